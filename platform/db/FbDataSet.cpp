@@ -1,0 +1,634 @@
+#include "platform/db/FbDataSet.h"
+
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbTransaction.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Orders two field values; NULL comes first.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumberType(a.typeId()) && isNumberType(b.typeId())) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+} // namespace
+
+FbDataSet::FbDataSet(FbDatabase *database, QObject *parent) : QObject(parent), m_database(database)
+{
+    m_database->registerDataSet(this);
+}
+
+FbDataSet::~FbDataSet()
+{
+    m_database->unregisterDataSet(this);
+}
+
+void FbDataSet::setMaster(FbDataSet *master)
+{
+    for (auto &c : m_masterConnections)
+        QObject::disconnect(c);
+    m_master = master;
+    if (!master)
+        return;
+    m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterMoved);
+    m_masterConnections[1] = connect(master, &FbDataSet::closed, this, &FbDataSet::close);
+    m_masterConnections[2] = connect(master, &FbDataSet::afterPost, this, &FbDataSet::masterMoved);
+}
+
+void FbDataSet::masterMoved()
+{
+    if (!m_master || !m_master->isActive() || !isActive())
+        return;
+    close();
+    open();
+}
+
+QStringList FbDataSet::fieldNames() const
+{
+    QStringList names;
+    for (const FbFieldInfo &f : m_fields)
+        names << f.name;
+    return names;
+}
+
+FbDataSet::Prepared *FbDataSet::prepared(Kind kind, FbTransaction *transaction)
+{
+    Prepared &p = m_prepared[kind];
+    if (p.statement && p.statement->isPrepared() && p.text == m_sql[kind])
+        return &p;
+    p.text = m_sql[kind];
+    p.parsed = FbParsedSql::parse(p.text);
+    if (!p.statement)
+        p.statement = std::make_unique<FbStatement>(m_database);
+    p.binding.clear();
+    if (!p.statement->prepare(transaction, p.parsed.sql)) {
+        fail(&p, kind);
+        return nullptr;
+    }
+    p.statement->setParamNames(p.parsed.positions);
+    return &p;
+}
+
+bool FbDataSet::bindRow(Prepared *p, const QVector<QVariant> &values, const QVector<QVariant> &old)
+{
+    FbStatement *s = p->statement.get();
+    if (p->binding.empty() && !p->parsed.positions.isEmpty()) {
+        for (const QString &name : p->parsed.positions) {
+            int f = -1;
+            bool useOld = false;
+            if (name.startsWith(QLatin1String("OLD_")) && fieldIndex(name.mid(4)) >= 0) {
+                f = fieldIndex(name.mid(4));
+                useOld = true;
+            } else if (fieldIndex(name) >= 0) {
+                f = fieldIndex(name);
+            } else if (name.startsWith(QLatin1String("NEW_")) && fieldIndex(name.mid(4)) >= 0) {
+                f = fieldIndex(name.mid(4));
+            }
+            p->binding.emplace_back(f, useOld);
+        }
+    }
+    for (int i = 0; i < s->paramCount() && i < int(p->binding.size()); ++i) {
+        const auto [f, useOld] = p->binding[size_t(i)];
+        if (f >= 0)
+            s->setParam(i, useOld && f < old.size() ? old[f] : (f < values.size() ? values[f] : QVariant()));
+        else
+            s->setParam(i, m_params.value(p->parsed.positions[i]));
+    }
+    return true;
+}
+
+bool FbDataSet::fail(Prepared *p, Kind kind)
+{
+    FbErrorEvent ev = FbErrorEvent::forObject(this, p->statement->lastError());
+    ev.senderIsQuery = true;
+    ev.sql = m_sql[kind];
+    ev.params = p->statement->namedParams();
+    if (ev.params.isEmpty()) {
+        for (const QString &n : p->parsed.names)
+            ev.params << qMakePair(n, QVariant());
+    }
+    m_database->reportError(ev);
+    return false;
+}
+
+bool FbDataSet::open()
+{
+    if (isActive())
+        return true;
+    FbTransaction *tr = m_transaction ? m_transaction : m_database->defaultTransaction();
+    if (!tr || !tr->ensureStarted())
+        return false;
+    Prepared *p = prepared(Select, tr);
+    if (!p)
+        return false;
+    FbStatement *s = p->statement.get();
+    for (int i = 0; i < s->paramCount() && i < p->parsed.positions.size(); ++i) {
+        const QString &name = p->parsed.positions[i];
+        QVariant v = m_params.value(name);
+        if (m_master) {
+            const int mf = m_master->fieldIndex(name);
+            if (mf >= 0)
+                v = m_master->isActive() && !m_master->isEmpty() ? m_master->value(mf) : QVariant();
+        }
+        s->setParam(i, v);
+    }
+    if (!s->execute(tr))
+        return fail(p, Select);
+
+    m_fields.clear();
+    m_fieldIndex.clear();
+    for (int i = 0; i < s->columnCount(); ++i) {
+        m_fields.push_back(s->columnInfo(i));
+        const QString n = m_fields.back().name.toUpper();
+        if (!m_fieldIndex.contains(n))
+            m_fieldIndex.insert(n, i);
+    }
+    m_rows.clear();
+    const int n = s->columnCount();
+    while (s->fetch()) {
+        Row r;
+        r.values.resize(n);
+        for (int i = 0; i < n; ++i)
+            r.values[i] = s->columnValue(i);
+        r.id = m_nextId++;
+        m_rows.push_back(std::move(r));
+    }
+    if (s->lastError().isError()) {
+        fail(p, Select);
+        m_rows.clear();
+        return false;
+    }
+    m_state = dsBrowse;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    emit stateChanged(m_state);
+    emit opened();
+    if (!m_disabled) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    emit afterScroll();
+    return true;
+}
+
+void FbDataSet::close()
+{
+    if (!isActive())
+        return;
+    if (m_state == dsEdit || m_state == dsInsert)
+        cancel();
+    m_rows.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = dsInactive;
+    for (Prepared &p : m_prepared) {
+        if (p.statement)
+            p.statement->closeCursor();
+    }
+    emit stateChanged(m_state);
+    if (!m_disabled)
+        emit rowsReset();
+    emit closed();
+}
+
+bool FbDataSet::fullRefresh()
+{
+    const int idField = fieldIndex(QStringLiteral("ID"));
+    const QVariant id = idField >= 0 && m_current >= 0 ? m_rows[size_t(m_current)].values[idField] : QVariant();
+    const int row = m_current;
+    close();
+    if (!open())
+        return false;
+    if (id.isValid() && !id.isNull() && locate(QStringLiteral("ID"), {id}))
+        return true;
+    if (row >= 0 && !m_rows.empty())
+        moveTo(qMin(row, int(m_rows.size()) - 1));
+    return true;
+}
+
+bool FbDataSet::refresh()
+{
+    if (!isActive())
+        return false;
+    if (m_sql[Refresh].isEmpty())
+        return fullRefresh();
+    return m_current < 0 || refreshRow(m_current);
+}
+
+bool FbDataSet::refreshRow(int row)
+{
+    FbTransaction *up = m_updateTransaction ? m_updateTransaction : m_database->defaultUpdateTransaction();
+    FbTransaction *tr = up && up->isActive() ? up : (m_transaction ? m_transaction : m_database->defaultTransaction());
+    if (!tr || !tr->ensureStarted())
+        return false;
+    Prepared *p = prepared(Refresh, tr);
+    if (!p)
+        return false;
+    Row &r = m_rows[size_t(row)];
+    bindRow(p, r.values, r.values);
+    FbStatement *s = p->statement.get();
+    if (!s->execute(tr))
+        return fail(p, Refresh);
+    if (s->fetch()) {
+        for (int i = 0; i < s->columnCount(); ++i) {
+            const int f = fieldIndex(s->columnInfo(i).name);
+            if (f >= 0)
+                r.values[f] = s->columnValue(i);
+        }
+    }
+    const bool failed = s->lastError().isError();
+    s->closeCursor();
+    if (failed)
+        return fail(p, Refresh);
+    if (!m_disabled)
+        emit rowChanged(row);
+    return true;
+}
+
+void FbDataSet::setState(State s)
+{
+    if (m_state != s) {
+        m_state = s;
+        emit stateChanged(s);
+    }
+}
+
+void FbDataSet::moveTo(int row, bool notify)
+{
+    m_current = row;
+    if (notify && !m_disabled)
+        emit currentChanged(row);
+    if (notify)
+        emit afterScroll();
+}
+
+bool FbDataSet::setCurrentRow(int row)
+{
+    if (!isActive() || row < 0 || row >= int(m_rows.size()))
+        return false;
+    if (row == m_current)
+        return true;
+    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+        return false;
+    m_eof = m_bof = false;
+    moveTo(row);
+    return true;
+}
+
+void FbDataSet::first()
+{
+    if (!isActive())
+        return;
+    if (!m_rows.empty())
+        setCurrentRow(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void FbDataSet::last()
+{
+    if (!isActive())
+        return;
+    if (!m_rows.empty())
+        setCurrentRow(int(m_rows.size()) - 1);
+    m_eof = true;
+    m_bof = m_rows.empty();
+}
+
+void FbDataSet::next()
+{
+    if (!isActive())
+        return;
+    if (m_current + 1 < int(m_rows.size()) && setCurrentRow(m_current + 1)) {
+        m_bof = false;
+        return;
+    }
+    m_eof = true;
+}
+
+void FbDataSet::prior()
+{
+    if (!isActive())
+        return;
+    if (m_current > 0 && setCurrentRow(m_current - 1)) {
+        m_eof = false;
+        return;
+    }
+    m_bof = true;
+}
+
+QVariant FbDataSet::value(const QString &name) const
+{
+    return value(fieldIndex(name));
+}
+
+QVariant FbDataSet::value(int field) const
+{
+    return valueAt(m_current, field);
+}
+
+QVariant FbDataSet::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= int(m_fields.size()))
+        return QVariant();
+    return m_rows[size_t(row)].values[field];
+}
+
+QVariant FbDataSet::oldValue(const QString &name) const
+{
+    const int f = fieldIndex(name);
+    if (m_state == dsEdit && f >= 0 && f < m_oldValues.size())
+        return m_oldValues[f];
+    return value(f);
+}
+
+bool FbDataSet::setValue(const QString &name, const QVariant &v)
+{
+    const int f = fieldIndex(name);
+    if (f < 0) {
+        qWarning("FbDataSet %s: no field %s", qPrintable(objectName()), qPrintable(name));
+        return false;
+    }
+    return setValue(f, v);
+}
+
+bool FbDataSet::setValue(int field, const QVariant &v)
+{
+    if (field < 0 || field >= int(m_fields.size()) || m_current < 0)
+        return false;
+    if (m_state == dsBrowse && !edit())
+        return false;
+    if (m_state != dsEdit && m_state != dsInsert)
+        return false;
+    QVariant value = v;
+    const QMetaType::Type want = m_fields[size_t(field)].metaType;
+    if (value.isValid() && !value.isNull() && want != QMetaType::UnknownType && value.typeId() != int(want)) {
+        if (value.typeId() == QMetaType::QString && want != QMetaType::QString && value.toString().isEmpty()) {
+            value = QVariant();
+        } else {
+            QVariant converted = value;
+            if (converted.convert(QMetaType(want)))
+                value = converted;
+        }
+    }
+    m_rows[size_t(m_current)].values[field] = value;
+    if (!m_disabled)
+        emit fieldChanged(m_current, field);
+    return true;
+}
+
+bool FbDataSet::edit()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        return true;
+    if (m_state != dsBrowse || m_current < 0)
+        return false;
+    m_oldValues = m_rows[size_t(m_current)].values;
+    setState(dsEdit);
+    return true;
+}
+
+bool FbDataSet::insert()
+{
+    if (!isActive())
+        return false;
+    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+        return false;
+    const int at = m_current < 0 ? 0 : m_current;
+    Row r;
+    r.values.resize(int(m_fields.size()));
+    r.id = m_nextId++;
+    m_rows.insert(m_rows.begin() + at, std::move(r));
+    m_oldValues = m_rows[size_t(at)].values;
+    m_eof = m_bof = false;
+    if (!m_disabled)
+        emit rowInserted(at);
+    setState(dsInsert);
+    moveTo(at);
+    if (onNewRecord)
+        onNewRecord(this);
+    return true;
+}
+
+bool FbDataSet::append()
+{
+    if (!isActive())
+        return false;
+    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+        return false;
+    Row r;
+    r.values.resize(int(m_fields.size()));
+    r.id = m_nextId++;
+    m_rows.push_back(std::move(r));
+    const int at = int(m_rows.size()) - 1;
+    m_oldValues = m_rows[size_t(at)].values;
+    m_eof = m_bof = false;
+    if (!m_disabled)
+        emit rowInserted(at);
+    setState(dsInsert);
+    moveTo(at);
+    if (onNewRecord)
+        onNewRecord(this);
+    return true;
+}
+
+bool FbDataSet::runModify(Kind kind, const QVector<QVariant> &values, const QVector<QVariant> &old)
+{
+    if (m_sql[kind].isEmpty())
+        return true; // a dataset without that SQL keeps the change in memory only
+    FbTransaction *tr = m_updateTransaction ? m_updateTransaction : m_database->defaultUpdateTransaction();
+    if (!tr)
+        tr = m_transaction ? m_transaction : m_database->defaultTransaction();
+    if (!tr || !tr->ensureStarted())
+        return false;
+    Prepared *p = prepared(kind, tr);
+    if (!p)
+        return false;
+    bindRow(p, values, old);
+    if (!p->statement->execute(tr))
+        return fail(p, kind);
+    if (m_autoCommit)
+        tr->commit();
+    return true;
+}
+
+bool FbDataSet::post()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return true;
+    if (beforePost && !beforePost(this))
+        return false;
+    const Kind kind = m_state == dsInsert ? Insert : Update;
+    const Row &r = m_rows[size_t(m_current)];
+    if (!runModify(kind, r.values, m_oldValues))
+        return false;
+    setState(dsBrowse);
+    if (!m_sql[Refresh].isEmpty())
+        refreshRow(m_current);
+    else if (!m_disabled)
+        emit rowChanged(m_current);
+    m_oldValues.clear();
+    emit afterPost();
+    return true;
+}
+
+void FbDataSet::cancel()
+{
+    if (m_state == dsEdit) {
+        m_rows[size_t(m_current)].values = m_oldValues;
+        setState(dsBrowse);
+        if (!m_disabled)
+            emit rowChanged(m_current);
+    } else if (m_state == dsInsert) {
+        const int at = m_current;
+        m_rows.erase(m_rows.begin() + at);
+        setState(dsBrowse);
+        if (!m_disabled)
+            emit rowRemoved(at);
+        m_eof = m_rows.empty();
+        moveTo(m_rows.empty() ? -1 : qMin(at, int(m_rows.size()) - 1));
+    }
+    m_oldValues.clear();
+}
+
+bool FbDataSet::deleteRow()
+{
+    if (!isActive() || m_current < 0)
+        return false;
+    if (m_state == dsInsert) {
+        cancel();
+        return true;
+    }
+    if (m_state == dsEdit)
+        cancel();
+    const int at = m_current;
+    const QVector<QVariant> values = m_rows[size_t(at)].values;
+    if (!runModify(Delete, values, values))
+        return false;
+    m_rows.erase(m_rows.begin() + at);
+    if (!m_disabled)
+        emit rowRemoved(at);
+    m_eof = m_rows.empty();
+    moveTo(m_rows.empty() ? -1 : qMin(at, int(m_rows.size()) - 1));
+    return true;
+}
+
+bool FbDataSet::sameValue(const QVariant &a, const QVariant &b, int options) const
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumberType(a.typeId()) && isNumberType(b.typeId()))
+        return a.toDouble() == b.toDouble();
+    const QString x = a.toString(), y = b.toString();
+    const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & PartialKey)
+        return x.startsWith(y, cs);
+    return x.compare(y, cs) == 0;
+}
+
+bool FbDataSet::locate(const QString &fields, const QVariantList &values, int options)
+{
+    if (!isActive())
+        return false;
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QList<int> idx;
+    for (const QString &n : names) {
+        const int f = fieldIndex(n.trimmed());
+        if (f < 0)
+            return false;
+        idx << f;
+    }
+    if (idx.size() != values.size())
+        return false;
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        bool match = true;
+        for (int k = 0; k < idx.size() && match; ++k)
+            match = sameValue(m_rows[size_t(r)].values[idx[k]], values[k], options);
+        if (match)
+            return setCurrentRow(r) || r == m_current;
+    }
+    return false;
+}
+
+FbDataSet::Bookmark FbDataSet::bookmark() const
+{
+    return m_current >= 0 ? m_rows[size_t(m_current)].id : 0;
+}
+
+int FbDataSet::rowOfBookmark(Bookmark b) const
+{
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        if (m_rows[size_t(r)].id == b)
+            return r;
+    }
+    return -1;
+}
+
+bool FbDataSet::gotoBookmark(Bookmark b)
+{
+    const int r = rowOfBookmark(b);
+    return r >= 0 && setCurrentRow(r);
+}
+
+void FbDataSet::enableControls()
+{
+    if (m_disabled > 0 && --m_disabled == 0) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+}
+
+void FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
+{
+    if (!isActive() || m_state != dsBrowse)
+        return;
+    const Bookmark keep = bookmark();
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+        for (const auto &[f, asc] : fieldsAscending) {
+            const int c = compareValues(a.values[f], b.values[f]);
+            if (c != 0)
+                return asc ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    m_current = rowOfBookmark(keep);
+    if (!m_disabled) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+}

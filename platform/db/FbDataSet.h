@@ -1,0 +1,178 @@
+#pragma once
+
+#include "platform/db/FbStatement.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FbDatabase;
+class FbTransaction;
+
+// Rows of a select held in memory, with the SQL that writes edits back: insert, update and delete take the
+// row's fields as ":FIELD" (new value) and ":OLD_FIELD" (value before the edit); refresh re-reads one row.
+// A detail dataset reopens whenever its master moves, taking its parameters from the master's fields of
+// the same names. Views (grid models, data-aware widgets) follow the signals.
+class FbDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { dsInactive, dsBrowse, dsEdit, dsInsert };
+    enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    using Bookmark = quint64;
+
+    explicit FbDataSet(FbDatabase *database, QObject *parent = nullptr);
+    ~FbDataSet() override;
+
+    FbDatabase *database() const { return m_database; }
+    void setTransaction(FbTransaction *t) { m_transaction = t; }
+    FbTransaction *transaction() const { return m_transaction; }
+    void setUpdateTransaction(FbTransaction *t) { m_updateTransaction = t; }
+    FbTransaction *updateTransaction() const { return m_updateTransaction; }
+    // Commit the update transaction after each post and delete.
+    void setAutoCommit(bool on) { m_autoCommit = on; }
+
+    void setSelectSql(const QString &sql) { m_sql[Select] = sql; }
+    void setInsertSql(const QString &sql) { m_sql[Insert] = sql; }
+    void setUpdateSql(const QString &sql) { m_sql[Update] = sql; }
+    void setDeleteSql(const QString &sql) { m_sql[Delete] = sql; }
+    void setRefreshSql(const QString &sql) { m_sql[Refresh] = sql; }
+    QString selectSql() const { return m_sql[Select]; }
+
+    // Parameters of the select that no master field supplies.
+    void setParam(const QString &name, const QVariant &value) { m_params.insert(name.toUpper(), value); }
+    QVariant param(const QString &name) const { return m_params.value(name.toUpper()); }
+
+    void setMaster(FbDataSet *master);
+    FbDataSet *master() const { return m_master; }
+
+    bool open();
+    void close();
+    bool isActive() const { return m_state != dsInactive; }
+    State state() const { return m_state; }
+    // Reopens and goes back to the row with the same ID (or the same position).
+    bool fullRefresh();
+    // Re-reads the current row with the refresh SQL (or reopens without one).
+    bool refresh();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FbFieldInfo &field(int i) const { return m_fields[size_t(i)]; }
+    int fieldIndex(const QString &name) const { return m_fieldIndex.value(name.toUpper(), -1); }
+    QStringList fieldNames() const;
+
+    int recordCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; }
+    bool isEmpty() const { return m_rows.empty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves to a row by its index (0-based); posts a pending edit first.
+    bool setCurrentRow(int row);
+
+    QVariant value(const QString &name) const;
+    QVariant value(int field) const;
+    QVariant valueAt(int row, int field) const;
+    QVariant oldValue(const QString &name) const;
+    bool isNull(const QString &name) const { return value(name).isNull(); }
+    QString asString(const QString &name) const { return value(name).toString(); }
+    int asInt(const QString &name) const { return value(name).toInt(); }
+    double asDouble(const QString &name) const { return value(name).toDouble(); }
+    // Sets a field of the row being edited or inserted; starts editing when browsing.
+    bool setValue(const QString &name, const QVariant &value);
+    bool setValue(int field, const QVariant &value);
+
+    bool edit();
+    bool insert(); // before the current row
+    bool append();
+    // Writes the edited or new row with the update or insert SQL; stays in its state after a failure.
+    bool post();
+    void cancel();
+    bool deleteRow();
+
+    bool locate(const QString &fields, const QVariantList &values, int options = NoLocateOptions);
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark b);
+    int rowOfBookmark(Bookmark b) const;
+
+    // Stops the per-row signals while many rows change; enableControls() sends one reset.
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise).
+    void sortBy(const QList<QPair<int, bool>> &fieldsAscending);
+
+    // Called with the dataset before a post; false stops the post.
+    std::function<bool(FbDataSet *)> beforePost;
+    // Called for a new row before the user fills it.
+    std::function<void(FbDataSet *)> onNewRecord;
+
+signals:
+    void opened();
+    void closed();
+    void rowsReset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(int state);
+    void fieldChanged(int row, int field);
+    void afterPost();
+    void afterScroll();
+
+private:
+    enum Kind { Select, Insert, Update, Delete, Refresh, KindCount };
+    struct Row
+    {
+        QVector<QVariant> values;
+        Bookmark id = 0;
+    };
+    struct Prepared
+    {
+        std::unique_ptr<FbStatement> statement;
+        FbParsedSql parsed;
+        QString text;
+        // For each marker: the field it reads and whether it reads the old value; -1 for other parameters.
+        std::vector<std::pair<int, bool>> binding;
+    };
+
+    Prepared *prepared(Kind kind, FbTransaction *transaction);
+    bool bindRow(Prepared *p, const QVector<QVariant> &values, const QVector<QVariant> &old);
+    bool fail(Prepared *p, Kind kind);
+    bool runModify(Kind kind, const QVector<QVariant> &values, const QVector<QVariant> &old);
+    bool refreshRow(int row);
+    void setState(State s);
+    void moveTo(int row, bool notify = true);
+    void masterMoved();
+    bool sameValue(const QVariant &a, const QVariant &b, int options) const;
+
+    FbDatabase *m_database;
+    FbTransaction *m_transaction = nullptr;
+    FbTransaction *m_updateTransaction = nullptr;
+    bool m_autoCommit = false;
+    QString m_sql[KindCount];
+    Prepared m_prepared[KindCount];
+    QHash<QString, QVariant> m_params;
+    QPointer<FbDataSet> m_master;
+    QMetaObject::Connection m_masterConnections[3];
+
+    std::vector<FbFieldInfo> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    std::vector<Row> m_rows;
+    QVector<QVariant> m_oldValues; // of the row being edited
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = dsInactive;
+    Bookmark m_nextId = 1;
+    int m_disabled = 0;
+};

@@ -1,0 +1,215 @@
+#include "platform/db/FbDatabase.h"
+
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbSqlLogger.h"
+#include "platform/db/FbSqlMonitor.h"
+#include "platform/db/FbStatement.h"
+#include "platform/db/FbTransaction.h"
+
+#include <QRegularExpression>
+
+#include <ibase.h>
+
+namespace {
+
+void addDpbString(QByteArray &dpb, char item, const QByteArray &value)
+{
+    dpb.append(item);
+    dpb.append(char(qMin<qsizetype>(value.size(), 255)));
+    dpb.append(value.left(255));
+}
+
+QString quoted(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+FbError localError(const QString &text)
+{
+    FbError e;
+    e.kind = keOther;
+    e.message = e.ibMessage = text;
+    return e;
+}
+
+} // namespace
+
+FbDatabase::FbDatabase(QObject *parent) : QObject(parent)
+{
+}
+
+FbDatabase::~FbDatabase()
+{
+    disconnect();
+}
+
+bool FbDatabase::createDatabase(int pageSize, const QString &defaultCharSet)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    if (!identifier.match(defaultCharSet).hasMatch()) {
+        m_lastError = localError(QStringLiteral("Not a character set name: ") + defaultCharSet);
+        return false;
+    }
+    if (pageSize <= 0) {
+        m_lastError = localError(QStringLiteral("Not a page size: ") + QString::number(pageSize));
+        return false;
+    }
+    disconnect();
+    const QString sql = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE = %4 DEFAULT CHARACTER SET %5")
+                            .arg(quoted(m_fileName), quoted(m_user), quoted(m_password))
+                            .arg(pageSize)
+                            .arg(defaultCharSet);
+    ISC_STATUS_ARRAY st;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(st, &db, &tr, 0, text.constData(), 1, nullptr)) {
+        m_lastError = FbError::fromStatus(reinterpret_cast<const long *>(st));
+        return false;
+    }
+    isc_detach_database(st, &db);
+    log(QStringLiteral("Create database ") + m_fileName);
+    return true;
+}
+
+bool FbDatabase::connect()
+{
+    if (isConnected())
+        return true;
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_force_write));
+    dpb.append(char(1));
+    dpb.append(char(m_forceWrite ? 1 : 0));
+    addDpbString(dpb, isc_dpb_user_name, m_user.toUtf8());
+    addDpbString(dpb, isc_dpb_password, m_password.toUtf8());
+    addDpbString(dpb, isc_dpb_lc_ctype, m_charSet.toUtf8());
+    dpb.append(char(isc_dpb_sql_dialect));
+    dpb.append(char(1));
+    dpb.append(char(m_dialect));
+    ISC_STATUS_ARRAY st;
+    const QByteArray path = m_fileName.toUtf8();
+    if (isc_attach_database(st, short(path.size()), path.constData(), &m_handle, short(dpb.size()), dpb.constData())) {
+        m_handle = 0;
+        m_lastError = FbError::fromStatus(reinterpret_cast<const long *>(st));
+        return false;
+    }
+    log(QStringLiteral("Connect ") + m_fileName + QStringLiteral(" as ") + m_user);
+    trace(QStringLiteral("Connect ") + m_fileName);
+    emit connected();
+    return true;
+}
+
+void FbDatabase::disconnect()
+{
+    if (!isConnected())
+        return;
+    emit aboutToDisconnect();
+    closeDataSets();
+    rollbackTransactions();
+    const auto statements = m_statements;
+    for (FbStatement *s : statements)
+        s->release();
+    ISC_STATUS_ARRAY st;
+    isc_detach_database(st, &m_handle);
+    m_handle = 0;
+    log(QStringLiteral("Disconnect ") + m_fileName);
+    trace(QStringLiteral("Disconnect ") + m_fileName);
+    emit disconnected();
+}
+
+void FbDatabase::reportError(const FbErrorEvent &event)
+{
+    if (event.error.sqlCode == -901)
+        return;
+    log(QStringLiteral("Error: ") + event.error.message);
+    if (m_errorHandler)
+        m_errorHandler(event);
+    else
+        qWarning("database error: %s", qPrintable(event.error.message));
+}
+
+void FbDatabase::log(const QString &line)
+{
+    if (m_logger)
+        m_logger->log(line);
+}
+
+void FbDatabase::trace(const QString &text)
+{
+    if (m_monitor)
+        m_monitor->trace(text);
+}
+
+qint64 FbDatabase::genId(const QString &generator, int step)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!identifier.match(generator).hasMatch() || !hasGenerator(generator))
+        return -1;
+    FbQuery q(this);
+    q.setObjectName(QStringLiteral("GenId"));
+    q.setTransaction(m_defaultUpdateTransaction ? m_defaultUpdateTransaction : m_defaultTransaction);
+    q.setSql(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(step));
+    if (!q.exec() || q.eof())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+bool FbDatabase::lookupName(const QString &sql, const QString &name)
+{
+    FbQuery q(this);
+    q.setObjectName(QStringLiteral("SchemaLookup"));
+    q.setTransaction(m_defaultTransaction ? m_defaultTransaction : m_defaultUpdateTransaction);
+    q.setSql(sql);
+    q.setParam(QStringLiteral("NAME"), name.toUpper());
+    return q.exec() && !q.eof();
+}
+
+bool FbDatabase::hasTable(const QString &name)
+{
+    return lookupName(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"), name);
+}
+
+bool FbDatabase::hasGenerator(const QString &name)
+{
+    return lookupName(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"), name);
+}
+
+QStringList FbDatabase::tableNames()
+{
+    QStringList names;
+    FbQuery q(this);
+    q.setObjectName(QStringLiteral("SchemaLookup"));
+    q.setTransaction(m_defaultTransaction ? m_defaultTransaction : m_defaultUpdateTransaction);
+    q.setSql(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                            "ORDER BY RDB$RELATION_NAME"));
+    if (!q.exec())
+        return names;
+    for (; !q.eof(); q.next())
+        names << q.value(0).toString().trimmed();
+    return names;
+}
+
+void FbDatabase::rollbackTransactions()
+{
+    const auto transactions = m_transactions;
+    for (FbTransaction *t : transactions) {
+        if (t->isActive())
+            t->rollback();
+    }
+}
+
+void FbDatabase::closeDataSets()
+{
+    const auto sets = m_dataSets;
+    for (FbDataSet *d : sets)
+        d->close();
+}
+
+QList<FbDataSet *> FbDatabase::dataSets() const
+{
+    return QList<FbDataSet *>(m_dataSets.begin(), m_dataSets.end());
+}

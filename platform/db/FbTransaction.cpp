@@ -1,0 +1,96 @@
+#include "platform/db/FbTransaction.h"
+
+#include "platform/db/FbDatabase.h"
+
+#include <ibase.h>
+
+FbTransaction::FbTransaction(FbDatabase *database, Preset preset, QObject *parent)
+    : QObject(parent), m_database(database), m_preset(preset)
+{
+    m_database->registerTransaction(this);
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
+        if (isActive()) {
+            rollback();
+            emit timedOut();
+        }
+    });
+}
+
+FbTransaction::~FbTransaction()
+{
+    if (isActive())
+        rollback();
+    m_database->unregisterTransaction(this);
+}
+
+void FbTransaction::report(const char *what, const long *status)
+{
+    FbErrorEvent ev = FbErrorEvent::forObject(this, FbError::fromStatus(status));
+    ev.sql = QString::fromLatin1(what);
+    m_database->reportError(ev);
+}
+
+bool FbTransaction::start()
+{
+    if (isActive())
+        return true;
+    if (!m_database->isConnected())
+        return false;
+    static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                         isc_tpb_nowait};
+    static const char repeatableRead[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
+    const char *tpb = m_preset == ReadCommitted ? readCommitted : repeatableRead;
+    const short tpbLen = m_preset == ReadCommitted ? short(sizeof readCommitted) : short(sizeof repeatableRead);
+    ISC_STATUS_ARRAY st;
+    if (isc_start_transaction(st, &m_handle, 1, m_database->handle(), tpbLen, tpb)) {
+        m_handle = 0;
+        report("START TRANSACTION", reinterpret_cast<const long *>(st));
+        return false;
+    }
+    m_database->log(QStringLiteral("Start transaction ") + objectName());
+    if (m_timeoutMs > 0)
+        m_timer.start(m_timeoutMs);
+    emit started();
+    return true;
+}
+
+bool FbTransaction::finish(bool commit, bool retaining)
+{
+    if (!isActive())
+        return true;
+    ISC_STATUS_ARRAY st;
+    ISC_STATUS rc;
+    if (commit)
+        rc = retaining ? isc_commit_retaining(st, &m_handle) : isc_commit_transaction(st, &m_handle);
+    else
+        rc = isc_rollback_transaction(st, &m_handle);
+    if (rc) {
+        report(commit ? "COMMIT" : "ROLLBACK", reinterpret_cast<const long *>(st));
+        if (!commit)
+            m_handle = 0; // a failed rollback leaves nothing to finish
+        return false;
+    }
+    m_database->log(QString::fromLatin1(commit ? (retaining ? "Commit retaining " : "Commit ") : "Rollback ") +
+                    objectName());
+    if (!retaining) {
+        m_timer.stop();
+        emit ended(commit);
+    }
+    return true;
+}
+
+bool FbTransaction::commit()
+{
+    return finish(true, false);
+}
+
+bool FbTransaction::commitRetaining()
+{
+    return finish(true, true);
+}
+
+bool FbTransaction::rollback()
+{
+    return finish(false, false);
+}

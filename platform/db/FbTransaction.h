@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class FbDatabase;
+
+// A transaction on the database's one attachment. Several may be active at once.
+class FbTransaction : public QObject
+{
+    Q_OBJECT
+public:
+    enum Preset {
+        ReadCommitted,  // read only, read committed, record versions, no wait
+        RepeatableRead, // read-write snapshot, no wait
+    };
+
+    FbTransaction(FbDatabase *database, Preset preset, QObject *parent = nullptr);
+    ~FbTransaction() override;
+
+    FbDatabase *database() const { return m_database; }
+    Preset preset() const { return m_preset; }
+    // A transaction still active this many milliseconds after it started is rolled back; 0 never.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+
+    bool isActive() const { return m_handle != 0; }
+    bool start();
+    bool commit();
+    bool commitRetaining();
+    bool rollback();
+    // Starts the transaction unless it is active; false when it cannot be started.
+    bool ensureStarted() { return isActive() || start(); }
+
+    unsigned int *handle() { return &m_handle; }
+
+signals:
+    void started();
+    void ended(bool committed);
+    void timedOut();
+
+private:
+    bool finish(bool commit, bool retaining);
+    void report(const char *what, const long *status);
+
+    FbDatabase *m_database;
+    Preset m_preset;
+    unsigned int m_handle = 0;
+    int m_timeoutMs = 0;
+    QTimer m_timer;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbTransaction.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh database file in a temporary folder, connected, with the two transactions the program uses.
+// Errors the layer reports are collected instead of shown.
+class TempDatabase
+{
+public:
+    explicit TempDatabase(const QString &charSet = QStringLiteral("UTF8"));
+    ~TempDatabase();
+
+    bool ok() const { return m_ok; }
+    QString folder() const { return m_dir.path(); }
+    QString fileName() const { return m_dir.filePath(QStringLiteral("DATABASE.FDB")); }
+    FbDatabase &db() { return *m_db; }
+    FbTransaction &read() { return *m_read; }
+    FbTransaction &update() { return *m_update; }
+    // Runs statements split at ";" on the update transaction; false when one fails.
+    bool exec(const QString &script);
+
+    QList<FbErrorEvent> errors;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FbDatabase> m_db;
+    std::unique_ptr<FbTransaction> m_read;
+    std::unique_ptr<FbTransaction> m_update;
+    bool m_ok = false;
+};
+
+namespace testsupport {
+// The folder with the files the program reads beside itself (the build's copy of resources/).
+QString programFolder();
+}

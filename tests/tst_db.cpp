@@ -1,0 +1,447 @@
+#include "TestSupport.h"
+
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbScripter.h"
+#include "platform/db/FbSqlLogger.h"
+#include "platform/db/FbStatement.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createConnectReconnectInDialectOne();
+    void missingFileFailsWithError();
+    void namedParameters();
+    void typedValuesRoundTrip();
+    void datasetEditPostRefresh();
+    void datasetInsertDeleteCancel();
+    void datasetLocateBookmarksSort();
+    void detailFollowsMaster();
+    void scriptSplitting_data();
+    void scriptSplitting();
+    void scriptCreatesTriggerUnderSetTerm();
+    void scriptStopsAtBrokenStatement();
+    void errorKindsReachTheEvent_data();
+    void errorKindsReachTheEvent();
+    void transactionTimeoutRollsBack();
+    void loggerWritesEachLine();
+    void generators();
+};
+
+void TestDb::createConnectReconnectInDialectOne()
+{
+    TempDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(QFile::exists(t.fileName()));
+    FbQuery q(&t.db());
+    // In dialect 1 a double-quoted text is a string literal.
+    q.setSql(QStringLiteral("SELECT \"abc\" AS S, MON$SQL_DIALECT AS D FROM MON$DATABASE"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asString(QStringLiteral("s")), QStringLiteral("abc"));
+    QCOMPARE(q.asInt(QStringLiteral("D")), 1);
+    q.close();
+    t.db().disconnect();
+    QVERIFY(!t.db().isConnected());
+    QVERIFY(t.db().connect());
+    QVERIFY(q.exec());
+    QCOMPARE(q.asInt(QStringLiteral("D")), 1);
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::missingFileFailsWithError()
+{
+    QTemporaryDir dir;
+    FbDatabase db;
+    db.setFileName(dir.filePath(QStringLiteral("none/DATABASE.FDB")));
+    db.setUser(QStringLiteral("KSHOP"));
+    db.setPassword(QStringLiteral("QUILT"));
+    QVERIFY(!db.connect());
+    QVERIFY(!db.isConnected());
+    QVERIFY(!db.lastError().message.isEmpty());
+    // Creating into a folder that does not exist fails the same way.
+    QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8")));
+    QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8; DROP")));
+}
+
+void TestDb::namedParameters()
+{
+    const FbParsedSql p = FbParsedSql::parse(
+        QStringLiteral("SELECT ':X' FROM T /* :Y */ WHERE A = :a AND B = :B -- :Z\n OR A = :A"));
+    QCOMPARE(p.positions, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
+    QCOMPARE(p.names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QVERIFY(p.sql.contains(QStringLiteral("':X'")));
+    QVERIFY(p.sql.contains(QStringLiteral("A = ? AND B = ?")));
+
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE T (A INTEGER, B VARCHAR(20));"
+                                  "INSERT INTO T VALUES (1, 'one');INSERT INTO T VALUES (2, 'two');"
+                                  "INSERT INTO T VALUES (3, NULL);")));
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT A, B FROM T WHERE A = :ID OR A = :ID + 1 ORDER BY A"));
+    q.setParam(QStringLiteral("id"), 2);
+    QVERIFY(q.exec());
+    QCOMPARE(q.asInt(QStringLiteral("A")), 2);
+    QVERIFY(q.next());
+    QCOMPARE(q.asInt(QStringLiteral("A")), 3);
+    QVERIFY(q.isNull(QStringLiteral("B")));
+    QVERIFY(!q.next());
+    QVERIFY(q.eof());
+
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS C FROM T WHERE B IS NOT DISTINCT FROM :B"));
+    q.setParam(QStringLiteral("B"), QVariant());
+    QVERIFY(q.exec());
+    QCOMPARE(q.asInt(QStringLiteral("C")), 1);
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::typedValuesRoundTrip()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral(
+        "CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2), SMALLP NUMERIC(9,2), "
+        "D DATE, NOTE BLOB SUB_TYPE 1, NAME VARCHAR(40), CODE CHAR(5), F DOUBLE PRECISION)")));
+    FbQuery ins(&t.db());
+    ins.setTransaction(&t.update());
+    ins.setAutoCommit(true);
+    ins.setSql(QStringLiteral("INSERT INTO V VALUES (:ID, :PRICE, :SMALLP, :D, :NOTE, :NAME, :CODE, :F)"));
+    const QDateTime when(QDate(2026, 12, 21), QTime(17, 45, 30, 250));
+    const QString longText = QString(70000, QLatin1Char('x')) + QStringLiteral("конец");
+    ins.setParam(QStringLiteral("ID"), 1);
+    ins.setParam(QStringLiteral("PRICE"), 1234.56);
+    ins.setParam(QStringLiteral("SMALLP"), QStringLiteral("19.99"));
+    ins.setParam(QStringLiteral("D"), when);
+    ins.setParam(QStringLiteral("NOTE"), longText);
+    ins.setParam(QStringLiteral("NAME"), QStringLiteral("Чайник «Ветер»"));
+    ins.setParam(QStringLiteral("CODE"), QStringLiteral("AB"));
+    ins.setParam(QStringLiteral("F"), 0.1);
+    QVERIFY(ins.exec());
+    ins.setParam(QStringLiteral("ID"), 2);
+    for (const char *n : {"PRICE", "SMALLP", "D", "NOTE", "NAME", "CODE", "F"})
+        ins.setParam(QString::fromLatin1(n), QVariant());
+    QVERIFY(ins.exec());
+    // A date given as text is converted by the database.
+    ins.setParam(QStringLiteral("ID"), 3);
+    ins.setParam(QStringLiteral("D"), QStringLiteral("2025-01-02 03:04:05"));
+    QVERIFY(ins.exec());
+
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT * FROM V ORDER BY ID"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asDouble(QStringLiteral("PRICE")), 1234.56);
+    QCOMPARE(q.asDouble(QStringLiteral("SMALLP")), 19.99);
+    QCOMPARE(q.asDateTime(QStringLiteral("D")), when);
+    QCOMPARE(q.asString(QStringLiteral("NOTE")), longText);
+    QCOMPARE(q.asString(QStringLiteral("NAME")), QStringLiteral("Чайник «Ветер»"));
+    QCOMPARE(q.asString(QStringLiteral("CODE")), QStringLiteral("AB"));
+    QCOMPARE(q.asDouble(QStringLiteral("F")), 0.1);
+    QVERIFY(q.next());
+    for (const char *n : {"PRICE", "SMALLP", "D", "NOTE", "NAME", "CODE", "F"})
+        QVERIFY2(q.isNull(QString::fromLatin1(n)), n);
+    QVERIFY(q.next());
+    QCOMPARE(q.asDateTime(QStringLiteral("D")), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::datasetEditPostRefresh()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral(
+        "CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(15,2), "
+        "STAMP INTEGER DEFAULT 0);"
+        "SET TERM ^ ;"
+        "CREATE TRIGGER G_BU FOR G BEFORE UPDATE AS BEGIN NEW.STAMP = OLD.STAMP + 1; END^"
+        "SET TERM ; ^"
+        "INSERT INTO G (ID, NAME, PRICE) VALUES (1, 'kettle', 10);"
+        "INSERT INTO G (ID, NAME, PRICE) VALUES (2, 'cup', 2.5);")));
+    FbDataSet ds(&t.db());
+    ds.setObjectName(QStringLiteral("FDSGoods"));
+    ds.setSelectSql(QStringLiteral("SELECT ID, NAME, PRICE, STAMP FROM G ORDER BY ID"));
+    ds.setUpdateSql(QStringLiteral("UPDATE G SET NAME = :NAME, PRICE = :PRICE WHERE ID = :OLD_ID"));
+    ds.setRefreshSql(QStringLiteral("SELECT ID, NAME, PRICE, STAMP FROM G WHERE ID = :ID"));
+    QVERIFY(ds.open());
+    QCOMPARE(ds.recordCount(), 2);
+    QCOMPARE(ds.state(), FbDataSet::dsBrowse);
+    QSignalSpy changed(&ds, &FbDataSet::rowChanged);
+    ds.next();
+    QCOMPARE(ds.asString(QStringLiteral("NAME")), QStringLiteral("cup"));
+    QVERIFY(ds.setValue(QStringLiteral("PRICE"), QStringLiteral("3.75")));
+    QCOMPARE(ds.state(), FbDataSet::dsEdit);
+    QCOMPARE(ds.oldValue(QStringLiteral("PRICE")).toDouble(), 2.5);
+    QVERIFY(ds.post());
+    QCOMPARE(ds.state(), FbDataSet::dsBrowse);
+    // The refresh read the trigger's work back from the uncommitted update transaction.
+    QCOMPARE(ds.asInt(QStringLiteral("STAMP")), 1);
+    QCOMPARE(ds.asDouble(QStringLiteral("PRICE")), 3.75);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(t.update().isActive());
+    QVERIFY(t.update().commit());
+    QVERIFY(ds.fullRefresh());
+    QCOMPARE(ds.currentRow(), 1);
+    QCOMPARE(ds.asDouble(QStringLiteral("PRICE")), 3.75);
+
+    // Cancel puts the old values back.
+    ds.edit();
+    ds.setValue(QStringLiteral("NAME"), QStringLiteral("mug"));
+    ds.cancel();
+    QCOMPARE(ds.asString(QStringLiteral("NAME")), QStringLiteral("cup"));
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::datasetInsertDeleteCancel()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));"
+                                  "INSERT INTO G VALUES (1, 'a');")));
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(QStringLiteral("SELECT ID, NAME FROM G ORDER BY ID"));
+    ds.setInsertSql(QStringLiteral("INSERT INTO G (ID, NAME) VALUES (:ID, :NAME)"));
+    ds.setDeleteSql(QStringLiteral("DELETE FROM G WHERE ID = :OLD_ID"));
+    ds.onNewRecord = [](FbDataSet *d) { d->setValue(QStringLiteral("NAME"), QStringLiteral("new")); };
+    QVERIFY(ds.open());
+    QSignalSpy inserted(&ds, &FbDataSet::rowInserted);
+    QSignalSpy removed(&ds, &FbDataSet::rowRemoved);
+    QVERIFY(ds.append());
+    QCOMPARE(ds.state(), FbDataSet::dsInsert);
+    QCOMPARE(ds.asString(QStringLiteral("NAME")), QStringLiteral("new"));
+    ds.setValue(QStringLiteral("ID"), 2);
+    QVERIFY(ds.post());
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(ds.append());
+    ds.cancel();
+    QCOMPARE(ds.recordCount(), 2);
+    QCOMPARE(removed.count(), 1);
+
+    // A failed post keeps the row in its state so nothing typed is lost.
+    QVERIFY(ds.append());
+    ds.setValue(QStringLiteral("ID"), 1);
+    QVERIFY(!ds.post());
+    QCOMPARE(ds.state(), FbDataSet::dsInsert);
+    QCOMPARE(t.errors.size(), 1);
+    QCOMPARE(t.errors[0].error.kind, keUniqueViolation);
+    ds.setValue(QStringLiteral("ID"), 3);
+    QVERIFY(ds.post());
+
+    QVERIFY(ds.locate(QStringLiteral("ID"), {2}));
+    QVERIFY(ds.deleteRow());
+    QCOMPARE(ds.recordCount(), 2);
+    QVERIFY(t.update().commit());
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT LIST(ID, ',') AS L FROM (SELECT ID FROM G ORDER BY ID)"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asString(QStringLiteral("L")), QStringLiteral("1,3"));
+}
+
+void TestDb::datasetLocateBookmarksSort()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE G (ID INTEGER, NAME VARCHAR(40), PRICE DOUBLE PRECISION);"
+                                  "INSERT INTO G VALUES (1, 'Alpha', 3);INSERT INTO G VALUES (2, 'beta', 1);"
+                                  "INSERT INTO G VALUES (3, 'Gamma', 2);")));
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(QStringLiteral("SELECT * FROM G ORDER BY ID"));
+    QVERIFY(ds.open());
+    QVERIFY(ds.locate(QStringLiteral("NAME"), {QStringLiteral("BETA")}, FbDataSet::CaseInsensitive));
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 2);
+    QVERIFY(!ds.locate(QStringLiteral("NAME"), {QStringLiteral("BETA")}));
+    QVERIFY(ds.locate(QStringLiteral("NAME;PRICE"), {QStringLiteral("Gam"), 2}, FbDataSet::PartialKey));
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 3);
+    const auto mark = ds.bookmark();
+    ds.sortBy({{ds.fieldIndex(QStringLiteral("PRICE")), true}});
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 3); // the current row stays current
+    ds.first();
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 2);
+    QVERIFY(ds.gotoBookmark(mark));
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 3);
+
+    int seen = 0;
+    for (ds.first(); !ds.eof(); ds.next())
+        ++seen;
+    QCOMPARE(seen, 3);
+}
+
+void TestDb::detailFollowsMaster()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE M (ID INTEGER);CREATE TABLE D (M_ID INTEGER, V VARCHAR(5));"
+                                  "INSERT INTO M VALUES (1);INSERT INTO M VALUES (2);"
+                                  "INSERT INTO D VALUES (1, 'a');INSERT INTO D VALUES (1, 'b');"
+                                  "INSERT INTO D VALUES (2, 'c');")));
+    FbDataSet master(&t.db()), detail(&t.db());
+    master.setSelectSql(QStringLiteral("SELECT ID FROM M ORDER BY ID"));
+    detail.setSelectSql(QStringLiteral("SELECT V FROM D WHERE M_ID = :ID ORDER BY V"));
+    detail.setMaster(&master);
+    QVERIFY(master.open());
+    QVERIFY(detail.open());
+    QCOMPARE(detail.recordCount(), 2);
+    master.next();
+    QCOMPARE(detail.recordCount(), 1);
+    QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("c"));
+    master.close();
+    QVERIFY(!detail.isActive());
+}
+
+void TestDb::scriptSplitting_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("plain") << "A; B ;C" << QStringList{"A", "B", "C"};
+    QTest::newRow("separator in a literal") << "INSERT INTO T VALUES ('a;b');X"
+                                            << QStringList{"INSERT INTO T VALUES ('a;b')", "X"};
+    QTest::newRow("doubled quote") << "SELECT 'it''s; fine' FROM R;Y" << QStringList{"SELECT 'it''s; fine' FROM R", "Y"};
+    QTest::newRow("double quotes") << "SELECT \"x;y\" FROM R;Z" << QStringList{"SELECT \"x;y\" FROM R", "Z"};
+    QTest::newRow("comments") << "-- one; two\nA; /* b; c */ B;" << QStringList{"A", "B"};
+    QTest::newRow("set term") << "SET TERM ^ ;\nCREATE P AS BEGIN X; Y; END^\nSET TERM ; ^\nZ;"
+                              << QStringList{"CREATE P AS BEGIN X; Y; END", "Z"};
+    QTest::newRow("empty statements") << ";;\n;A;;" << QStringList{"A"};
+}
+
+void TestDb::scriptSplitting()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, statements);
+    QCOMPARE(FbScripter::split(script), statements);
+}
+
+void TestDb::scriptCreatesTriggerUnderSetTerm()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));\n"
+        "CREATE GENERATOR GEN_T_ID;\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS\n"
+        "BEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_T_ID, 1);\n  NEW.NAME = NEW.NAME || ';';\nEND^\n"
+        "SET TERM ; ^\n"
+        "INSERT INTO T (NAME) VALUES ('x; y');\n")));
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT ID, NAME FROM T"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asInt(QStringLiteral("ID")), 1);
+    QCOMPARE(q.asString(QStringLiteral("NAME")), QStringLiteral("x; y;"));
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::scriptStopsAtBrokenStatement()
+{
+    TempDatabase t;
+    FbScripter s(&t.db());
+    s.setScript(QStringLiteral("CREATE TABLE A (X INTEGER);CREATE TABLE B (X INTEGR);CREATE TABLE C (X INTEGER);"));
+    QVERIFY(!s.run());
+    QCOMPARE(s.failedStatement(), 1);
+    QCOMPARE(t.errors.size(), 1);
+    QVERIFY(t.errors[0].sql.contains(QStringLiteral("INTEGR")));
+    QVERIFY(t.db().hasTable(QStringLiteral("A")));
+    QVERIFY(!t.db().hasTable(QStringLiteral("C")));
+}
+
+void TestDb::errorKindsReachTheEvent_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("constraint");
+    QTest::newRow("unique") << "INSERT INTO P (ID) VALUES (1)" << int(keUniqueViolation) << "PK_P";
+    QTest::newRow("foreign key") << "INSERT INTO C (ID, P_ID) VALUES (1, 99)" << int(keForeignKey) << "FK_C_P";
+    QTest::newRow("check") << "INSERT INTO P (ID, QTY) VALUES (5, -1)" << int(keCheck) << "";
+    QTest::newRow("exception") << "EXECUTE PROCEDURE FAIL_NOW" << int(keException) << "";
+    QTest::newRow("other") << "SELECT NOPE FROM P" << int(keOther) << "";
+}
+
+void TestDb::errorKindsReachTheEvent()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, kind);
+    QFETCH(QString, constraint);
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral(
+        "CREATE TABLE P (ID INTEGER NOT NULL, QTY INTEGER CHECK (QTY >= 0), CONSTRAINT PK_P PRIMARY KEY (ID));"
+        "CREATE TABLE C (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER, "
+        "CONSTRAINT FK_C_P FOREIGN KEY (P_ID) REFERENCES P (ID));"
+        "CREATE EXCEPTION E_FAIL 'failed on purpose';"
+        "SET TERM ^ ;CREATE PROCEDURE FAIL_NOW AS BEGIN EXCEPTION E_FAIL; END^SET TERM ; ^"
+        "INSERT INTO P (ID) VALUES (1);")));
+    FbQuery q(&t.db(), nullptr);
+    q.setObjectName(QStringLiteral("QUpdate"));
+    q.setTransaction(&t.update());
+    q.setSql(sql);
+    QVERIFY(!q.exec());
+    QCOMPARE(t.errors.size(), 1);
+    const FbErrorEvent &e = t.errors[0];
+    QCOMPARE(int(e.error.kind), kind);
+    QCOMPARE(e.senderName, QStringLiteral("QUpdate"));
+    QCOMPARE(e.senderClassName, QStringLiteral("FbQuery"));
+    QVERIFY(e.senderIsQuery);
+    QCOMPARE(e.sql, sql);
+    QVERIFY(e.error.sqlCode != 0);
+    QVERIFY(e.error.ibErrorCode != 0);
+    QVERIFY(!e.error.ibMessage.isEmpty());
+    if (!constraint.isEmpty())
+        QCOMPARE(e.error.constraintName, constraint);
+    if (kind == keException)
+        QVERIFY(e.error.exceptionNumber > 0);
+}
+
+void TestDb::transactionTimeoutRollsBack()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE T (X INTEGER)")));
+    t.update().setTimeout(50);
+    FbQuery q(&t.db());
+    q.setTransaction(&t.update());
+    q.setSql(QStringLiteral("INSERT INTO T VALUES (1)"));
+    QVERIFY(q.exec());
+    QVERIFY(t.update().isActive());
+    QSignalSpy timedOut(&t.update(), &FbTransaction::timedOut);
+    QVERIFY(timedOut.wait(2000));
+    QVERIFY(!t.update().isActive());
+    FbQuery c(&t.db());
+    c.setSql(QStringLiteral("SELECT COUNT(*) FROM T"));
+    QVERIFY(c.exec());
+    QCOMPARE(c.value(0).toInt(), 0);
+}
+
+void TestDb::loggerWritesEachLine()
+{
+    TempDatabase t;
+    FbSqlLogger logger;
+    const QString file = t.folder() + QStringLiteral("/LocalDB.log");
+    logger.setFileName(file);
+    t.db().setLogger(&logger);
+    t.db().disconnect();
+    QVERIFY(t.db().connect());
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = :ONE"));
+    q.setParam(QStringLiteral("ONE"), 1);
+    QVERIFY(q.exec());
+    q.close();
+    t.read().commit();
+    // Read while the logger still holds the file: every line is already there.
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("Disconnect")));
+    QVERIFY(text.contains(QStringLiteral("Connect")));
+    QVERIFY(text.contains(QStringLiteral("Start transaction FIBTransaction")));
+    QVERIFY(text.contains(QStringLiteral("WHERE 1 = ?")));
+    QVERIFY(text.contains(QStringLiteral("ONE = 1")));
+    QVERIFY(text.contains(QStringLiteral("Commit FIBTransaction")));
+    QVERIFY(!text.contains(QStringLiteral("QUILT")));
+    t.db().setLogger(nullptr);
+}
+
+void TestDb::generators()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE GENERATOR GEN_T_ID;SET GENERATOR GEN_T_ID TO 41;")));
+    QCOMPARE(t.db().genId(QStringLiteral("GEN_T_ID")), 42);
+    QCOMPARE(t.db().genId(QStringLiteral("gen_t_id"), 0), 42);
+    QCOMPARE(t.db().genId(QStringLiteral("GEN_NONE")), -1);
+    QCOMPARE(t.db().genId(QStringLiteral("X FROM Y")), -1);
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "tst_db.moc"
