@@ -1,0 +1,179 @@
+#include "platform/ui/ModalLayer.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct State
+{
+    QList<int> boxAnswers;
+    QList<std::function<int(QDialog *)>> dialogAnswers;
+    QList<ModalLayer::ShownBox> shown;
+    QStringList dialogs;
+    bool answering = false;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+[[noreturn]] void unanswered(const QString &what)
+{
+    std::fprintf(stderr, "ModalLayer: no test answer for %s\n", qPrintable(what));
+    std::abort();
+}
+
+} // namespace
+
+int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key)
+{
+    ShownBox box{key, title, text, style, 0};
+    State &s = state();
+    if (!s.boxAnswers.isEmpty() || s.answering) {
+        if (s.boxAnswers.isEmpty())
+            unanswered(QStringLiteral("message box ") + (key.isEmpty() ? text : key));
+        box.result = s.boxAnswers.takeFirst();
+        s.shown << box;
+        return box.result;
+    }
+
+    QMessageBox mb(parent);
+    mb.setWindowTitle(title);
+    mb.setTextFormat(Qt::PlainText);
+    mb.setText(text);
+    switch (style & 0xF0) {
+    case MbIconError:
+        mb.setIcon(QMessageBox::Critical);
+        break;
+    case MbIconQuestion:
+        mb.setIcon(QMessageBox::Question);
+        break;
+    case MbIconWarning:
+        mb.setIcon(QMessageBox::Warning);
+        break;
+    case MbIconInformation:
+        mb.setIcon(QMessageBox::Information);
+        break;
+    default:
+        mb.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    QList<QPair<QMessageBox::StandardButton, int>> buttons;
+    switch (style & 0x0F) {
+    case MbOkCancel:
+        buttons = {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
+        break;
+    case MbAbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
+        break;
+    case MbYesNoCancel:
+        buttons = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
+        break;
+    case MbYesNo:
+        buttons = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}};
+        break;
+    case MbRetryCancel:
+        buttons = {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, IdOk}};
+        break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const auto &b : buttons)
+        all |= b.first;
+    mb.setStandardButtons(all);
+    mb.setDefaultButton(buttons.first().first);
+    const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](auto b) { return b.second == IdCancel; });
+    if (hasCancel)
+        mb.setEscapeButton(QMessageBox::Cancel);
+    else if ((style & 0x0F) == MbYesNo)
+        mb.setEscapeButton(QMessageBox::No);
+    else if ((style & 0x0F) == MbOk)
+        mb.setEscapeButton(QMessageBox::Ok);
+    const int pressed = mb.exec();
+    box.result = (style & 0x0F) == MbYesNo ? IdNo : IdCancel;
+    if ((style & 0x0F) == MbOk)
+        box.result = IdOk;
+    for (const auto &b : buttons) {
+        if (pressed == b.first)
+            box.result = b.second;
+    }
+    s.shown << box;
+    return box.result;
+}
+
+int ModalLayer::execDialog(QDialog *dialog)
+{
+    State &s = state();
+    s.dialogs << dialog->objectName();
+    if (!s.dialogAnswers.isEmpty() || s.answering) {
+        if (s.dialogAnswers.isEmpty())
+            unanswered(QStringLiteral("dialog ") + dialog->objectName());
+        auto answer = s.dialogAnswers.takeFirst();
+        dialog->show();
+        const int r = answer(dialog);
+        dialog->hide();
+        dialog->setResult(r);
+        return r;
+    }
+    return dialog->exec();
+}
+
+void ModalLayer::pushBoxAnswer(int button)
+{
+    state().boxAnswers << button;
+}
+
+void ModalLayer::pushDialogAnswer(std::function<int(QDialog *)> answer)
+{
+    state().dialogAnswers << std::move(answer);
+}
+
+void ModalLayer::setAnswering(bool on)
+{
+    state().answering = on;
+}
+
+bool ModalLayer::answering()
+{
+    return state().answering;
+}
+
+void ModalLayer::clearAnswers()
+{
+    state().boxAnswers.clear();
+    state().dialogAnswers.clear();
+}
+
+QList<ModalLayer::ShownBox> ModalLayer::shownBoxes()
+{
+    return state().shown;
+}
+
+QStringList ModalLayer::shownKeys()
+{
+    QStringList keys;
+    for (const ShownBox &b : state().shown)
+        keys << b.key;
+    return keys;
+}
+
+QStringList ModalLayer::shownDialogs()
+{
+    return state().dialogs;
+}
+
+void ModalLayer::clearShown()
+{
+    state().shown.clear();
+    state().dialogs.clear();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Every message box and modal dialog of the program goes through here, so tests can answer them in advance
+// and read back what was shown.
+namespace ModalLayer {
+
+// Button codes as the program's callers test them.
+enum Button { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+// Box style values: the low nibble chooses the buttons, the next the icon.
+enum Style {
+    MbOk = 0x00,
+    MbOkCancel = 0x01,
+    MbAbortRetryIgnore = 0x02,
+    MbYesNoCancel = 0x03,
+    MbYesNo = 0x04,
+    MbRetryCancel = 0x05,
+    MbIconError = 0x10,
+    MbIconQuestion = 0x20,
+    MbIconWarning = 0x30,
+    MbIconInformation = 0x40,
+};
+
+struct ShownBox
+{
+    QString key;   // the message key when the box showed a keyed message, else empty
+    QString title;
+    QString text;
+    int style = 0;
+    int result = 0;
+};
+
+// Shows a message box with the style value's buttons and icon; the text is plain text, never markup.
+// Returns the pressed button's code (the Escape/close answer is Cancel, or No for Yes/No boxes).
+int messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key = {});
+
+// Runs a dialog modally; returns its result code.
+int execDialog(QDialog *dialog);
+
+// For tests: answers for the next boxes (a button code each) and dialogs (a function that may fill the
+// dialog and returns its result). Without a queued answer a box or dialog runs for real. A box or dialog
+// shown with answering switched on and no answer left fails loudly instead of waiting for a person.
+void pushBoxAnswer(int button);
+void pushDialogAnswer(std::function<int(QDialog *)> answer);
+void setAnswering(bool on);
+bool answering();
+void clearAnswers();
+QList<ShownBox> shownBoxes();
+QStringList shownKeys();
+QStringList shownDialogs(); // object names of the dialogs run
+void clearShown();
+
+} // namespace ModalLayer
