@@ -32,10 +32,10 @@ public:
     FbTransaction *FIBTransactionUpDate; // repeatable read
     FbQuery *QSelect;                    // on the read transaction, which they start themselves
     FbQuery *QSelectSub;
-    FbQuery *QUpdate;                    // on the update transaction: the caller starts and commits it
+    FbQuery *QUpdate; // on the update transaction: the caller starts and commits it
     FbQuery *QUpdateSub;
     FbQuery *QUpdateFile;
-    FbQuery *QAutoCommit;                // starts the update transaction and commits after each statement
+    FbQuery *QAutoCommit; // starts the update transaction and commits after each statement
     FbDataSet *FDSTemp;
     FbScripter *FIBScripter;
     FbSqlLogger *FIBSQLLogger;
@@ -65,8 +65,7 @@ public:
                                     const QString &charSet, const QString &scriptFile,
                                     const std::function<void(int, int)> &progress = {});
     // Connects FIBDatabase to the file; false when it cannot be opened.
-    bool ConnectShopDatabase(const QString &fileName, const QString &password, bool forceWrite,
-                             const QString &charSet);
+    bool ConnectShopDatabase(const QString &fileName, const QString &password, bool forceWrite, const QString &charSet);
     // Set once the user chose to end the program from the error report; errors after that are dropped.
     bool terminating() const { return m_terminating; }
     void setTerminating() { m_terminating = true; }

@@ -91,7 +91,7 @@ void TFErrorReport::showEvent(QShowEvent *event)
     emit shown();
     ui->PCError->setCurrentWidget(ui->TSError);
     ui->MLog->clear();
-    if (DMMain) {
+    if (DMMain && !DMMain->FIBSQLLogger->fileName().isEmpty()) {
         DMMain->FIBSQLLogger->flush();
         QFile log(DMMain->FIBSQLLogger->fileName());
         if (log.open(QIODevice::ReadOnly))

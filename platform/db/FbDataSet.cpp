@@ -54,7 +54,18 @@ FbDataSet::FbDataSet(FbDatabase *database, QObject *parent) : QObject(parent), m
 
 FbDataSet::~FbDataSet()
 {
-    m_database->unregisterDataSet(this);
+    if (m_database)
+        m_database->unregisterDataSet(this);
+}
+
+void FbDataSet::detach()
+{
+    close();
+    for (Prepared &p : m_prepared) {
+        if (p.statement)
+            p.statement->detach();
+    }
+    m_database = nullptr;
 }
 
 void FbDataSet::setMaster(FbDataSet *master)
@@ -149,6 +160,8 @@ bool FbDataSet::open()
 {
     if (isActive())
         return true;
+    if (!m_database)
+        return false;
     FbTransaction *tr = m_transaction ? m_transaction : m_database->defaultTransaction();
     if (!tr || !tr->ensureStarted())
         return false;
@@ -252,6 +265,8 @@ bool FbDataSet::refresh()
 
 bool FbDataSet::refreshRow(int row)
 {
+    if (!m_database)
+        return false;
     FbTransaction *up = m_updateTransaction ? m_updateTransaction : m_database->defaultUpdateTransaction();
     FbTransaction *tr = up && up->isActive() ? up : (m_transaction ? m_transaction : m_database->defaultTransaction());
     if (!tr || !tr->ensureStarted())
@@ -471,6 +486,8 @@ bool FbDataSet::runModify(Kind kind, const QVector<QVariant> &values, const QVec
 {
     if (m_sql[kind].isEmpty())
         return true; // a dataset without that SQL keeps the change in memory only
+    if (!m_database)
+        return false;
     FbTransaction *tr = m_updateTransaction ? m_updateTransaction : m_database->defaultUpdateTransaction();
     if (!tr)
         tr = m_transaction ? m_transaction : m_database->defaultTransaction();

@@ -31,6 +31,7 @@ public:
     ~FbDataSet() override;
 
     FbDatabase *database() const { return m_database; }
+    void detach();
     void setTransaction(FbTransaction *t) { m_transaction = t; }
     FbTransaction *transaction() const { return m_transaction; }
     void setUpdateTransaction(FbTransaction *t) { m_updateTransaction = t; }

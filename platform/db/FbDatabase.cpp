@@ -44,6 +44,13 @@ FbDatabase::FbDatabase(QObject *parent) : QObject(parent)
 FbDatabase::~FbDatabase()
 {
     disconnect();
+    // Whatever still lives on this attachment must not reach back into it.
+    for (FbStatement *s : QSet<FbStatement *>(m_statements))
+        s->detach();
+    for (FbTransaction *t : QSet<FbTransaction *>(m_transactions))
+        t->detach();
+    for (FbDataSet *d : QSet<FbDataSet *>(m_dataSets))
+        d->detach();
 }
 
 bool FbDatabase::createDatabase(int pageSize, const QString &defaultCharSet)

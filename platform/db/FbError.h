@@ -24,10 +24,10 @@ QString fbErrorKindName(int kind);
 struct FbError
 {
     int sqlCode = 0;
-    long ibErrorCode = 0;    // the first Firebird error code of the status vector
-    QString message;         // the whole error text
-    QString ibMessage;       // the Firebird messages, one per line
-    QString sqlMessage;      // the text of the SQL code
+    long ibErrorCode = 0; // the first Firebird error code of the status vector
+    QString message;      // the whole error text
+    QString ibMessage;    // the Firebird messages, one per line
+    QString sqlMessage;   // the text of the SQL code
     FbErrorKind kind = keNoError;
     QString constraintName;  // found in the message, may be empty
     int exceptionNumber = 0; // the number of a raised database exception
@@ -43,7 +43,7 @@ struct FbErrorEvent
     FbError error;
     QString senderClassName;
     QString senderName;
-    bool senderIsQuery = false;     // a statement with SQL text and parameters
+    bool senderIsQuery = false; // a statement with SQL text and parameters
     bool ownerKnown = false;
     QString ownerName;
     bool senderIsStoredProc = false;

@@ -3,8 +3,7 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbTransaction.h"
 
-FbQuery::FbQuery(FbDatabase *database, QObject *parent)
-    : QObject(parent), m_database(database), m_statement(database)
+FbQuery::FbQuery(FbDatabase *database, QObject *parent) : QObject(parent), m_database(database), m_statement(database)
 {
     m_transaction = database->defaultTransaction();
 }
@@ -36,6 +35,8 @@ void FbQuery::setParam(const QString &name, const QVariant &value)
 
 bool FbQuery::fail()
 {
+    if (!m_database)
+        return false;
     FbErrorEvent ev = FbErrorEvent::forObject(this, m_statement.lastError());
     ev.senderIsQuery = true;
     ev.sql = m_text;
@@ -49,6 +50,8 @@ bool FbQuery::fail()
 bool FbQuery::exec()
 {
     close();
+    if (!m_database)
+        return false;
     if (!m_transaction)
         m_transaction = m_database->defaultTransaction();
     if (!m_transaction)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class FbDatabase;
@@ -60,7 +61,7 @@ private:
     bool fail();
     void loadRow();
 
-    FbDatabase *m_database;
+    QPointer<FbDatabase> m_database;
     FbTransaction *m_transaction = nullptr;
     bool m_autoStart = true;
     bool m_autoCommit = false;

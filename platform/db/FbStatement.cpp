@@ -214,15 +214,22 @@ bool FbStatement::check(const long *status)
     return true;
 }
 
+void FbStatement::detach()
+{
+    release();
+    m_database = nullptr;
+}
+
 void FbStatement::release()
 {
     closeCursor();
     if (m_handle) {
         ISC_STATUS_ARRAY st;
-        if (m_database->isConnected())
+        if (m_database && m_database->isConnected())
             isc_dsql_free_statement(st, &m_handle, DSQL_drop);
         m_handle = 0;
-        m_database->unregisterStatement(this);
+        if (m_database)
+            m_database->unregisterStatement(this);
     }
     m_in.clear();
     m_out.clear();
@@ -273,7 +280,7 @@ bool FbStatement::prepare(FbTransaction *transaction, const QString &sql)
 {
     release();
     m_sql = sql;
-    if (!m_database->isConnected() || !transaction) {
+    if (!m_database || !m_database->isConnected() || !transaction) {
         m_lastError = FbError();
         m_lastError.kind = keOther;
         m_lastError.sqlCode = -901;
@@ -618,7 +625,7 @@ void FbStatement::closeCursor()
 {
     if (m_cursorOpen && m_handle) {
         ISC_STATUS_ARRAY st;
-        if (m_database->isConnected())
+        if (m_database && m_database->isConnected())
             isc_dsql_free_statement(st, &m_handle, DSQL_close);
     }
     m_cursorOpen = false;
@@ -642,8 +649,7 @@ int FbStatement::rowsAffected()
         p += 2;
         const int count = int(isc_vax_integer(p, len));
         p += len;
-        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
-            item == isc_info_req_delete_count)
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
             total += count;
     }
     return total;

@@ -16,12 +16,12 @@ class FbTransaction;
 // What a result column or a parameter is.
 struct FbFieldInfo
 {
-    QString name;       // the column's alias, upper case unless quoted
-    QString relation;   // the table it comes from, when it comes from one
-    int sqlType = 0;    // the Firebird type without the null bit
+    QString name;     // the column's alias, upper case unless quoted
+    QString relation; // the table it comes from, when it comes from one
+    int sqlType = 0;  // the Firebird type without the null bit
     int subType = 0;
     int scale = 0;
-    int length = 0;     // bytes
+    int length = 0; // bytes
     bool nullable = true;
     QMetaType::Type metaType = QMetaType::UnknownType;
 };
@@ -29,9 +29,9 @@ struct FbFieldInfo
 // The text of a statement with its ":NAME" parameters turned into positional markers.
 struct FbParsedSql
 {
-    QString sql;            // with "?" in place of every named parameter
-    QStringList positions;  // the upper-case name of the parameter at each marker
-    QStringList names;      // each name once, in order of first appearance
+    QString sql;           // with "?" in place of every named parameter
+    QStringList positions; // the upper-case name of the parameter at each marker
+    QStringList names;     // each name once, in order of first appearance
 
     static FbParsedSql parse(const QString &text);
 };
@@ -52,6 +52,8 @@ public:
     const QString &sql() const { return m_sql; }
     // Frees the server-side statement; prepare() again before the next use.
     void release();
+    // The database is going away: forget it.
+    void detach();
 
     int paramCount() const { return int(m_in.size()); }
     const FbFieldInfo &paramInfo(int i) const { return m_in[size_t(i)].info; }
@@ -87,7 +89,7 @@ private:
         short sqlLen = 0;
         std::vector<char> data;
         short ind = 0;
-        QByteArray blob;          // a blob parameter's bytes, written when the statement executes
+        QByteArray blob; // a blob parameter's bytes, written when the statement executes
         bool blobPending = false;
     };
 

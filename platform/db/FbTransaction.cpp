@@ -19,6 +19,8 @@ FbTransaction::FbTransaction(FbDatabase *database, Preset preset, QObject *paren
 
 FbTransaction::~FbTransaction()
 {
+    if (!m_database)
+        return;
     if (isActive())
         rollback();
     m_database->unregisterTransaction(this);
@@ -35,7 +37,7 @@ bool FbTransaction::start()
 {
     if (isActive())
         return true;
-    if (!m_database->isConnected())
+    if (!m_database || !m_database->isConnected())
         return false;
     static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                          isc_tpb_nowait};
@@ -57,7 +59,7 @@ bool FbTransaction::start()
 
 bool FbTransaction::finish(bool commit, bool retaining)
 {
-    if (!isActive())
+    if (!isActive() || !m_database)
         return true;
     ISC_STATUS_ARRAY st;
     ISC_STATUS rc;

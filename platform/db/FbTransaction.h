@@ -33,6 +33,11 @@ public:
     bool ensureStarted() { return isActive() || start(); }
 
     unsigned int *handle() { return &m_handle; }
+    void detach()
+    {
+        m_database = nullptr;
+        m_handle = 0;
+    }
 
 signals:
     void started();

@@ -31,7 +31,7 @@ enum Style {
 
 struct ShownBox
 {
-    QString key;   // the message key when the box showed a keyed message, else empty
+    QString key; // the message key when the box showed a keyed message, else empty
     QString title;
     QString text;
     int style = 0;

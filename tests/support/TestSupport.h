@@ -39,4 +39,4 @@ private:
 namespace testsupport {
 // The folder with the files the program reads beside itself (the build's copy of resources/).
 QString programFolder();
-}
+} // namespace testsupport

@@ -1,0 +1,338 @@
+#include "TestSupport.h"
+
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbSqlLogger.h"
+#include "platform/db/FbSqlMonitor.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/ProgramPaths.h"
+#include "shell/TDMMain.h"
+#include "shell/TFErrorReport.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void reportLinesForAQuery();
+    void kindNames_data();
+    void kindNames();
+    void errorShowsReportAndLaterErrorsAppend();
+    void minus901IsDropped();
+    void onlyTheButtonsCloseTheReport();
+    void terminateClosesTheDatabase();
+    void monitorKeepsAtMostTenThousandLines();
+    void sharedQueriesAndTheirTransactions();
+    void newDatabaseFromInstallScript();
+    void brokenScriptLeavesNoDatabase();
+    void unwritableFolderCannotCreate();
+
+private:
+    bool openShop();
+    QPushButton *button(const char *name) { return m_report->findChild<QPushButton *>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDMMain> m_dm;
+    std::unique_ptr<TFErrorReport> m_report;
+};
+
+void TestDataModule::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dm = std::make_unique<TDMMain>();
+    DMMain = m_dm.get();
+    m_report = std::make_unique<TFErrorReport>();
+    m_dm->setErrorReport(m_report.get());
+    ModalLayer::clearAnswers();
+    ModalLayer::clearShown();
+    ModalLayer::setAnswering(true);
+}
+
+void TestDataModule::cleanup()
+{
+    ModalLayer::setAnswering(false);
+    m_dm->setErrorReport(nullptr);
+    m_report.reset();
+    m_dm.reset();
+}
+
+bool TestDataModule::openShop()
+{
+    const QString file = m_dir->filePath(QStringLiteral("DATABASE.FDB"));
+    const QString script = m_dir->filePath(QStringLiteral("schema.sql"));
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));");
+    f.close();
+    return m_dm->CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"), script) ==
+               TDMMain::Created &&
+           m_dm->ConnectShopDatabase(file, QStringLiteral("QUILT"), true, QStringLiteral("UTF8"));
+}
+
+void TestDataModule::reportLinesForAQuery()
+{
+    FbErrorEvent ev;
+    ev.senderClassName = QStringLiteral("FbQuery");
+    ev.senderName = QStringLiteral("QUpdate");
+    ev.senderIsQuery = true;
+    ev.ownerKnown = true;
+    ev.ownerName = QStringLiteral("DMMain");
+    ev.sql = QStringLiteral("UPDATE T SET NAME = :NAME WHERE ID = :ID");
+    ev.params = {{QStringLiteral("NAME"), QVariant()},
+                 {QStringLiteral("ID"), 7},
+                 {QStringLiteral("DATA"), QByteArray("\x01\x02")}};
+    ev.error.kind = keLostConnect;
+    ev.error.sqlCode = -902;
+    ev.error.ibErrorCode = 335544721;
+    ev.error.message = QStringLiteral("m");
+    ev.error.ibMessage = QStringLiteral("ib");
+    ev.error.sqlMessage = QStringLiteral("sql");
+    const QStringList expected = {QString(),
+                                  QStringLiteral("===== ErrorHandler FIBErrorEvent ====="),
+                                  QStringLiteral("Sender.ClassName = FbQuery"),
+                                  QStringLiteral("Sender.Name = QUpdate"),
+                                  QStringLiteral("Owner.Name = DMMain"),
+                                  QStringLiteral("ConstraintName = "),
+                                  QStringLiteral("ExceptionNumber = 0"),
+                                  QStringLiteral("Lasterror = keLostConnect"),
+                                  QStringLiteral("SQLCode = -902"),
+                                  QStringLiteral("IBErrorCode = 335544721"),
+                                  QStringLiteral("Message = m"),
+                                  QStringLiteral("IBMessage = ib"),
+                                  QStringLiteral("SQLMessage = sql"),
+                                  QStringLiteral("KindIBError = keLostConnect"),
+                                  QString(),
+                                  QStringLiteral("SQL Query = UPDATE T SET NAME = :NAME WHERE ID = :ID"),
+                                  QStringLiteral("NAME : NULL"),
+                                  QStringLiteral("ID : \"7\""),
+                                  QStringLiteral("DATA : Some data")};
+    QCOMPARE(TDMMain::ErrorReportLines(ev), expected);
+
+    // A statement-less sender has no owner or SQL lines.
+    ev.senderIsQuery = false;
+    const QStringList plain = TDMMain::ErrorReportLines(ev);
+    QCOMPARE(plain.size(), 13);
+    QVERIFY(!plain.join(QLatin1Char('\n')).contains(QStringLiteral("Owner.Name")));
+}
+
+void TestDataModule::kindNames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    const char *names[] = {"keNoError",  "keException", "keForeignKey",      "keLostConnect",
+                           "keSecurity", "keCheck",     "keUniqueViolation", "keOther"};
+    for (int k = 0; k < 8; ++k)
+        QTest::newRow(names[k]) << k << QString::fromLatin1(names[k]);
+    QTest::newRow("beyond") << 8 << "Undefined";
+    QTest::newRow("negative") << -1 << "Undefined";
+}
+
+void TestDataModule::kindNames()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QCOMPARE(fbErrorKindName(kind), name);
+}
+
+void TestDataModule::errorShowsReportAndLaterErrorsAppend()
+{
+    m_dm->FIBSQLLogger->setFileName(m_dir->filePath(QStringLiteral("LocalDB.log")));
+    QVERIFY(openShop());
+    FbQuery *q = m_dm->QAutoCommit;
+    q->setSql(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)"));
+    q->setParam(QStringLiteral("ID"), 1);
+    q->setParam(QStringLiteral("NAME"), QStringLiteral("one"));
+    QVERIFY(q->exec());
+
+    QString firstText;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        // A second error while the report shows goes below the first and opens no second report.
+        FbQuery other(m_dm->FIBDatabase);
+        other.setObjectName(QStringLiteral("QOther"));
+        other.setSql(QStringLiteral("SELECT NOPE FROM T"));
+        other.exec();
+        firstText = m_report->MError()->toPlainText();
+        button("BIgnore")->click();
+        return d->result();
+    });
+    QVERIFY(!q->exec()); // the same id again
+    QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("TFErrorReport")});
+    QCOMPARE(firstText.count(QStringLiteral("===== ErrorHandler FIBErrorEvent =====")), 2);
+    QVERIFY(firstText.contains(QStringLiteral("KindIBError = keUniqueViolation")));
+    QVERIFY(firstText.contains(QStringLiteral("Sender.Name = QAutoCommit")));
+    QVERIFY(firstText.contains(QStringLiteral("Owner.Name = DMMain")));
+    QVERIFY(firstText.contains(QStringLiteral("ID : \"1\"")));
+    QVERIFY(firstText.indexOf(QStringLiteral("QAutoCommit")) < firstText.indexOf(QStringLiteral("QOther")));
+    QVERIFY(!m_report->isShowing());
+    QCOMPARE(m_report->result(), int(TFErrorReport::Ignore));
+
+    // After Ignore the next error starts a fresh text.
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        button("BIgnore")->click();
+        return d->result();
+    });
+    QVERIFY(!q->exec());
+    QCOMPARE(m_report->MError()->toPlainText().count(QStringLiteral("===== ErrorHandler")), 1);
+    // The command log tab showed the SQL log file, up to the failed statement.
+    QVERIFY(m_report->MLog()->toPlainText().contains(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, ?)")));
+    m_dm->FIBSQLLogger->setFileName(QString());
+}
+
+void TestDataModule::minus901IsDropped()
+{
+    FbErrorEvent ev;
+    ev.error.sqlCode = -901;
+    ev.error.kind = keOther;
+    m_dm->FibErrorHandlerFIBErrorEvent(ev);
+    // A statement on a closed connection fails with -901 and shows nothing either.
+    FbQuery q(m_dm->FIBDatabase);
+    q.setSql(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    QVERIFY(!q.exec());
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+    QVERIFY(m_report->MError()->toPlainText().isEmpty());
+}
+
+void TestDataModule::onlyTheButtonsCloseTheReport()
+{
+    m_report->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_report.get()));
+    m_report->close();
+    QVERIFY(m_report->isVisible());
+    QTest::keyClick(m_report.get(), Qt::Key_Escape);
+    QVERIFY(m_report->isVisible());
+    button("BIgnore")->click();
+    QVERIFY(!m_report->isVisible());
+}
+
+void TestDataModule::terminateClosesTheDatabase()
+{
+    QVERIFY(openShop());
+    FbDataSet ds(m_dm->FIBDatabase);
+    ds.setSelectSql(QStringLiteral("SELECT * FROM T"));
+    QVERIFY(ds.open());
+    bool ended = false;
+    m_report->terminateProgram = [&]() { ended = true; };
+    m_report->show();
+    button("BTerminate")->click();
+    QVERIFY(ended);
+    QVERIFY(!ds.isActive());
+    QVERIFY(!m_dm->FIBDatabase->isConnected());
+    QVERIFY(!m_report->isVisible());
+    // Errors after the choice to end are not reported again.
+    FbErrorEvent ev;
+    ev.error.sqlCode = -104;
+    m_dm->FibErrorHandlerFIBErrorEvent(ev);
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+}
+
+void TestDataModule::monitorKeepsAtMostTenThousandLines()
+{
+    const QDateTime t(QDate(2026, 12, 21), QTime(10, 0));
+    QStringList filler;
+    for (int i = 0; i < 10000; ++i)
+        filler << QString::number(i);
+    m_report->appendSql(filler);
+    m_dm->FIBSQLMonitorSQL(QStringLiteral("SELECT 1"), t);
+    QCOMPARE(m_report->MSQL()->document()->blockCount(), 10005); // at 10000 the entry is appended
+
+    m_report->MSQL()->clear();
+    filler << QStringLiteral("one more");
+    m_report->appendSql(filler);
+    m_dm->FIBSQLMonitorSQL(QStringLiteral("SELECT 2"), t);
+    const QStringList lines = m_report->MSQL()->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[1], QString(24, QLatin1Char('-')));
+    QCOMPARE(lines[2], QStringLiteral("SELECT 2"));
+    QCOMPARE(lines[3], QString(64, QLatin1Char('=')));
+    QCOMPARE(lines[4], QString());
+
+    // The monitor is off until switched on; then every statement is traced.
+    QVERIFY(!m_dm->FIBSQLMonitor->isActive());
+    QVERIFY(openShop());
+    m_report->MSQL()->clear();
+    m_dm->FIBSQLMonitor->setActive(true);
+    m_dm->QSelect->setSql(QStringLiteral("SELECT COUNT(*) FROM T"));
+    QVERIFY(m_dm->QSelect->exec());
+    QVERIFY(m_report->MSQL()->toPlainText().contains(QStringLiteral("SELECT COUNT(*) FROM T")));
+}
+
+void TestDataModule::sharedQueriesAndTheirTransactions()
+{
+    QVERIFY(openShop());
+    QVERIFY(m_dm->FIBTransactionUpDate->start());
+    m_dm->QUpdate->setSql(QStringLiteral("INSERT INTO T (ID) VALUES (5)"));
+    QVERIFY(m_dm->QUpdate->exec());
+    QVERIFY(m_dm->FIBTransactionUpDate->isActive()); // the caller commits
+    QCOMPARE(m_dm->SingleValue(QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+    QVERIFY(m_dm->FIBTransactionUpDate->commit());
+    m_dm->FIBTransaction->commit(); // a read-committed reader sees it either way
+    QCOMPARE(m_dm->SingleValue(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = :ID"), {{"ID", 5}}),
+             QStringLiteral("1"));
+
+    m_dm->QAutoCommit->setSql(QStringLiteral("INSERT INTO T (ID) VALUES (6)"));
+    QVERIFY(m_dm->QAutoCommit->exec());
+    QVERIFY(!m_dm->FIBTransactionUpDate->isActive());
+    QCOMPARE(m_dm->SingleValue(QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
+    QCOMPARE(m_dm->SingleValue(QStringLiteral("SELECT ID FROM T WHERE ID = 99")), QString());
+}
+
+void TestDataModule::newDatabaseFromInstallScript()
+{
+    const QString file = m_dir->filePath(QStringLiteral("DATABASE.FDB"));
+    int calls = 0;
+    const auto r = m_dm->CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
+                                            ProgramPaths::programFolder() + QStringLiteral("Install.sql"),
+                                            [&](int, int) { ++calls; });
+    QCOMPARE(r, TDMMain::Created);
+    QVERIFY(calls > 0);
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".new")));
+    QVERIFY(m_dm->ConnectShopDatabase(file, QStringLiteral("QUILT"), true, QStringLiteral("UTF8")));
+    QVERIFY(m_dm->FIBDatabase->hasTable(QStringLiteral("SUB_TREE")));
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+}
+
+void TestDataModule::brokenScriptLeavesNoDatabase()
+{
+    const QString file = m_dir->filePath(QStringLiteral("DATABASE.FDB"));
+    const QString script = m_dir->filePath(QStringLiteral("broken.sql"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE A (X INTEGER);\nCREATE TABLE B (X NOTATYPE);\nCREATE TABLE C (X INTEGER);\n");
+    f.close();
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        button("BIgnore")->click();
+        return d->result();
+    });
+    QCOMPARE(m_dm->CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"), script),
+             TDMMain::ScriptFailed);
+    QVERIFY(m_report->MError()->toPlainText().contains(QStringLiteral("NOTATYPE")));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".new")));
+    QVERIFY(!m_dm->FIBDatabase->isConnected());
+}
+
+void TestDataModule::unwritableFolderCannotCreate()
+{
+    const QString file = m_dir->filePath(QStringLiteral("no/such/folder/DATABASE.FDB"));
+    QCOMPARE(m_dm->CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
+                                      ProgramPaths::programFolder() + QStringLiteral("Install.sql")),
+             TDMMain::CannotCreate);
+    QVERIFY(!m_dm->ConnectShopDatabase(file, QStringLiteral("QUILT"), true, QStringLiteral("UTF8")));
+    QVERIFY(!m_dm->FIBDatabase->lastError().message.isEmpty());
+    // A page size or character set from a damaged settings file never reaches the SQL as text.
+    QCOMPARE(m_dm->CreateShopDatabase(m_dir->filePath(QStringLiteral("X.FDB")), QStringLiteral("QUILT"), 4096,
+                                      QStringLiteral("UTF8' x"), QStringLiteral("none.sql")),
+             TDMMain::CannotCreate);
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+}
+
+QTEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
