@@ -32,10 +32,22 @@ size_t HttpPost::onWrite(char *data, size_t size, size_t count, void *self)
     return size * count;
 }
 
-int HttpPost::onProgress(void *self, long long, long long, long long, long long)
+int HttpPost::onProgress(void *self, long long, long long down, long long, long long up)
 {
     auto *p = static_cast<HttpPost *>(self);
-    return p->m_stop && p->m_stop->load(std::memory_order_relaxed) ? 1 : 0;
+    if (p->m_stop && p->m_stop->load(std::memory_order_relaxed))
+        return 1;
+    // The socket time-out counts from the last byte that moved either way.
+    const auto now = std::chrono::steady_clock::now();
+    if (down != p->m_lastDown || up != p->m_lastUp) {
+        p->m_lastDown = down;
+        p->m_lastUp = up;
+        p->m_lastActivity = now;
+    } else if (now - p->m_lastActivity > std::chrono::milliseconds(p->m_socketTimeoutMs)) {
+        p->m_timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 bool HttpPost::post(const QByteArray &body)
@@ -44,6 +56,9 @@ bool HttpPost::post(const QByteArray &body)
     m_status = 0;
     m_error.clear();
     m_wasStopped = false;
+    m_timedOut = false;
+    m_lastUp = m_lastDown = -1;
+    m_lastActivity = std::chrono::steady_clock::now();
     CURL *curl = curl_easy_init();
     if (!curl) {
         m_error = QStringLiteral("The HTTP client could not be created");
@@ -78,9 +93,6 @@ bool HttpPost::post(const QByteArray &body)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpPost::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_socketTimeoutMs));
-    // Less than one byte a second for the whole time-out counts as a dead socket.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(qMax(1, m_socketTimeoutMs / 1000)));
     if (!m_proxyHost.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
@@ -101,8 +113,9 @@ bool HttpPost::post(const QByteArray &body)
     curl_slist_free_all(headers);
     if (rc == CURLE_OK)
         return true;
-    m_wasStopped = rc == CURLE_ABORTED_BY_CALLBACK || (m_stop && m_stop->load());
-    m_error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    m_wasStopped = m_stop && m_stop->load();
+    m_error = m_timedOut ? QStringLiteral("No data for %1 ms").arg(m_socketTimeoutMs)
+                         : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
     m_answer.clear();
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 
 // One HTTP POST over libcurl, run to its end on the calling thread. Only http and https are allowed; no
 // redirects are followed. A set stop flag ends the transfer at curl's next progress call, so a worker
@@ -21,7 +22,7 @@ public:
     void setContentType(const QByteArray &type) { m_contentType = type; }
     // An empty host means a direct connection.
     void setProxy(const QString &host, int port, const QString &user, const QString &password);
-    // Connecting and every wait for data give up after this many milliseconds without progress.
+    // Connecting, and any wait in which no byte moves, give up after this many milliseconds.
     void setSocketTimeout(int ms) { m_socketTimeoutMs = ms; }
     void setKeepAlive(int seconds) { m_keepAliveSeconds = seconds; }
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
@@ -32,6 +33,7 @@ public:
     long httpStatus() const { return m_status; }
     QString errorText() const { return m_error; }
     bool stopped() const { return m_wasStopped; }
+    bool timedOut() const { return m_timedOut; }
 
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
@@ -51,4 +53,8 @@ private:
     long m_status = 0;
     QString m_error;
     bool m_wasStopped = false;
+    bool m_timedOut = false;
+    long long m_lastUp = -1;
+    long long m_lastDown = -1;
+    std::chrono::steady_clock::time_point m_lastActivity;
 };
