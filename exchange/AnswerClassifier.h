@@ -10,7 +10,7 @@ struct AnswerClass
 
     QString messageKey; // empty on success
     Kind kind = Plain;
-    QByteArray payload; // the answer output, or the archive of a ZIP answer
+    QByteArray payload;    // the answer output, or the archive of a ZIP answer
     QByteArray resultName; // the 32-character name of a ZIP_RESULT answer
 };
 

@@ -42,8 +42,8 @@ void ConnectParams::loadConnection()
     connection.port = m_settings->ReadShopIni(connect, QStringLiteral("Port"), QString());
     connection.proxyLogin = m_settings->ReadShopIni(connect, QStringLiteral("PLogin"), QString());
     codePage = m_settings->ReadShopIni(connect, QStringLiteral("CodePage"), QStringLiteral("windows-1251"));
-    passSave = ShopSettings::isTrue(m_settings->ReadShopIni(connect, QStringLiteral("PassSave"),
-                                                            QStringLiteral("False")));
+    passSave =
+        ShopSettings::isTrue(m_settings->ReadShopIni(connect, QStringLiteral("PassSave"), QStringLiteral("False")));
     connection.password.clear();
     connection.proxyPassword.clear();
     if (!passSave)
@@ -70,8 +70,8 @@ void ConnectParams::loadOptions()
     options.maxPostInstr = readInt(QStringLiteral("MaxPostInstr"), d.maxPostInstr);
     options.maxFileSize = readInt(QStringLiteral("MaxFileSize"), d.maxFileSize);
     options.bufferSize = readInt(QStringLiteral("BufferSize"), d.bufferSize);
-    options.fileReSend = ShopSettings::isTrue(m_settings->ReadShopIni(transfer, QStringLiteral("FileReSend"),
-                                                                      QStringLiteral("False")));
+    options.fileReSend =
+        ShopSettings::isTrue(m_settings->ReadShopIni(transfer, QStringLiteral("FileReSend"), QStringLiteral("False")));
 }
 
 TransferOptions ConnectParams::readTransferLimits() const

@@ -16,7 +16,9 @@
 #include <QTime>
 #include <QTimer>
 
-RequestEngine::RequestEngine(QObject *parent) : QObject(parent) {}
+RequestEngine::RequestEngine(QObject *parent) : QObject(parent)
+{
+}
 
 RequestEngine::~RequestEngine()
 {

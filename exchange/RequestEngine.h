@@ -32,10 +32,9 @@ public:
 
     // Sends one command. An empty message key means success; otherwise it is a message key of the
     // gateway's language set and answer holds the text that goes with it. The lists are copied.
-    void SendRequest(const QString &scriptPath, const QString &command, const QString &options,
-                     const QString &dataFile, const QByteArray &xmlText, const QString &extractFolder,
-                     const QStringList &paramList, const QStringList &fileList, QString &messageKey,
-                     QString &answer);
+    void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
+                     const QByteArray &xmlText, const QString &extractFolder, const QStringList &paramList,
+                     const QStringList &fileList, QString &messageKey, QString &answer);
     // The raw bytes behind the last answer output, for callers that decode a part of it themselves.
     QByteArray lastAnswerBytes() const { return m_lastAnswerBytes; }
 

@@ -8,7 +8,9 @@
 
 #include "Version.h"
 
-XmlBody::XmlBody(FbDatabase *database) : m_database(database) {}
+XmlBody::XmlBody(FbDatabase *database) : m_database(database)
+{
+}
 
 XmlBody::~XmlBody() = default;
 
@@ -47,8 +49,7 @@ XmlElement *XmlBody::AddCommand(const QString &name, const QString &serverTable)
     return c;
 }
 
-void XmlBody::addRowAttributes(XmlElement *row, const QStringList &columns, const QList<QVariant> &values,
-                               bool update)
+void XmlBody::addRowAttributes(XmlElement *row, const QStringList &columns, const QList<QVariant> &values, bool update)
 {
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = columns.at(i).toLower();
@@ -62,8 +63,8 @@ void XmlBody::addRowAttributes(XmlElement *row, const QStringList &columns, cons
     }
 }
 
-bool XmlBody::AddTableRows(const QString &command, const QString &localTable, const QString &serverTable,
-                           int from, int to)
+bool XmlBody::AddTableRows(const QString &command, const QString &localTable, const QString &serverTable, int from,
+                           int to)
 {
     if (to == 0)
         return true;
@@ -77,7 +78,8 @@ bool XmlBody::AddTableRows(const QString &command, const QString &localTable, co
     FbQuery q(m_database);
     q.setObjectName(QStringLiteral("QSelect"));
     q.setTransaction(m_database->defaultTransaction());
-    q.setSql(QStringLiteral("SELECT FIRST %1 SKIP %2 * FROM %3 ORDER BY id").arg(count).arg(qMax(0, from)).arg(localTable));
+    q.setSql(
+        QStringLiteral("SELECT FIRST %1 SKIP %2 * FROM %3 ORDER BY id").arg(count).arg(qMax(0, from)).arg(localTable));
     if (!q.exec())
         return fail(QStringLiteral("SqlError"), localTable);
     // The element is added row by row only once the rows could be read.

@@ -29,8 +29,7 @@ public:
     // Appends one COMMAND holding the rows from..to-1 of the local table or view in id order. Nothing is
     // added when to is 0. False (with the message) when the table is not in the local schema or reading
     // fails.
-    bool AddTableRows(const QString &command, const QString &localTable, const QString &serverTable, int from,
-                      int to);
+    bool AddTableRows(const QString &command, const QString &localTable, const QString &serverTable, int from, int to);
     // The document's text in the code page, without a declaration; the document is emptied. False when
     // a character cannot be written in the code page (message "CodePageChar" with that character).
     bool EndXml(const QByteArray &codePage, QByteArray *text);

@@ -40,7 +40,9 @@ QString escaped(const QString &text, bool attribute)
 
 } // namespace
 
-XmlElement::XmlElement(const QString &name) : m_name(name) {}
+XmlElement::XmlElement(const QString &name) : m_name(name)
+{
+}
 
 void XmlElement::setAttribute(const QString &name, const QString &value)
 {

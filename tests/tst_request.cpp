@@ -18,8 +18,8 @@ const QByteArray boundary = "---------------------------030524070809010";
 
 QByteArray textPart(const QByteArray &name, const QByteArray &value, bool first = false)
 {
-    return (first ? "" : "\r\n") + QByteArray("--") + boundary +
-           "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value;
+    return (first ? "" : "\r\n") + QByteArray("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"\r\n\r\n" + value;
 }
 
 struct Part
@@ -120,8 +120,8 @@ void TestRequest::bodyByteForByte()
     QByteArray expected = textPart("login", "admin", true) + textPart("pass", "21232f297a57a5a743894a0e4a801fc3");
     if (full)
         expected += textPart("command", "GET_TABLES");
-    expected += textPart("max_get_instr", "3000") + textPart("max_post_instr", "1000") +
-                textPart("max_size_file", "500");
+    expected +=
+        textPart("max_get_instr", "3000") + textPart("max_post_instr", "1000") + textPart("max_size_file", "500");
     if (full) {
         expected += textPart("command_options", "starting=yes&get_command=GET_TOPIC");
         expected += "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"data_file\"; filename=\"" +
@@ -161,8 +161,8 @@ void TestRequest::zippedPartsInOrder()
     QList<QByteArray> names;
     for (const Part &p : parts)
         names << partName(p);
-    QCOMPARE(names, (QList<QByteArray>{"login", "pass", "command", "max_get_instr", "max_post_instr",
-                                       "max_size_file", "zip_files", "string_file", "xml_file"}));
+    QCOMPARE(names, (QList<QByteArray>{"login", "pass", "command", "max_get_instr", "max_post_instr", "max_size_file",
+                                       "zip_files", "string_file", "xml_file"}));
     for (int i = 6; i < 9; ++i) {
         QVERIFY(parts[i].header.contains("; filename=\"/opt/kshop/TempZipFile.zip\"\r\nContent-Type: application/zip"));
     }
@@ -233,7 +233,10 @@ void TestRequest::answerClasses_data()
     row("query execute", "QUERY_EXECUTE", "", "QUERY_EXECUTE");
     row("return value alone", "RETURN_VALUE", "", "");
     row("return value", "RETURN_VALUE:42", "", "42");
-    row("any separator", "RETURN_VALUE\x7f" "abc", "", "abc");
+    row("any separator",
+        "RETURN_VALUE\x7f"
+        "abc",
+        "", "abc");
     row("zip file", QByteArray("ZIP_FILEPK\x03\x04", 12), "", QByteArray("PK\x03\x04", 4), AnswerClass::ZipFile);
     row("zip result", "ZIP_RESULT0123456789abcdef0123456789abcdefPKxx", "", "PKxx", AnswerClass::ZipResult);
     row("empty", "", "NoAnswer", "");

@@ -98,8 +98,8 @@ void TestServer::init()
 }
 
 Answer TestServer::send(const QString &command, const QString &options, const QStringList &params,
-                                    const QByteArray &xml, const QString &extractFolder, const QString &dataFile,
-                                    const QStringList &files)
+                        const QByteArray &xml, const QString &extractFolder, const QString &dataFile,
+                        const QStringList &files)
 {
     Answer a;
     m_engine->SendRequest(script, command, options, dataFile, xml, extractFolder, params, files, a.key, a.text);
@@ -171,7 +171,8 @@ void TestServer::everyPartReachesTheServer()
         params << p.attribute(QStringLiteral("name")) + QLatin1Char('=') + p.attribute(QStringLiteral("value"));
     QCOMPARE(params, (QStringList{QStringLiteral("city=Москва"), QStringLiteral("note=a b&c")}));
     QCOMPARE(e.firstChildElement(QStringLiteral("XML")).text(),
-             QStringLiteral("<DIRERADORA Version=\"v\"><COMMAND Name=\"Insert\"><ROW name=\"Мёд\"/></COMMAND></DIRERADORA>"));
+             QStringLiteral(
+                 "<DIRERADORA Version=\"v\"><COMMAND Name=\"Insert\"><ROW name=\"Мёд\"/></COMMAND></DIRERADORA>"));
     QCOMPARE(e.firstChildElement(QStringLiteral("DATA_FILE")).attribute(QStringLiteral("md5")).toLatin1(),
              md5Of("dump bytes"));
     const QDomElement zipped = e.firstChildElement(QStringLiteral("ZIP_FILE"));
@@ -229,7 +230,8 @@ void TestServer::tableAnswerStored()
     QByteArray xml;
     QVERIFY(body.EndXml("windows-1251", &xml));
 
-    const Answer a = send(QStringLiteral("TEST_TABLE"), QStringLiteral("table=PART_GOODS&command=DeleteBefore"), {}, xml);
+    const Answer a =
+        send(QStringLiteral("TEST_TABLE"), QStringLiteral("table=PART_GOODS&command=DeleteBefore"), {}, xml);
     QCOMPARE(a.key, QString());
     QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => ZIP_RESULT")));
     QDomDocument doc;
@@ -311,15 +313,30 @@ void TestServer::badAnswers_data()
     QTest::addColumn<bool>("extract");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty body") << "empty" << "" << false << "NoAnswer" << "";
-    QTest::newRow("two letters of junk") << "junk" << "" << false << "UnknowAnswer" << "xx";
-    QTest::newRow("error page") << "junk" << "<b>Fatal error</b>" << false << "UnknowAnswer" << "<b>Fatal error</b>";
-    QTest::newRow("sql error") << "keyword" << "SQL_ERROR:no such column" << false << "SqlError"
+    QTest::newRow("empty body") << "empty"
+                                << "" << false << "NoAnswer"
+                                << "";
+    QTest::newRow("two letters of junk") << "junk"
+                                         << "" << false << "UnknowAnswer"
+                                         << "xx";
+    QTest::newRow("error page") << "junk"
+                                << "<b>Fatal error</b>" << false << "UnknowAnswer"
+                                << "<b>Fatal error</b>";
+    QTest::newRow("sql error") << "keyword"
+                               << "SQL_ERROR:no such column" << false << "SqlError"
                                << "no such column";
-    QTest::newRow("backup time") << "keyword" << "BACKUP_TIME 02:00-03:00" << false << "BackupTime" << "02:00-03:00";
-    QTest::newRow("access denied") << "keyword" << "ACCESS_DENIED" << false << "AccessDenied" << "ACCESS_DENIED";
-    QTest::newRow("broken result archive") << "corrupt_zip" << "ZIP_RESULT" << false << "WrongZip" << "";
-    QTest::newRow("broken file archive") << "corrupt_zip" << "ZIP_FILE" << true << "WrongZip" << "";
+    QTest::newRow("backup time") << "keyword"
+                                 << "BACKUP_TIME 02:00-03:00" << false << "BackupTime"
+                                 << "02:00-03:00";
+    QTest::newRow("access denied") << "keyword"
+                                   << "ACCESS_DENIED" << false << "AccessDenied"
+                                   << "ACCESS_DENIED";
+    QTest::newRow("broken result archive") << "corrupt_zip"
+                                           << "ZIP_RESULT" << false << "WrongZip"
+                                           << "";
+    QTest::newRow("broken file archive") << "corrupt_zip"
+                                         << "ZIP_FILE" << true << "WrongZip"
+                                         << "";
 }
 
 void TestServer::badAnswers()

@@ -89,9 +89,11 @@ void TestXmlBody::init()
 void TestXmlBody::rowsBecomeCommands()
 {
     const QDate d(2024, 3, 5);
-    QVERIFY(insertRow(*m_t, "T_SRC", {2, QStringLiteral("Чай \"Green\" <b>"), 12.3456789, QDateTime(d, QTime(0, 0)),
-                                      QStringLiteral("line1\nline2\f"), QVariant()}));
-    QVERIFY(insertRow(*m_t, "T_SRC", {1, QStringLiteral("Coffee"), QVariant(), QDateTime(d, QTime(13, 5)), QVariant(), 5}));
+    QVERIFY(insertRow(*m_t, "T_SRC",
+                      {2, QStringLiteral("Чай \"Green\" <b>"), 12.3456789, QDateTime(d, QTime(0, 0)),
+                       QStringLiteral("line1\nline2\f"), QVariant()}));
+    QVERIFY(
+        insertRow(*m_t, "T_SRC", {1, QStringLiteral("Coffee"), QVariant(), QDateTime(d, QTime(13, 5)), QVariant(), 5}));
 
     XmlBody body(&m_t->db());
     int rowsReported = 0;
@@ -209,9 +211,9 @@ void TestXmlBody::serverNamesChecked()
     QVERIFY(insertRow(*m_t, "T_DST", {1, QStringLiteral("kept"), 1.0, QVariant(), QVariant(), 1}));
     TableAnswer answer(&m_t->db());
     for (const char *name : {"NO_SUCH", "T_DST WHERE 1=1", "T_DST;", ""}) {
-        QVERIFY(!answer.StoreTableNode(tableElement(
-            QStringLiteral("<A><TABLE Name=\"%1\" Command=\"DeleteBefore\"><R id=\"1\"/></TABLE></A>")
-                .arg(QLatin1String(name)))));
+        QVERIFY(!answer.StoreTableNode(
+            tableElement(QStringLiteral("<A><TABLE Name=\"%1\" Command=\"DeleteBefore\"><R id=\"1\"/></TABLE></A>")
+                             .arg(QLatin1String(name)))));
         QCOMPARE(answer.messageKey(), QStringLiteral("UnknownTable"));
     }
     QCOMPARE(rowsOf(*m_t, "T_DST").size(), 1);

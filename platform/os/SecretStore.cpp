@@ -16,8 +16,7 @@ const QLatin1String encodedMark("b64:");
 // A secret service that does not answer within this time counts as absent.
 constexpr int keychainTimeoutMs = 5000;
 
-template<typename Job>
-bool runJob(Job *job)
+template<typename Job> bool runJob(Job *job)
 {
     QEventLoop loop;
     bool finished = false;

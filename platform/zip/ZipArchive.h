@@ -20,8 +20,7 @@ public:
     // Reads every file entry (folders are skipped).
     static bool unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error = nullptr);
     // Reads one entry by its exact name.
-    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data,
-                          QString *error = nullptr);
+    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error = nullptr);
     // Writes every entry below the folder with its relative path, creating folders and replacing files.
     static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr);
     static bool extractFileTo(const QString &zipFile, const QString &folder, QString *error = nullptr);
