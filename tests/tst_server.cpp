@@ -287,8 +287,10 @@ void TestServer::hardStopDuringDelay()
     QTRY_VERIFY_WITH_TIMEOUT(retired[0].isNull() || retired[0]->isFinished(), 3000);
 
     // The next request runs on a fresh worker and gets its answer; the late one is dropped.
-    m_engine->onLongWait = nullptr;
+    offered = false;
+    m_engine->onLongWait = [&] { offered = true; };
     a = send(QStringLiteral("TEST_ECHO"));
+    QVERIFY2(!offered, "a quick answer must not offer the stop");
     QCOMPARE(a.key, QString());
     QVERIFY(!echo(a).isNull());
     QTest::qWait(100);
