@@ -1,0 +1,58 @@
+#include "AnswerClassifier.h"
+
+namespace {
+
+enum Match { Whole, Prefix };
+
+struct Rule
+{
+    const char *keyword;
+    Match match;
+    const char *messageKey;
+    int textFrom; // 0-based start of the answer output; -1 keeps the whole answer
+};
+
+// The order matters only for readability: no keyword is a prefix of another.
+const Rule rules[] = {
+    {"WRONG_PASSWORD", Whole, "WrongPassword", -1},
+    {"ACCESS_DENIED", Whole, "AccessDenied", -1},
+    {"TABLES_RESET", Whole, "TablesReset", -1},
+    {"SHOP_IS_LOCK", Whole, "ShopIsLock", -1},
+    {"IP_BLOCKED", Whole, "IPBlocked", -1},
+    {"SECURITY_LIMIT", Whole, "SecurityLimit", -1},
+    {"BACKUP_TIME", Prefix, "BackupTime", 12},
+    {"BACKUP_SOON", Prefix, "BackupSoon", 12},
+    {"SQL_ERROR", Prefix, "SqlError", 10},
+    {"PHP_ERROR", Prefix, "PHPError", 10},
+    {"QUERY_EXECUTE", Whole, "", -1},
+    {"RETURN_VALUE", Prefix, "", 13},
+};
+
+} // namespace
+
+AnswerClass AnswerClassifier::classify(const QByteArray &answer)
+{
+    AnswerClass c;
+    c.messageKey = answer.isEmpty() ? QStringLiteral("NoAnswer") : QStringLiteral("UnknowAnswer");
+    c.payload = answer;
+    for (const Rule &r : rules) {
+        const bool hit = r.match == Whole ? answer == r.keyword : answer.startsWith(r.keyword);
+        if (!hit)
+            continue;
+        c.messageKey = QString::fromLatin1(r.messageKey);
+        if (r.textFrom >= 0)
+            c.payload = answer.mid(r.textFrom);
+        return c;
+    }
+    if (answer.startsWith("ZIP_FILE")) {
+        c.messageKey.clear();
+        c.kind = AnswerClass::ZipFile;
+        c.payload = answer.mid(8);
+    } else if (answer.startsWith("ZIP_RESULT")) {
+        c.messageKey.clear();
+        c.kind = AnswerClass::ZipResult;
+        c.resultName = answer.mid(10, 32);
+        c.payload = answer.mid(42);
+    }
+    return c;
+}

@@ -1,0 +1,242 @@
+#include "RequestEngine.h"
+
+#include "AnswerClassifier.h"
+#include "ConnectParams.h"
+#include "WebThread.h"
+#include "platform/os/TextCodec.h"
+#include "platform/zip/ZipArchive.h"
+#include "shell/ProgramPaths.h"
+#include "shell/ShopSettings.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTime>
+#include <QTimer>
+
+RequestEngine::RequestEngine(QObject *parent) : QObject(parent)
+{
+}
+
+RequestEngine::~RequestEngine()
+{
+    // Every worker is told to stop and waited for; none is killed.
+    for (WebThread *w : std::as_const(m_slots))
+        if (w)
+            w->stop();
+    for (const QPointer<WebThread> &w : std::as_const(m_retired))
+        if (w)
+            w->stop();
+    qDeleteAll(m_slots);
+    for (const QPointer<WebThread> &w : std::as_const(m_retired))
+        delete w.data();
+}
+
+WebThread *RequestEngine::worker()
+{
+    while (m_slots.size() < m_slotIndex)
+        m_slots.append(nullptr);
+    WebThread *&w = m_slots[m_slotIndex - 1];
+    if (!w) {
+        w = new WebThread(0);
+        connect(w, &WebThread::requestDone, this, [this, w] {
+            if (m_slots.value(m_slotIndex - 1) != w)
+                return;
+            m_requestDone = true;
+            if (m_waitLoop)
+                m_waitLoop->quit();
+        });
+        w->start();
+    }
+    return w;
+}
+
+QString RequestEngine::stamp() const
+{
+    return QStringLiteral("[") + QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
+           QStringLiteral("]");
+}
+
+void RequestEngine::finish(const QString &logText)
+{
+    m_log.append(stamp() + QStringLiteral(" Answer => ") + logText);
+    m_busy = false;
+}
+
+void RequestEngine::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
+                                const QString &dataFile, const QByteArray &xmlText, const QString &extractFolder,
+                                const QStringList &paramList, const QStringList &fileList, QString &messageKey,
+                                QString &answer)
+{
+    m_lastAnswerBytes.clear();
+    answer.clear();
+    if (m_busy) {
+        messageKey = QStringLiteral("ServerBusy");
+        return;
+    }
+    if (!m_params) {
+        messageKey = QStringLiteral("NoAnswer");
+        return;
+    }
+    m_busy = true;
+
+    QString details;
+    if (!command.isEmpty())
+        details += QStringLiteral(" Command: [") + command + QStringLiteral("]");
+    if (!options.isEmpty())
+        details += QStringLiteral(" + Options: [") + options + QStringLiteral("]");
+    if (!dataFile.isEmpty())
+        details += QStringLiteral(" + File: [") + QFileInfo(dataFile).fileName() + QStringLiteral("]");
+    if (!fileList.isEmpty())
+        details += QStringLiteral(" + Zipped files");
+    if (!paramList.isEmpty())
+        details += QStringLiteral(" + Strings values zipped to file");
+    if (!xmlText.isEmpty())
+        details += QStringLiteral(" + XML data zipped to file");
+    m_log.append(stamp() + QStringLiteral(" Request =>") + details);
+
+    // Texts go out in the shop's code page; one it cannot carry stops the request before it is sent.
+    const ConnectionTexts &c = m_params->connection;
+    const TextCodec codec(m_params->codePage.toLatin1());
+    if (!codec.isValid()) {
+        messageKey = QStringLiteral("UnknownCodePage");
+        answer = m_params->codePage;
+        finish(QStringLiteral("UNKNOWN_CODE_PAGE"));
+        return;
+    }
+    RequestFields f;
+    QByteArray password;
+    QString bad;
+    bool encoded = codec.encode(c.login, &f.login, &bad) && codec.encode(c.password, &password, &bad) &&
+                   codec.encode(command, &f.command, &bad) && codec.encode(options, &f.options, &bad);
+    for (const QString &line : paramList) {
+        QByteArray bytes;
+        encoded = encoded && codec.encode(line, &bytes, &bad);
+        f.paramLines << bytes;
+    }
+    if (!encoded) {
+        messageKey = QStringLiteral("CodePageChar");
+        answer = bad;
+        finish(QStringLiteral("CODE_PAGE_CHAR"));
+        return;
+    }
+    f.passDigest = QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex();
+    const TransferOptions limits = m_params->readTransferLimits();
+    f.maxGetInstr = limits.maxGetInstr;
+    f.maxPostInstr = limits.maxPostInstr;
+    f.maxFileSize = limits.maxFileSize;
+    f.dataFile = dataFile;
+    f.xmlText = xmlText;
+    f.fileList = fileList;
+    f.filesFolder = m_params->settings()->shopFolder() + QStringLiteral("files");
+    f.tempZipName = QFile::encodeName(ProgramPaths::programFolder() + QStringLiteral("TempZipFile.zip"));
+
+    WebThread *w = worker();
+    w->ProxyUser = c.proxyLogin;
+    w->ProxyPass = c.proxyPassword;
+    w->ProxyHost = c.proxy;
+    w->ProxyPort = m_params->proxyPortNumber();
+    w->Url = c.url + scriptPath;
+    w->Fields = f;
+    w->SocketTimeoutMs = m_socketTimeoutMs;
+
+    m_requestDone = false;
+    m_requestKilled = false;
+    w->startRequest();
+    m_started.start();
+    if (!ServerWaitLoop()) {
+        messageKey = QStringLiteral("Terminated");
+        finish(QStringLiteral("TERMINATED"));
+        return;
+    }
+
+    const QByteArray raw = w->AnswerBody;
+    const AnswerClass a = AnswerClassifier::classify(raw);
+    messageKey = a.messageKey;
+    QString logText;
+    switch (a.kind) {
+    case AnswerClass::Plain:
+        m_lastAnswerBytes = a.payload;
+        answer = codec.decode(a.payload);
+        logText = codec.decode(raw);
+        break;
+    case AnswerClass::ZipFile: {
+        m_lastAnswerBytes = raw;
+        answer = codec.decode(raw);
+        logText = QStringLiteral("ZIP_FILE");
+        bool ok = true;
+        if (!extractFolder.isEmpty()) {
+            ok = ZipArchive::extractTo(a.payload, extractFolder);
+        } else if (chooseZipFile) {
+            const QString target = chooseZipFile();
+            if (!target.isEmpty()) {
+                QSaveFile out(target);
+                ok = out.open(QIODevice::WriteOnly) && out.write(a.payload) == a.payload.size() && out.commit();
+            }
+        }
+        if (!ok) {
+            // The archive could not be unpacked or saved: nothing of it counts as received.
+            messageKey = QStringLiteral("WrongZip");
+            logText = QStringLiteral("WRONG_ZIP_FILE");
+        }
+        break;
+    }
+    case AnswerClass::ZipResult: {
+        QByteArray xml;
+        if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml)) {
+            m_lastAnswerBytes = xml;
+            answer = codec.decode(xml);
+            logText = QStringLiteral("ZIP_RESULT");
+        } else {
+            m_lastAnswerBytes = raw;
+            answer = codec.decode(raw);
+            messageKey = QStringLiteral("WrongZip");
+            logText = QStringLiteral("WRONG_ZIP_RESULT");
+        }
+        break;
+    }
+    }
+    finish(logText);
+}
+
+bool RequestEngine::ServerWaitLoop()
+{
+    QEventLoop loop;
+    m_waitLoop = &loop;
+    bool warned = false;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!warned && m_started.elapsed() / 1000 > m_longWaitSeconds) {
+            warned = true;
+            if (onLongWait)
+                onLongWait();
+        }
+        if (m_requestDone || m_requestKilled)
+            loop.quit();
+    });
+    tick.start();
+    if (!m_requestDone && !m_requestKilled)
+        loop.exec();
+    m_waitLoop = nullptr;
+    return !m_requestKilled;
+}
+
+void RequestEngine::KillRequest()
+{
+    if (!m_busy || m_requestKilled)
+        return;
+    WebThread *w = m_slots.value(m_slotIndex - 1);
+    if (w) {
+        connect(w, &QThread::finished, w, &QObject::deleteLater);
+        w->stop();
+        m_slots[m_slotIndex - 1] = nullptr;
+        m_retired << QPointer<WebThread>(w);
+    }
+    ++m_slotIndex;
+    m_requestKilled = true;
+    if (m_waitLoop)
+        m_waitLoop->quit();
+}

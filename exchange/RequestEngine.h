@@ -1,0 +1,76 @@
+#pragma once
+
+#include "RequestLog.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ConnectParams;
+class QEventLoop;
+class WebThread;
+
+// Sends the gateway's commands, one at a time, on worker threads held in numbered slots. The user
+// interface thread waits in an event loop, so windows stay alive; a hard stop retires the slot's worker
+// (it aborts its transfer and ends by itself) and the next request gets a fresh worker in the next slot.
+class RequestEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RequestEngine(QObject *parent = nullptr);
+    ~RequestEngine() override;
+
+    // Read anew for every request: address, login, password, proxy, code page, and the limits in Shop.ini.
+    void setConnectParams(ConnectParams *params) { m_params = params; }
+    RequestLog &log() { return m_log; }
+
+    // Sends one command. An empty message key means success; otherwise it is a message key of the
+    // gateway's language set and answer holds the text that goes with it. The lists are copied.
+    void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
+                     const QByteArray &xmlText, const QString &extractFolder, const QStringList &paramList,
+                     const QStringList &fileList, QString &messageKey, QString &answer);
+    // The raw bytes behind the last answer output, for callers that decode a part of it themselves.
+    QByteArray lastAnswerBytes() const { return m_lastAnswerBytes; }
+
+    // Hard stop of the request in flight: SendRequest returns "Terminated".
+    void KillRequest();
+
+    bool busy() const { return m_busy; }
+    int SlotIndex() const { return m_slotIndex; }
+    // Workers whose request was stopped; each ends by itself once its transfer is aborted.
+    QList<QPointer<WebThread>> retiredWorkers() const { return m_retired; }
+
+    // Called once per request when it has waited longer than this (the gateway then offers the stop).
+    std::function<void()> onLongWait;
+    void setLongWaitSeconds(int seconds) { m_longWaitSeconds = seconds; }
+    // Asked where to save a ZIP_FILE answer when no extract folder was given; empty means cancelled.
+    std::function<QString()> chooseZipFile;
+    // Connecting and each wait for data give up after this long without progress.
+    void setSocketTimeoutMs(int ms) { m_socketTimeoutMs = ms; }
+
+private:
+    WebThread *worker();
+    bool ServerWaitLoop();
+    QString stamp() const;
+    void finish(const QString &logText);
+
+    ConnectParams *m_params = nullptr;
+    RequestLog m_log;
+    QList<WebThread *> m_slots; // slot n lives at index n - 1
+    QList<QPointer<WebThread>> m_retired;
+    int m_slotIndex = 1;
+    bool m_busy = false;
+    bool m_requestDone = false;
+    bool m_requestKilled = false;
+    QEventLoop *m_waitLoop = nullptr;
+    QElapsedTimer m_started;
+    int m_longWaitSeconds = 30;
+    int m_socketTimeoutMs = 600000;
+    QByteArray m_lastAnswerBytes;
+};

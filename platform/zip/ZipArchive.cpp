@@ -1,0 +1,260 @@
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString zipErrorText(zip_error_t *e)
+{
+    return QString::fromUtf8(zip_error_strerror(e));
+}
+
+struct ArchiveCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// Opens an archive over a copy-free view of the bytes; the bytes must outlive the archive.
+ArchivePtr openReader(const QByteArray &archive, QString *error)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    if (!src) {
+        setError(error, zipErrorText(&ze));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_t *za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!za) {
+        setError(error, QStringLiteral("Not a readable ZIP archive: %1").arg(zipErrorText(&ze)));
+        zip_source_free(src);
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return ArchivePtr(za);
+}
+
+bool readIndex(zip_t *za, zip_uint64_t index, QByteArray *data, QString *error)
+{
+    zip_file_t *f = zip_fopen_index(za, index, 0);
+    if (!f) {
+        setError(error, QString::fromUtf8(zip_strerror(za)));
+        return false;
+    }
+    data->clear();
+    // Read in chunks rather than trusting the size the header announces.
+    char chunk[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
+        if (n < 0) {
+            setError(error, QString::fromUtf8(zip_file_strerror(f)));
+            zip_fclose(f);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data->append(chunk, qsizetype(n));
+    }
+    zip_fclose(f);
+    return true;
+}
+
+QString entryName(zip_t *za, zip_uint64_t index)
+{
+    const char *name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool insideFolder(const QString &canonicalFolder, const QString &path)
+{
+    return path == canonicalFolder || path.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error)
+{
+    archive->clear();
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!buffer) {
+        setError(error, zipErrorText(&ze));
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_t *za = zip_open_from_source(buffer, ZIP_TRUNCATE, &ze);
+    if (!za) {
+        setError(error, zipErrorText(&ze));
+        zip_source_free(buffer);
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_error_fini(&ze);
+    // The archive's bytes stay in the buffer source after the archive is closed.
+    zip_source_keep(buffer);
+    // libzip reads the entry data only at close time, so the copies must live until then.
+    QList<QByteArray> keep;
+    for (const ZipEntry &e : entries) {
+        keep << e.data;
+        zip_source_t *s = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        const QByteArray name = e.name.toUtf8();
+        if (!s || zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            setError(error, QString::fromUtf8(zip_strerror(za)));
+            if (s)
+                zip_source_free(s);
+            zip_discard(za);
+            zip_source_free(buffer);
+            return false;
+        }
+    }
+    if (zip_close(za) < 0) {
+        setError(error, QString::fromUtf8(zip_strerror(za)));
+        zip_discard(za);
+        zip_source_free(buffer);
+        return false;
+    }
+    bool ok = zip_source_open(buffer) == 0;
+    if (ok) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(buffer);
+        zip_source_seek(buffer, 0, SEEK_SET);
+        archive->resize(qsizetype(size));
+        ok = size >= 0 && zip_source_read(buffer, archive->data(), zip_uint64_t(size)) == size;
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    if (!ok) {
+        archive->clear();
+        setError(error, QStringLiteral("The archive could not be read back from memory"));
+    }
+    return ok;
+}
+
+bool ZipArchive::unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error)
+{
+    entries->clear();
+    ArchivePtr za = openReader(archive, error);
+    if (!za)
+        return false;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name = entryName(za.get(), zip_uint64_t(i));
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        ZipEntry e;
+        e.name = name;
+        if (!readIndex(za.get(), zip_uint64_t(i), &e.data, error))
+            return false;
+        entries->append(e);
+    }
+    return true;
+}
+
+bool ZipArchive::readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error)
+{
+    ArchivePtr za = openReader(archive, error);
+    if (!za)
+        return false;
+    const zip_int64_t index = zip_name_locate(za.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        setError(error, QStringLiteral("The archive has no entry %1").arg(name));
+        return false;
+    }
+    return readIndex(za.get(), zip_uint64_t(index), data, error);
+}
+
+QString ZipArchive::safeRelativePath(const QString &entryName)
+{
+    QString name = entryName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)) ||
+        (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return QString();
+    QStringList parts;
+    for (const QString &part : name.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return QString();
+        parts << part;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QString *error)
+{
+    ArchivePtr za = openReader(archive, error);
+    if (!za)
+        return false;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    QStringList paths;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name = entryName(za.get(), zip_uint64_t(i));
+        const QString relative = safeRelativePath(name);
+        if (relative.isEmpty() && !name.endsWith(QLatin1Char('/'))) {
+            setError(error, QStringLiteral("The archive entry %1 would be written outside the folder").arg(name));
+            return false;
+        }
+        paths << relative;
+    }
+    if (!QDir().mkpath(folder)) {
+        setError(error, QStringLiteral("The folder %1 cannot be created").arg(folder));
+        return false;
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString relative = paths.at(int(i));
+        if (relative.isEmpty())
+            continue;
+        const bool isFolder = entryName(za.get(), zip_uint64_t(i)).endsWith(QLatin1Char('/'));
+        const QString target = root + QLatin1Char('/') + relative;
+        const QString parent = isFolder ? target : QFileInfo(target).path();
+        if (!QDir().mkpath(parent)) {
+            setError(error, QStringLiteral("The folder %1 cannot be created").arg(parent));
+            return false;
+        }
+        // A link already inside the folder must not carry the write elsewhere.
+        if (!insideFolder(root, QFileInfo(parent).canonicalFilePath()) || QFileInfo(target).isSymLink()) {
+            setError(error, QStringLiteral("The archive entry %1 would be written outside the folder").arg(relative));
+            return false;
+        }
+        if (isFolder)
+            continue;
+        QByteArray data;
+        if (!readIndex(za.get(), zip_uint64_t(i), &data, error))
+            return false;
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+            setError(error, QStringLiteral("The file %1 cannot be written").arg(target));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZipArchive::extractFileTo(const QString &zipFile, const QString &folder, QString *error)
+{
+    QFile f(zipFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file %1 cannot be read").arg(zipFile));
+        return false;
+    }
+    return extractTo(f.readAll(), folder, error);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct ZipEntry
+{
+    QString name; // path inside the archive, "/"-separated
+    QByteArray data;
+};
+
+// ZIP archives in memory over libzip. Extraction refuses an archive as a whole when one of its entries
+// would land outside the target folder (absolute names, "..", drive letters), before anything is written.
+class ZipArchive
+{
+public:
+    // Builds an archive of the entries, deflated, in the order given.
+    static bool pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error = nullptr);
+    // Reads every file entry (folders are skipped).
+    static bool unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error = nullptr);
+    // Reads one entry by its exact name.
+    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error = nullptr);
+    // Writes every entry below the folder with its relative path, creating folders and replacing files.
+    static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr);
+    static bool extractFileTo(const QString &zipFile, const QString &folder, QString *error = nullptr);
+
+    // The entry name as a relative "/"-separated path, or empty when it would leave the folder.
+    static QString safeRelativePath(const QString &entryName);
+};

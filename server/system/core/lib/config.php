@@ -1,0 +1,65 @@
+<?php
+// Where the server keeps its state, and the code page it speaks.
+
+function shop_data_folder(): string
+{
+    $folder = getenv('KSHOP_SERVER_DATA');
+    if ($folder === false || $folder === '') {
+        throw new RuntimeException('KSHOP_SERVER_DATA is not set');
+    }
+    return rtrim($folder, '/');
+}
+
+function shop_database_file(): string
+{
+    return shop_data_folder() . '/shop.sqlite';
+}
+
+// The shop's file store: paths below it are the ones the client keeps below its shop folder.
+function shop_files_folder(): string
+{
+    return shop_data_folder() . '/files';
+}
+
+function shop_code_page(): string
+{
+    $cp = getenv('KSHOP_SERVER_CODEPAGE');
+    return $cp === false || $cp === '' ? 'windows-1251' : $cp;
+}
+
+function shop_db(): PDO
+{
+    static $db = null;
+    if ($db === null) {
+        $file = shop_database_file();
+        if (!is_file($file)) {
+            throw new RuntimeException('The shop database is missing; run server/setup.php');
+        }
+        $db = new PDO('sqlite:' . $file);
+        $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+        $db->setAttribute(PDO::ATTR_DEFAULT_FETCH_MODE, PDO::FETCH_ASSOC);
+        $db->exec('PRAGMA busy_timeout = 5000');
+        $db->exec('PRAGMA journal_mode = WAL');
+    }
+    return $db;
+}
+
+// Text of the wire (the client's code page) to the server's UTF-8 and back. A character the code page
+// cannot hold fails loudly rather than turning into something else.
+function from_wire(string $bytes): string
+{
+    $text = iconv(shop_code_page(), 'UTF-8', $bytes);
+    if ($text === false) {
+        throw new ShopAnswer('PHP_ERROR', 'Text not in the code page ' . shop_code_page());
+    }
+    return $text;
+}
+
+function to_wire(string $text): string
+{
+    $bytes = @iconv('UTF-8', shop_code_page(), $text);
+    if ($bytes === false) {
+        throw new ShopAnswer('PHP_ERROR', 'Text cannot be written in the code page ' . shop_code_page());
+    }
+    return $bytes;
+}

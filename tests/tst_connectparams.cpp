@@ -1,0 +1,245 @@
+#include "exchange/ConnectParams.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/SecretStore.h"
+#include "shell/ShopSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ConnectionTexts sample()
+{
+    ConnectionTexts c;
+    c.url = QStringLiteral("shop.example");
+    c.login = QStringLiteral("manager");
+    c.password = QStringLiteral("Секрет-42");
+    c.proxy = QStringLiteral("proxy.local");
+    c.port = QStringLiteral("3128");
+    c.proxyLogin = QStringLiteral("puser");
+    c.proxyPassword = QStringLiteral("proxy secret");
+    return c;
+}
+
+} // namespace
+
+class TestConnectParams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void defaultsOfAnEmptyShop();
+    void savedAndLoaded();
+    void passwordSavingOff();
+    void shopsKeepTheirOwnPasswords();
+    void schemeAddedOnlyWhenMissing_data();
+    void schemeAddedOnlyWhenMissing();
+    void presetsSetFourNumbers_data();
+    void presetsSetFourNumbers();
+    void unreadableNumbersFallBack();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString shopFolder(const QString &name) const { return m_dir->filePath(name); }
+    QString secrets() const { return m_dir->filePath(QStringLiteral("config")); }
+};
+
+void TestConnectParams::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestConnectParams::defaultsOfAnEmptyShop()
+{
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    ConnectParams p(&s, secrets());
+    p.loadConnection();
+    p.loadOptions();
+    QCOMPARE(p.connection.url, QStringLiteral("http://"));
+    QCOMPARE(p.connection.login, QStringLiteral("admin"));
+    QVERIFY(p.connection.password.isEmpty());
+    QVERIFY(p.connection.proxy.isEmpty());
+    QVERIFY(!p.passSave);
+    QCOMPARE(p.codePage, QStringLiteral("windows-1251"));
+    QCOMPARE(p.options, TransferOptions());
+    QCOMPARE(p.options.bufferSize, 16384);
+    QCOMPARE(p.proxyPortNumber(), 80);
+}
+
+void TestConnectParams::savedAndLoaded()
+{
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    ConnectParams p(&s, secrets());
+    p.connection = sample();
+    p.passSave = true;
+    p.options = {700, 800, 900, 20000, true};
+    QString error;
+    QVERIFY2(p.save(&error), qPrintable(error));
+    QCOMPARE(p.connection.url, QStringLiteral("http://shop.example"));
+
+    const QByteArray ini = readAll(s.shopIniFile());
+    QVERIFY(ini.contains("URL=http://shop.example"));
+    QVERIFY(ini.contains("PassSave=True"));
+    QVERIFY(ini.contains("FileReSend=True"));
+    QVERIFY(!ini.contains(sample().password.toUtf8()));
+    QVERIFY(!ini.contains("proxy secret"));
+
+    // Without a secret service the passwords lie in a file only the user can read, not as clear text.
+    SecretStore store(ConnectParams::storageService(), secrets());
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        QVERIFY(QFile::exists(store.fallbackFile()));
+        QCOMPARE(QFileInfo(store.fallbackFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        QCOMPARE(QFileInfo(secrets()).permissions() & (QFile::ExeGroup | QFile::ExeOther), 0);
+        QVERIFY(!readAll(store.fallbackFile()).contains(sample().password.toUtf8()));
+    }
+
+    ConnectParams q(&s, secrets());
+    q.loadConnection();
+    q.loadOptions();
+    ConnectionTexts expected = sample();
+    expected.url = QStringLiteral("http://shop.example");
+    QCOMPARE(q.connection, expected);
+    QVERIFY(q.passSave);
+    QCOMPARE(q.options, p.options);
+    QCOMPARE(q.proxyPortNumber(), 3128);
+    QCOMPARE(q.readTransferLimits().maxGetInstr, 700);
+}
+
+void TestConnectParams::passwordSavingOff()
+{
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    ConnectParams p(&s, secrets());
+    p.connection = sample();
+    p.passSave = true;
+    QVERIFY(p.save());
+
+    // Unticked: the stored values stay where they are but are not read.
+    p.passSave = false;
+    p.connection.password = QStringLiteral("typed, never saved");
+    QVERIFY(p.save());
+    QVERIFY(!readAll(s.shopIniFile()).contains("typed, never saved"));
+    ConnectParams q(&s, secrets());
+    q.loadConnection();
+    QVERIFY(!q.passSave);
+    QVERIFY(q.connection.password.isEmpty());
+    QVERIFY(q.connection.proxyPassword.isEmpty());
+
+    SecretStore store(ConnectParams::storageService(), secrets());
+    QString kept;
+    QVERIFY(store.read(q.storageKey(QStringLiteral("Password")), &kept));
+    QCOMPARE(kept, sample().password);
+}
+
+void TestConnectParams::shopsKeepTheirOwnPasswords()
+{
+    ShopSettings a;
+    a.setShopFolder(shopFolder(QStringLiteral("shops/a")));
+    ShopSettings b;
+    b.setShopFolder(shopFolder(QStringLiteral("shops/b")));
+    QVERIFY(QDir().mkpath(a.shopFolder()));
+    QVERIFY(QDir().mkpath(b.shopFolder()));
+    ConnectParams pa(&a, secrets());
+    pa.connection = sample();
+    pa.passSave = true;
+    QVERIFY(pa.save());
+    ConnectParams pb(&b, secrets());
+    pb.connection = sample();
+    pb.connection.password = QStringLiteral("other");
+    pb.passSave = true;
+    QVERIFY(pb.save());
+
+    ConnectParams ra(&a, secrets());
+    ra.loadConnection();
+    ConnectParams rb(&b, secrets());
+    rb.loadConnection();
+    QCOMPARE(ra.connection.password, sample().password);
+    QCOMPARE(rb.connection.password, QStringLiteral("other"));
+    QVERIFY(ra.storageKey(QStringLiteral("Password")) != rb.storageKey(QStringLiteral("Password")));
+    QVERIFY(ConnectParams::storageService().startsWith(QStringLiteral("Korvan Shop 6.")));
+}
+
+void TestConnectParams::schemeAddedOnlyWhenMissing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("bare host") << "shop.example"
+                               << "http://shop.example";
+    QTest::newRow("empty") << ""
+                           << "http://";
+    QTest::newRow("http") << "http://shop.example"
+                          << "http://shop.example";
+    QTest::newRow("https") << "https://shop.example/sub"
+                           << "https://shop.example/sub";
+    QTest::newRow("upper case scheme") << "HTTP://shop.example"
+                                       << "HTTP://shop.example";
+    QTest::newRow("http inside the name") << "myhttpshop.example"
+                                          << "http://myhttpshop.example";
+    QTest::newRow("http without slashes") << "http:shop"
+                                          << "http://http:shop";
+}
+
+void TestConnectParams::schemeAddedOnlyWhenMissing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QCOMPARE(ConnectParams::withScheme(typed), saved);
+}
+
+void TestConnectParams::presetsSetFourNumbers_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("dial-up") << int(ConnectParams::DialUp) << QList<int>{500, 500, 100, 8192};
+    QTest::newRow("DSL") << int(ConnectParams::DSL) << QList<int>{3000, 1000, 500, 16384};
+    QTest::newRow("broadband") << int(ConnectParams::BroadBand) << QList<int>{3000, 1000, 1024, 32768};
+    QTest::newRow("T1") << int(ConnectParams::T1) << QList<int>{3000, 1000, 2048, 65536};
+}
+
+void TestConnectParams::presetsSetFourNumbers()
+{
+    QFETCH(int, preset);
+    QFETCH(QList<int>, numbers);
+    ShopSettings s;
+    ConnectParams p(&s, secrets());
+    p.options = {1, 2, 3, 4, true};
+    p.applyPreset(ConnectParams::Preset(preset));
+    QCOMPARE((QList<int>{p.options.maxGetInstr, p.options.maxPostInstr, p.options.maxFileSize, p.options.bufferSize}),
+             numbers);
+    QVERIFY(p.options.fileReSend);
+}
+
+void TestConnectParams::unreadableNumbersFallBack()
+{
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("many"));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxFileSize"), QStringLiteral(" 250 "));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("FileReSend"), QStringLiteral("true"));
+    s.WriteShopIni(QStringLiteral("Connect"), QStringLiteral("Port"), QStringLiteral("eighty"));
+    ConnectParams p(&s, secrets());
+    p.loadConnection();
+    p.loadOptions();
+    QCOMPARE(p.options.maxGetInstr, 3000);
+    QCOMPARE(p.options.maxFileSize, 250);
+    QVERIFY(!p.options.fileReSend);
+    QCOMPARE(p.proxyPortNumber(), 80);
+    QCOMPARE(p.readTransferLimits().maxGetInstr, 3000);
+}
+
+QTEST_GUILESS_MAIN(TestConnectParams)
+#include "tst_connectparams.moc"

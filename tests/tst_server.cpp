@@ -1,0 +1,387 @@
+#include "ShopServer.h"
+#include "TestSupport.h"
+
+#include "exchange/ConnectParams.h"
+#include "exchange/RequestEngine.h"
+#include "exchange/TableAnswer.h"
+#include "exchange/WebThread.h"
+#include "exchange/XmlBody.h"
+#include "platform/db/FbQuery.h"
+#include "shell/ShopSettings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString script = QStringLiteral("/system/core/sc_table.php");
+
+struct Answer
+{
+    QString key;
+    QString text;
+};
+
+QByteArray md5Of(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void passwordChecked();
+    void everyPartReachesTheServer();
+    void zipFileUnpacked();
+    void tableAnswerStored();
+    void hardStopDuringDelay();
+    void stallPastTheTimeout();
+    void badAnswers_data();
+    void badAnswers();
+    void serverDown();
+    void characterOutsideTheCodePage();
+
+private:
+    Answer send(const QString &command, const QString &options = QString(), const QStringList &params = {},
+                const QByteArray &xml = QByteArray(), const QString &extractFolder = QString(),
+                const QString &dataFile = QString(), const QStringList &files = {});
+    QDomElement echo(const Answer &a);
+
+    ShopServer m_server;
+    QTemporaryDir m_shop;
+    ShopSettings m_settings;
+    std::unique_ptr<ConnectParams> m_params;
+    std::unique_ptr<RequestEngine> m_engine;
+    QDomDocument m_echo;
+};
+
+void TestServer::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    m_settings.setShopFolder(m_shop.path());
+    m_params = std::make_unique<ConnectParams>(&m_settings, m_shop.filePath(QStringLiteral("secrets")));
+}
+
+void TestServer::init()
+{
+    QVERIFY(m_server.clearSwitch());
+    m_params->connection.url = m_server.baseUrl();
+    m_params->connection.login = ShopServer::demoLogin();
+    m_params->connection.password = ShopServer::demoPassword();
+    m_params->codePage = QStringLiteral("windows-1251");
+    m_engine = std::make_unique<RequestEngine>();
+    m_engine->setConnectParams(m_params.get());
+}
+
+Answer TestServer::send(const QString &command, const QString &options, const QStringList &params,
+                        const QByteArray &xml, const QString &extractFolder, const QString &dataFile,
+                        const QStringList &files)
+{
+    Answer a;
+    m_engine->SendRequest(script, command, options, dataFile, xml, extractFolder, params, files, a.key, a.text);
+    return a;
+}
+
+QDomElement TestServer::echo(const Answer &a)
+{
+    if (!a.key.isEmpty() || !m_echo.setContent(a.text))
+        return QDomElement();
+    return m_echo.documentElement();
+}
+
+void TestServer::passwordChecked()
+{
+    Answer a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QString());
+    QDomElement e = echo(a);
+    QCOMPARE(e.attribute(QStringLiteral("login")), ShopServer::demoLogin());
+    QCOMPARE(e.attribute(QStringLiteral("user_id")), QStringLiteral("1"));
+    QVERIFY(!e.attribute(QStringLiteral("last_request")).isEmpty());
+
+    m_params->connection.password = QStringLiteral("wrong");
+    a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QStringLiteral("WrongPassword"));
+    QCOMPARE(a.text, QStringLiteral("WRONG_PASSWORD"));
+
+    // Login and digest go in the code page: the server knows this user only by its windows-1251 bytes.
+    m_params->connection.login = ShopServer::cyrillicLogin();
+    m_params->connection.password = ShopServer::cyrillicPassword();
+    a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QString());
+    e = echo(a);
+    QCOMPARE(e.attribute(QStringLiteral("login")), ShopServer::cyrillicLogin());
+    QCOMPARE(e.attribute(QStringLiteral("pass")).toLatin1(), md5Of(QByteArray("\xef\xe0\xf0\xee\xeb\xfc")));
+    QCOMPARE(e.attribute(QStringLiteral("user_id")), QStringLiteral("2"));
+
+    // Neither password ever reaches the log.
+    QVERIFY(m_engine->log().text().contains(QStringLiteral("Request => Command: [TEST_ECHO]")));
+    QVERIFY(!m_engine->log().text().contains(ShopServer::cyrillicPassword()));
+    QVERIFY(!m_engine->log().text().contains(QStringLiteral("wrong")));
+}
+
+void TestServer::everyPartReachesTheServer()
+{
+    m_settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("1234"));
+    m_settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxPostInstr"), QStringLiteral("junk"));
+    const QString files = m_shop.filePath(QStringLiteral("files"));
+    const QString picture = files + QStringLiteral("/2024/0305_07/08_09/фото.jpg");
+    QVERIFY(writeFile(picture, QByteArray("JPEG\x00\x01", 6)));
+    const QString dump = m_shop.filePath(QStringLiteral("dump.zip"));
+    QVERIFY(writeFile(dump, "dump bytes"));
+    const QByteArray xml = "<DIRERADORA Version=\"v\"><COMMAND Name=\"Insert\"><ROW name=\"\xcc\xb8\xe4\"/></COMMAND>"
+                           "</DIRERADORA>";
+
+    const Answer a = send(QStringLiteral("TEST_ECHO"), QStringLiteral("for_command=PUT_TOPIC"),
+                          {QStringLiteral("city=%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0"), QStringLiteral("note=a b&c")},
+                          xml, QString(), dump, {picture});
+    QCOMPARE(a.key, QString());
+    const QDomElement e = echo(a);
+    QCOMPARE(e.attribute(QStringLiteral("command")), QStringLiteral("TEST_ECHO"));
+    QCOMPARE(e.attribute(QStringLiteral("options")), QStringLiteral("for_command=PUT_TOPIC"));
+    QCOMPARE(e.attribute(QStringLiteral("max_get_instr")), QStringLiteral("1234"));
+    QCOMPARE(e.attribute(QStringLiteral("max_post_instr")), QStringLiteral("1000"));
+    QCOMPARE(e.attribute(QStringLiteral("max_size_file")), QStringLiteral("500"));
+    QStringList params;
+    for (QDomElement p = e.firstChildElement(QStringLiteral("PARAM")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("PARAM")))
+        params << p.attribute(QStringLiteral("name")) + QLatin1Char('=') + p.attribute(QStringLiteral("value"));
+    QCOMPARE(params, (QStringList{QStringLiteral("city=Москва"), QStringLiteral("note=a b&c")}));
+    QCOMPARE(e.firstChildElement(QStringLiteral("XML")).text(),
+             QStringLiteral(
+                 "<DIRERADORA Version=\"v\"><COMMAND Name=\"Insert\"><ROW name=\"Мёд\"/></COMMAND></DIRERADORA>"));
+    QCOMPARE(e.firstChildElement(QStringLiteral("DATA_FILE")).attribute(QStringLiteral("md5")).toLatin1(),
+             md5Of("dump bytes"));
+    const QDomElement zipped = e.firstChildElement(QStringLiteral("ZIP_FILE"));
+    QCOMPARE(zipped.attribute(QStringLiteral("name")), QStringLiteral("2024/0305_07/08_09/фото.jpg"));
+    QCOMPARE(zipped.attribute(QStringLiteral("md5")).toLatin1(), md5Of(QByteArray("JPEG\x00\x01", 6)));
+
+    const QString log = m_engine->log().text();
+    QVERIFY(log.contains(QStringLiteral("Request => Command: [TEST_ECHO] + Options: [for_command=PUT_TOPIC] + File: "
+                                        "[dump.zip] + Zipped files + Strings values zipped to file + XML data "
+                                        "zipped to file")));
+    m_settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("3000"));
+}
+
+void TestServer::zipFileUnpacked()
+{
+    const QString store = m_server.dataFolder() + QStringLiteral("/files/2024/0101_10/11_12/");
+    QVERIFY(writeFile(store + QStringLiteral("a.txt"), "first"));
+    QVERIFY(writeFile(store + QStringLiteral("b.bin"), QByteArray(1000, '\x7f')));
+    const QString target = m_shop.filePath(QStringLiteral("unpacked"));
+    QVERIFY(writeFile(target + QStringLiteral("/2024/0101_10/11_12/a.txt"), "stale copy"));
+
+    Answer a = send(QStringLiteral("DOWNLOAD_FILES"), QString(),
+                    {QStringLiteral("file1=2024%2F0101_10%2F11_12%2Fa.txt"),
+                     QStringLiteral("file2=2024%2F0101_10%2F11_12%2Fb.bin")},
+                    QByteArray(), target);
+    QCOMPARE(a.key, QString());
+    QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/a.txt")), QByteArray("first"));
+    QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/b.bin")), QByteArray(1000, '\x7f'));
+    QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => ZIP_FILE")));
+
+    // Without an extract folder the archive goes where the user chooses.
+    const QString saved = m_shop.filePath(QStringLiteral("saved.zip"));
+    m_engine->chooseZipFile = [&] { return saved; };
+    a = send(QStringLiteral("DOWNLOAD_FILES"), QString(), {QStringLiteral("file1=2024%2F0101_10%2F11_12%2Fa.txt")});
+    QCOMPARE(a.key, QString());
+    QVERIFY(readFile(saved).startsWith("PK\x03\x04"));
+}
+
+void TestServer::tableAnswerStored()
+{
+    TempDatabase t;
+    QVERIFY(t.ok());
+    const QString cols = QStringLiteral("(ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), PRICE DOUBLE PRECISION, "
+                                        "MADE DATE, NOTE BLOB SUB_TYPE 1)");
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE GOODS %1; CREATE TABLE PART_GOODS %1;").arg(cols)));
+    QVERIFY(t.exec(QStringLiteral("INSERT INTO GOODS VALUES (1, 'Чай \"Да\" & <b>', 12.5, '2024-03-05 13:05:00', "
+                                  "'две\nстроки');"
+                                  "INSERT INTO GOODS VALUES (2, 'Кофе', NULL, '2024-03-05', NULL);"
+                                  "INSERT INTO PART_GOODS (ID, NAME) VALUES (7, 'stale');")));
+    QVERIFY(t.update().commit());
+
+    XmlBody body(&t.db());
+    body.BeginXml();
+    QVERIFY(body.AddTableRows(QStringLiteral("Insert"), QStringLiteral("GOODS"), QStringLiteral("goods"), 0, 1000));
+    QByteArray xml;
+    QVERIFY(body.EndXml("windows-1251", &xml));
+
+    const Answer a =
+        send(QStringLiteral("TEST_TABLE"), QStringLiteral("table=PART_GOODS&command=DeleteBefore"), {}, xml);
+    QCOMPARE(a.key, QString());
+    QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => ZIP_RESULT")));
+    QDomDocument doc;
+    QVERIFY(TableAnswer::parse(a.text, &doc));
+    TableAnswer store(&t.db());
+    QVERIFY(store.StoreTableNode(doc.documentElement().firstChildElement(QStringLiteral("TABLE"))));
+
+    FbQuery q(&t.db());
+    q.setTransaction(&t.read());
+    q.setSql(QStringLiteral("SELECT a.ID FROM GOODS a FULL JOIN PART_GOODS b ON b.ID = a.ID "
+                            "WHERE a.ID IS NULL OR b.ID IS NULL OR a.NAME <> b.NAME OR a.MADE <> b.MADE "
+                            "OR COALESCE(a.PRICE, -1) <> COALESCE(b.PRICE, -1) OR COALESCE(a.NOTE, '') <> b.NOTE"));
+    QVERIFY(q.exec());
+    QVERIFY2(q.eof(), "the stored rows differ from the sent ones");
+    q.close();
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM PART_GOODS"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.value(0).toInt(), 2);
+    q.close();
+
+    // An answer naming a table the local database does not have fails without touching anything.
+    const Answer b = send(QStringLiteral("TEST_TABLE"), QStringLiteral("table=NO_SUCH&command=DeleteBefore"), {}, xml);
+    QCOMPARE(b.key, QString());
+    QVERIFY(TableAnswer::parse(b.text, &doc));
+    QVERIFY(!store.StoreTableNode(doc.documentElement().firstChildElement(QStringLiteral("TABLE"))));
+    QCOMPARE(store.messageKey(), QStringLiteral("UnknownTable"));
+    QCOMPARE(store.messageArg(), QStringLiteral("NO_SUCH"));
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestServer::hardStopDuringDelay()
+{
+    QVERIFY(m_server.setSwitch(QStringLiteral("delay"), QString(), 1, 4000));
+    bool offered = false;
+    m_engine->setLongWaitSeconds(0);
+    m_engine->onLongWait = [&] {
+        offered = true;
+        // The stop button is pressed while the answer is still delayed.
+        QTimer::singleShot(200, m_engine.get(), [this] { m_engine->KillRequest(); });
+    };
+    QElapsedTimer timer;
+    timer.start();
+    Answer a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QStringLiteral("Terminated"));
+    QVERIFY(offered);
+    QVERIFY(timer.elapsed() < 3000);
+    QCOMPARE(m_engine->SlotIndex(), 2);
+    QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => TERMINATED")));
+
+    // The stopped worker was not killed: it ends by itself once its transfer is aborted.
+    const QList<QPointer<WebThread>> retired = m_engine->retiredWorkers();
+    QCOMPARE(retired.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(retired[0].isNull() || retired[0]->isFinished(), 3000);
+
+    // The next request runs on a fresh worker and gets its answer; the late one is dropped.
+    offered = false;
+    m_engine->onLongWait = [&] { offered = true; };
+    a = send(QStringLiteral("TEST_ECHO"));
+    QVERIFY2(!offered, "a quick answer must not offer the stop");
+    QCOMPARE(a.key, QString());
+    QVERIFY(!echo(a).isNull());
+    QTest::qWait(100);
+    QCOMPARE(m_engine->SlotIndex(), 2);
+}
+
+void TestServer::stallPastTheTimeout()
+{
+    QVERIFY(m_server.setSwitch(QStringLiteral("delay"), QString(), 1, 3500));
+    m_engine->setSocketTimeoutMs(1000);
+    QElapsedTimer timer;
+    timer.start();
+    const Answer a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QStringLiteral("NoAnswer"));
+    QVERIFY(timer.elapsed() < 3500);
+}
+
+void TestServer::badAnswers_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("extract");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty body") << "empty"
+                                << "" << false << "NoAnswer"
+                                << "";
+    QTest::newRow("two letters of junk") << "junk"
+                                         << "" << false << "UnknowAnswer"
+                                         << "xx";
+    QTest::newRow("error page") << "junk"
+                                << "<b>Fatal error</b>" << false << "UnknowAnswer"
+                                << "<b>Fatal error</b>";
+    QTest::newRow("sql error") << "keyword"
+                               << "SQL_ERROR:no such column" << false << "SqlError"
+                               << "no such column";
+    QTest::newRow("backup time") << "keyword"
+                                 << "BACKUP_TIME 02:00-03:00" << false << "BackupTime"
+                                 << "02:00-03:00";
+    QTest::newRow("access denied") << "keyword"
+                                   << "ACCESS_DENIED" << false << "AccessDenied"
+                                   << "ACCESS_DENIED";
+    QTest::newRow("broken result archive") << "corrupt_zip"
+                                           << "ZIP_RESULT" << false << "WrongZip"
+                                           << "";
+    QTest::newRow("broken file archive") << "corrupt_zip"
+                                         << "ZIP_FILE" << true << "WrongZip"
+                                         << "";
+}
+
+void TestServer::badAnswers()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, value);
+    QFETCH(bool, extract);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QVERIFY(m_server.setSwitch(mode, value));
+    const QString folder = extract ? m_shop.filePath(QStringLiteral("broken")) : QString();
+    const Answer a = send(QStringLiteral("DOWNLOAD_FILES"), QString(), {}, QByteArray(), folder);
+    QCOMPARE(a.key, key);
+    if (key != QLatin1String("WrongZip"))
+        QCOMPARE(a.text, text);
+    else
+        QVERIFY(m_engine->log().lines().last().contains(QStringLiteral("WRONG_ZIP")));
+    // The switch was for one answer: the engine and the server go on as before.
+    QCOMPARE(send(QStringLiteral("TEST_ECHO")).key, QString());
+}
+
+void TestServer::serverDown()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    m_params->connection.url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const Answer a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QStringLiteral("NoAnswer"));
+    QCOMPARE(a.text, QString());
+}
+
+void TestServer::characterOutsideTheCodePage()
+{
+    m_params->connection.login = QStringLiteral("admin中");
+    const int lines = m_engine->log().lines().size();
+    const Answer a = send(QStringLiteral("TEST_ECHO"));
+    QCOMPARE(a.key, QStringLiteral("CodePageChar"));
+    QCOMPARE(a.text, QStringLiteral("中"));
+    QCOMPARE(m_engine->log().lines().size(), lines + 2);
+    QVERIFY(!m_engine->busy());
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
