@@ -5,10 +5,10 @@
 #include "WebThread.h"
 #include "platform/os/TextCodec.h"
 #include "platform/zip/ZipArchive.h"
+#include "shell/Md5Hex.h"
 #include "shell/ProgramPaths.h"
 #include "shell/ShopSettings.h"
 
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
@@ -122,7 +122,7 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         finish(QStringLiteral("CODE_PAGE_CHAR"));
         return;
     }
-    f.passDigest = QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex();
+    f.passDigest = Md5Hex(password).toLatin1();
     const TransferOptions limits = m_params->readTransferLimits();
     f.maxGetInstr = limits.maxGetInstr;
     f.maxPostInstr = limits.maxPostInstr;
