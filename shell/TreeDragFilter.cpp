@@ -45,9 +45,9 @@ bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         TreeDragDrop(m_tree, e->source(), e->position().toPoint());
-        // A move answer would make the view delete the dragged rows itself once the drag ends.
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
+        // The move is done; answering it as a move would make the view delete the dragged rows itself.
+        e->setDropAction(Qt::IgnoreAction);
+        e->ignore();
         return true;
     }
     default:

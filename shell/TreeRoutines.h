@@ -14,7 +14,8 @@ class QTreeWidgetItem;
 // The routines every window with a tree over a tree table calls. A node keeps its row's ID and its image
 // number in the roles below; the "selected node" is the tree's current item. The tree's change handler is
 // whatever the window connects to QTreeWidget::currentItemChanged: the routines that reposition the
-// window call it by emitting that signal.
+// window call it by emitting that signal. The windows' datasets commit each post (automatic commit on);
+// the routines that write many rows switch that off for one transaction and back on afterwards.
 
 constexpr int TreeIdRole = Qt::UserRole;
 constexpr int TreeImageRole = Qt::UserRole + 1;
