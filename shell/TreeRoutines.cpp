@@ -376,8 +376,9 @@ TreeFill FillTreeFromTable(FbQuery &select, const QString &table, QTreeWidget *t
 bool TreeAddNode(FbDataSet &dataSet, QTreeWidget *tree, const QString &prefix, bool asChild)
 {
     EndTreeLabelEdit(tree);
+    // A pending edit that cannot be written stays as it is for the user to correct.
     if (!dataSet.isActive() || dataSet.fieldIndex(QStringLiteral("ID")) < 0 ||
-        dataSet.fieldIndex(QStringLiteral("NAME")) < 0)
+        dataSet.fieldIndex(QStringLiteral("NAME")) < 0 || !dataSet.post())
         return false;
     QTreeWidgetItem *selected = tree->currentItem();
     auto *node = new QTreeWidgetItem(QStringList{QStringLiteral("New")});

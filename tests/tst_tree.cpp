@@ -732,6 +732,12 @@ void TestTree::fillRefusesNullStructure()
     QCOMPARE(m_tree->currentItem(), node(2));
     QVERIFY(!m_filling);
     QVERIFY(m_db->errors.isEmpty());
+
+    // A table without the tree's columns: the select fails and is reported.
+    QCOMPARE(fill(QStringLiteral("SUB_TREE")), TreeFill::DatabaseError);
+    QCOMPARE(m_db->errors.size(), 1);
+    QCOMPARE(shape(), QStringLiteral("A(B)"));
+    QVERIFY(!m_filling);
 }
 
 void TestTree::failedSaveWritesNothing()
