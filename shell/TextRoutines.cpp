@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 QByteArray UrlEncode(const QByteArray &bytes)
@@ -97,6 +98,8 @@ bool DeleteToRecycleBin(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    // Without the user's data folder Qt puts its trash folders into the current directory.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     return QFile::moveToTrash(path);
 }
 

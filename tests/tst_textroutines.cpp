@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -193,9 +194,14 @@ void TestTextRoutines::deleteToRecycleBinMovesToTrash()
 {
     QTemporaryDir dir;
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    // A trash of its own, so the test leaves nothing in the user's.
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+    // A trash of its own, so the test leaves nothing in the user's; the data folder does not exist yet.
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    const auto restore = qScopeGuard([&] {
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
     const QString file = dir.filePath(QStringLiteral("old.txt"));
     QVERIFY(SaveStringToFile(file, QStringLiteral("x")));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder/inner"))));
@@ -208,11 +214,8 @@ void TestTextRoutines::deleteToRecycleBinMovesToTrash()
     QVERIFY(!DeleteToRecycleBin(QString()));
     const QStringList trashed =
         QDir(dir.filePath(QStringLiteral("data/Trash/files"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    if (oldData.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", oldData);
     QCOMPARE(trashed.size(), 2);
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("info/old.txt.trashinfo"))));
 }
 
 namespace {
