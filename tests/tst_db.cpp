@@ -70,8 +70,8 @@ void TestDb::missingFileFailsWithError()
 
 void TestDb::namedParameters()
 {
-    const FbParsedSql p = FbParsedSql::parse(
-        QStringLiteral("SELECT ':X' FROM T /* :Y */ WHERE A = :a AND B = :B -- :Z\n OR A = :A"));
+    const FbParsedSql p =
+        FbParsedSql::parse(QStringLiteral("SELECT ':X' FROM T /* :Y */ WHERE A = :a AND B = :B -- :Z\n OR A = :A"));
     QCOMPARE(p.positions, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
     QCOMPARE(p.names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     QVERIFY(p.sql.contains(QStringLiteral("':X'")));
@@ -102,9 +102,9 @@ void TestDb::namedParameters()
 void TestDb::typedValuesRoundTrip()
 {
     TempDatabase t;
-    QVERIFY(t.exec(QStringLiteral(
-        "CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2), SMALLP NUMERIC(9,2), "
-        "D DATE, NOTE BLOB SUB_TYPE 1, NAME VARCHAR(40), CODE CHAR(5), F DOUBLE PRECISION)")));
+    QVERIFY(t.exec(
+        QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2), SMALLP NUMERIC(9,2), "
+                       "D DATE, NOTE BLOB SUB_TYPE 1, NAME VARCHAR(40), CODE CHAR(5), F DOUBLE PRECISION)")));
     FbQuery ins(&t.db());
     ins.setTransaction(&t.update());
     ins.setAutoCommit(true);
@@ -150,14 +150,14 @@ void TestDb::typedValuesRoundTrip()
 void TestDb::datasetEditPostRefresh()
 {
     TempDatabase t;
-    QVERIFY(t.exec(QStringLiteral(
-        "CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(15,2), "
-        "STAMP INTEGER DEFAULT 0);"
-        "SET TERM ^ ;"
-        "CREATE TRIGGER G_BU FOR G BEFORE UPDATE AS BEGIN NEW.STAMP = OLD.STAMP + 1; END^"
-        "SET TERM ; ^"
-        "INSERT INTO G (ID, NAME, PRICE) VALUES (1, 'kettle', 10);"
-        "INSERT INTO G (ID, NAME, PRICE) VALUES (2, 'cup', 2.5);")));
+    QVERIFY(
+        t.exec(QStringLiteral("CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(15,2), "
+                              "STAMP INTEGER DEFAULT 0);"
+                              "SET TERM ^ ;"
+                              "CREATE TRIGGER G_BU FOR G BEFORE UPDATE AS BEGIN NEW.STAMP = OLD.STAMP + 1; END^"
+                              "SET TERM ; ^"
+                              "INSERT INTO G (ID, NAME, PRICE) VALUES (1, 'kettle', 10);"
+                              "INSERT INTO G (ID, NAME, PRICE) VALUES (2, 'cup', 2.5);")));
     FbDataSet ds(&t.db());
     ds.setObjectName(QStringLiteral("FDSGoods"));
     ds.setSelectSql(QStringLiteral("SELECT ID, NAME, PRICE, STAMP FROM G ORDER BY ID"));
@@ -290,9 +290,10 @@ void TestDb::scriptSplitting_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("statements");
     QTest::newRow("plain") << "A; B ;C" << QStringList{"A", "B", "C"};
-    QTest::newRow("separator in a literal") << "INSERT INTO T VALUES ('a;b');X"
-                                            << QStringList{"INSERT INTO T VALUES ('a;b')", "X"};
-    QTest::newRow("doubled quote") << "SELECT 'it''s; fine' FROM R;Y" << QStringList{"SELECT 'it''s; fine' FROM R", "Y"};
+    QTest::newRow("separator in a literal")
+        << "INSERT INTO T VALUES ('a;b');X" << QStringList{"INSERT INTO T VALUES ('a;b')", "X"};
+    QTest::newRow("doubled quote") << "SELECT 'it''s; fine' FROM R;Y"
+                                   << QStringList{"SELECT 'it''s; fine' FROM R", "Y"};
     QTest::newRow("double quotes") << "SELECT \"x;y\" FROM R;Z" << QStringList{"SELECT \"x;y\" FROM R", "Z"};
     QTest::newRow("comments") << "-- one; two\nA; /* b; c */ B;" << QStringList{"A", "B"};
     QTest::newRow("set term") << "SET TERM ^ ;\nCREATE P AS BEGIN X; Y; END^\nSET TERM ; ^\nZ;"

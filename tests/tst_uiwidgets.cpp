@@ -270,6 +270,18 @@ void TestUiWidgets::gridShowsFieldsFootersAndLookups()
     QCOMPARE(w.grid->footerDisplay(1), QStringLiteral("1,363.50"));
     g.ds.cancel();
 
+    // Rows added and dropped in the dataset reach the grid and its footer.
+    QVERIFY(g.ds.append());
+    g.ds.setValue(QStringLiteral("NAME"), QStringLiteral("kiwi"));
+    QCOMPARE(m->rowCount(), 5);
+    QCOMPARE(w.cell(4, 0), QStringLiteral("kiwi"));
+    QCOMPARE(w.grid->footerValue(0), 5.0);
+    QCOMPARE(w.grid->view()->currentIndex().row(), 4);
+    g.ds.cancel();
+    QCOMPARE(m->rowCount(), 4);
+    QCOMPARE(w.grid->footerValue(0), 4.0);
+    g.ds.locate(QStringLiteral("ID"), {2});
+
     // The current row of the dataset is the grid's current row, both ways.
     QCOMPARE(w.grid->view()->currentIndex().row(), 1);
     w.grid->view()->setCurrentIndex(m->index(3, 0));
