@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFontDatabase>
 
-TFErrorReport::TFErrorReport(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFErrorReport>())
+TFErrorReport::TFErrorReport(QWidget *parent, const LanguageContext &language)
+    : QDialog(parent), ui(std::make_unique<Ui::TFErrorReport>())
 {
     ui->setupUi(this);
+    LoadLanguageSet(this, LangMessages, language);
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
                    ~Qt::WindowContextHelpButtonHint);
     QFont advice = ui->LAdvice->font();

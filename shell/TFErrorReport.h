@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/LanguageSet.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -16,7 +18,8 @@ class TFErrorReport : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFErrorReport(QWidget *parent = nullptr);
+    // Takes its captions from its language set (the main window's language) when it is created.
+    explicit TFErrorReport(QWidget *parent = nullptr, const LanguageContext &language = LanguageContext());
     ~TFErrorReport() override;
 
     bool isShowing() const { return m_showing; }
@@ -37,6 +40,8 @@ public:
     std::function<void()> terminateProgram;
 
     enum Result { Ignore = 1, Terminate = 2 };
+
+    QStringList LangMessages;
 
 signals:
     // The report came up: whoever holds a busy flag clears it.

@@ -88,6 +88,84 @@ void FbDataSet::masterMoved()
     open();
 }
 
+const FbFieldInfo &FbDataSet::field(int i) const
+{
+    if (isLookupField(i))
+        return m_lookups[i - fieldCount()].info;
+    return m_fields[size_t(i)];
+}
+
+int FbDataSet::fieldIndex(const QString &name) const
+{
+    const QString upper = name.toUpper();
+    const int f = m_fieldIndex.value(upper, -1);
+    if (f >= 0)
+        return f;
+    for (int k = 0; k < m_lookups.size(); ++k) {
+        if (m_lookups[k].info.name == upper)
+            return fieldCount() + k;
+    }
+    return -1;
+}
+
+void FbDataSet::addLookupField(const QString &name, const QString &keyField, FbDataSet *lookupDataSet,
+                               const QString &lookupKeyField, const QString &lookupResultField)
+{
+    LookupField l;
+    l.info.name = name.toUpper();
+    l.info.metaType = QMetaType::QString;
+    l.keyField = keyField.toUpper();
+    l.lookupDataSet = lookupDataSet;
+    l.lookupKeyField = lookupKeyField.toUpper();
+    l.lookupResultField = lookupResultField.toUpper();
+    m_lookups << l;
+}
+
+const FbDataSet::LookupField *FbDataSet::lookupField(int field) const
+{
+    return isLookupField(field) ? &m_lookups[field - fieldCount()] : nullptr;
+}
+
+int FbDataSet::lookupRow(int row, int field) const
+{
+    const LookupField *l = lookupField(field);
+    if (!l || !l->lookupDataSet || !l->lookupDataSet->isActive() || row < 0 || row >= int(m_rows.size()))
+        return -1;
+    const int key = m_fieldIndex.value(l->keyField, -1);
+    if (key < 0)
+        return -1;
+    const QVariant v = m_rows[size_t(row)].values[key];
+    if (v.isNull())
+        return -1;
+    const FbDataSet *d = l->lookupDataSet;
+    const int lk = d->fieldIndex(l->lookupKeyField);
+    for (int r = 0; r < d->recordCount(); ++r) {
+        if (sameValue(d->valueAt(r, lk), v, NoLocateOptions))
+            return r;
+    }
+    return -1;
+}
+
+QVariant FbDataSet::rowValue(const Row &row, int field) const
+{
+    if (field >= 0 && field < row.values.size())
+        return row.values[field];
+    const LookupField *l = lookupField(field);
+    if (!l || !l->lookupDataSet || !l->lookupDataSet->isActive())
+        return QVariant();
+    const int key = m_fieldIndex.value(l->keyField, -1);
+    if (key < 0 || row.values[key].isNull())
+        return QVariant();
+    const FbDataSet *d = l->lookupDataSet;
+    const int lk = d->fieldIndex(l->lookupKeyField);
+    const int lr = d->fieldIndex(l->lookupResultField);
+    for (int r = 0; r < d->recordCount(); ++r) {
+        if (sameValue(d->valueAt(r, lk), row.values[key], NoLocateOptions))
+            return d->valueAt(r, lr);
+    }
+    return QVariant();
+}
+
 QStringList FbDataSet::fieldNames() const
 {
     QStringList names;
@@ -121,13 +199,15 @@ bool FbDataSet::bindRow(Prepared *p, const QVector<QVariant> &values, const QVec
         for (const QString &name : p->parsed.positions) {
             int f = -1;
             bool useOld = false;
-            if (name.startsWith(QLatin1String("OLD_")) && fieldIndex(name.mid(4)) >= 0) {
-                f = fieldIndex(name.mid(4));
+            // Lookup fields are not columns of the table: their names never bind.
+            const auto real = [this](const QString &n) { return m_fieldIndex.value(n, -1); };
+            if (name.startsWith(QLatin1String("OLD_")) && real(name.mid(4)) >= 0) {
+                f = real(name.mid(4));
                 useOld = true;
-            } else if (fieldIndex(name) >= 0) {
-                f = fieldIndex(name);
-            } else if (name.startsWith(QLatin1String("NEW_")) && fieldIndex(name.mid(4)) >= 0) {
-                f = fieldIndex(name.mid(4));
+            } else if (real(name) >= 0) {
+                f = real(name);
+            } else if (name.startsWith(QLatin1String("NEW_")) && real(name.mid(4)) >= 0) {
+                f = real(name.mid(4));
             }
             p->binding.emplace_back(f, useOld);
         }
@@ -379,9 +459,9 @@ QVariant FbDataSet::value(int field) const
 
 QVariant FbDataSet::valueAt(int row, int field) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= int(m_fields.size()))
+    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= fieldCount() + int(m_lookups.size()))
         return QVariant();
-    return m_rows[size_t(row)].values[field];
+    return rowValue(m_rows[size_t(row)], field);
 }
 
 QVariant FbDataSet::oldValue(const QString &name) const
@@ -404,6 +484,21 @@ bool FbDataSet::setValue(const QString &name, const QVariant &v)
 
 bool FbDataSet::setValue(int field, const QVariant &v)
 {
+    if (const LookupField *l = lookupField(field)) {
+        // The text chosen names a row of the lookup dataset; its key goes into the key field.
+        if (v.isNull() || v.toString().isEmpty())
+            return setValue(l->keyField, QVariant());
+        const FbDataSet *d = l->lookupDataSet;
+        if (!d || !d->isActive())
+            return false;
+        const int lk = d->fieldIndex(l->lookupKeyField);
+        const int lr = d->fieldIndex(l->lookupResultField);
+        for (int r = 0; r < d->recordCount(); ++r) {
+            if (sameValue(d->valueAt(r, lr), v, NoLocateOptions))
+                return setValue(l->keyField, d->valueAt(r, lk));
+        }
+        return false;
+    }
     if (field < 0 || field >= int(m_fields.size()) || m_current < 0)
         return false;
     if (m_state == dsBrowse && !edit())
@@ -595,7 +690,7 @@ bool FbDataSet::locate(const QString &fields, const QVariantList &values, int op
     for (int r = 0; r < int(m_rows.size()); ++r) {
         bool match = true;
         for (int k = 0; k < idx.size() && match; ++k)
-            match = sameValue(m_rows[size_t(r)].values[idx[k]], values[k], options);
+            match = sameValue(rowValue(m_rows[size_t(r)], idx[k]), values[k], options);
         if (match)
             return setCurrentRow(r) || r == m_current;
     }
@@ -605,6 +700,11 @@ bool FbDataSet::locate(const QString &fields, const QVariantList &values, int op
 FbDataSet::Bookmark FbDataSet::bookmark() const
 {
     return m_current >= 0 ? m_rows[size_t(m_current)].id : 0;
+}
+
+FbDataSet::Bookmark FbDataSet::bookmarkAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].id : 0;
 }
 
 int FbDataSet::rowOfBookmark(Bookmark b) const
@@ -635,17 +735,50 @@ void FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
     if (!isActive() || m_state != dsBrowse)
         return;
     const Bookmark keep = bookmark();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
-        for (const auto &[f, asc] : fieldsAscending) {
-            const int c = compareValues(a.values[f], b.values[f]);
+    // The keys are read once per row: a lookup field would otherwise be looked up at every comparison.
+    std::vector<std::pair<QVector<QVariant>, size_t>> keyed;
+    keyed.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        QVector<QVariant> keys;
+        for (const auto &[f, asc] : fieldsAscending)
+            keys << rowValue(m_rows[r], f);
+        keyed.emplace_back(std::move(keys), r);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        for (int k = 0; k < fieldsAscending.size(); ++k) {
+            const int c = compareValues(a.first[k], b.first[k]);
             if (c != 0)
-                return asc ? c < 0 : c > 0;
+                return fieldsAscending[k].second ? c < 0 : c > 0;
         }
         return false;
     });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (auto &k : keyed)
+        sorted.push_back(std::move(m_rows[k.second]));
+    m_rows = std::move(sorted);
     m_current = rowOfBookmark(keep);
     if (!m_disabled) {
         emit rowsReset();
         emit currentChanged(m_current);
     }
+}
+
+bool FbDataSet::moveRow(int from, int to)
+{
+    const int n = int(m_rows.size());
+    if (!isActive() || from < 0 || from >= n || to < 0 || to >= n)
+        return false;
+    if (from == to)
+        return true;
+    const Bookmark keep = bookmark();
+    Row r = std::move(m_rows[size_t(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(r));
+    m_current = rowOfBookmark(keep);
+    if (!m_disabled) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    return true;
 }

@@ -38,6 +38,7 @@ public:
     FbTransaction *updateTransaction() const { return m_updateTransaction; }
     // Commit the update transaction after each post and delete.
     void setAutoCommit(bool on) { m_autoCommit = on; }
+    bool autoCommit() const { return m_autoCommit; }
 
     void setSelectSql(const QString &sql) { m_sql[Select] = sql; }
     void setInsertSql(const QString &sql) { m_sql[Insert] = sql; }
@@ -62,10 +63,29 @@ public:
     // Re-reads the current row with the refresh SQL (or reopens without one).
     bool refresh();
 
+    // The columns of the select; lookup fields follow them, at indexes from fieldCount() on.
     int fieldCount() const { return int(m_fields.size()); }
-    const FbFieldInfo &field(int i) const { return m_fields[size_t(i)]; }
-    int fieldIndex(const QString &name) const { return m_fieldIndex.value(name.toUpper(), -1); }
+    const FbFieldInfo &field(int i) const;
+    int fieldIndex(const QString &name) const;
     QStringList fieldNames() const;
+
+    // A lookup field shows a field of another dataset's row: the row whose key field equals this row's key
+    // field. Setting it writes the key of the lookup row with that text; the key field changes, nothing else.
+    struct LookupField
+    {
+        FbFieldInfo info; // name (upper case) and the type of the result field
+        QString keyField; // of this dataset
+        QPointer<FbDataSet> lookupDataSet;
+        QString lookupKeyField;
+        QString lookupResultField;
+    };
+    void addLookupField(const QString &name, const QString &keyField, FbDataSet *lookupDataSet,
+                        const QString &lookupKeyField, const QString &lookupResultField);
+    const QList<LookupField> &lookupFields() const { return m_lookups; }
+    bool isLookupField(int field) const { return field >= fieldCount() && field < fieldCount() + m_lookups.size(); }
+    const LookupField *lookupField(int field) const;
+    // The row of the lookup dataset that a row's key points at; -1 when none (or the lookup is closed).
+    int lookupRow(int row, int field) const;
 
     int recordCount() const { return int(m_rows.size()); }
     int currentRow() const { return m_current; }
@@ -101,6 +121,7 @@ public:
 
     bool locate(const QString &fields, const QVariantList &values, int options = NoLocateOptions);
     Bookmark bookmark() const;
+    Bookmark bookmarkAt(int row) const;
     bool gotoBookmark(Bookmark b);
     int rowOfBookmark(Bookmark b) const;
 
@@ -111,6 +132,9 @@ public:
 
     // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise).
     void sortBy(const QList<QPair<int, bool>> &fieldsAscending);
+    // Moves a row to another place among the rows held (a hand-made order); the database is not touched
+    // and the same row stays current.
+    bool moveRow(int from, int to);
 
     // Called with the dataset before a post; false stops the post.
     std::function<bool(FbDataSet *)> beforePost;
@@ -155,6 +179,7 @@ private:
     void moveTo(int row, bool notify = true);
     void masterMoved();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
+    QVariant rowValue(const Row &row, int field) const;
 
     FbDatabase *m_database;
     FbTransaction *m_transaction = nullptr;
@@ -168,6 +193,7 @@ private:
 
     std::vector<FbFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;
+    QList<LookupField> m_lookups;
     std::vector<Row> m_rows;
     QVector<QVariant> m_oldValues; // of the row being edited
     int m_current = -1;

@@ -1,0 +1,103 @@
+#include "platform/ui/DBGridColumn.h"
+
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DisplayFormat.h"
+
+DBGridColumn::DBGridColumn(DBGrid *grid, const QString &fieldName)
+    : QObject(grid), m_grid(grid), m_fieldName(fieldName), m_title(fieldName)
+{
+}
+
+int DBGridColumn::index() const
+{
+    return m_grid->columns().indexOf(const_cast<DBGridColumn *>(this));
+}
+
+void DBGridColumn::setFieldName(const QString &name)
+{
+    m_fieldName = name;
+    emit changed();
+}
+
+void DBGridColumn::setTitle(const QString &title)
+{
+    m_title = title;
+    emit changed();
+}
+
+void DBGridColumn::setVisible(bool on)
+{
+    if (m_visible == on)
+        return;
+    m_visible = on;
+    emit changed();
+}
+
+int DBGridColumn::width() const
+{
+    return m_grid->columnWidth(const_cast<DBGridColumn *>(this));
+}
+
+void DBGridColumn::setWidth(int width)
+{
+    m_width = width;
+    m_grid->setColumnWidth(this, width);
+}
+
+void DBGridColumn::setDisplayFormat(const QString &mask)
+{
+    m_displayFormat = mask;
+    emit changed();
+}
+
+void DBGridColumn::setAlignment(Qt::Alignment a)
+{
+    m_alignment = a;
+    emit changed();
+}
+
+void DBGridColumn::setCheckBox(bool on, const QVariant &checked, const QVariant &unchecked)
+{
+    m_checkBox = on;
+    m_checked = checked;
+    m_unchecked = unchecked;
+    emit changed();
+}
+
+void DBGridColumn::setPickList(const QStringList &lines)
+{
+    m_pickList = lines;
+    emit changed();
+}
+
+void DBGridColumn::setKeyList(const QStringList &keys)
+{
+    m_keyList = keys;
+    emit changed();
+}
+
+void DBGridColumn::setFooter(FooterKind kind, const QString &mask, const QString &text)
+{
+    m_footerKind = kind;
+    m_footerFormat = mask;
+    m_footerText = text;
+    emit changed();
+}
+
+void DBGridColumn::setFilterText(const QString &text)
+{
+    if (m_filterText == text)
+        return;
+    m_filterText = text;
+    emit changed();
+}
+
+QString DBGridColumn::displayText(const QVariant &value) const
+{
+    if (!m_keyList.isEmpty() && !value.isNull()) {
+        const int at = m_keyList.indexOf(value.toString());
+        if (at >= 0)
+            return at < m_pickList.size() ? m_pickList[at] : QString();
+    }
+    return DisplayFormat::formatValue(value, m_displayFormat);
+}

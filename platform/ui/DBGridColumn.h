@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/ui/LookupListCombo.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class DBGrid;
+
+// One column of a data grid, bound to a field of the grid's dataset by name. A column of a lookup field
+// edits through a drop-down of the lookup rows; a column with a pick list offers those texts; with a key
+// list as well, the field stores the key at the place of the chosen text.
+class DBGridColumn : public QObject
+{
+    Q_OBJECT
+public:
+    enum FooterKind { NoFooter, FooterCount, FooterSum, FooterAvg, FooterText };
+
+    DBGridColumn(DBGrid *grid, const QString &fieldName);
+
+    DBGrid *grid() const { return m_grid; }
+    // The place in the grid's column collection (not the place the user dragged it to).
+    int index() const;
+
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString &name);
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool on);
+    int width() const;
+    void setWidth(int width);
+    // The width set in code, applied when the grid lays the column out (0: the grid decides).
+    int designWidth() const { return m_width; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    QString displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &mask);
+    // 0 lets the field's type decide (numbers to the right).
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment a);
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    bool isCheckBox() const { return m_checkBox; }
+    // Shown as a check box: ticked for the checked value, clear for the unchecked one, neither otherwise.
+    void setCheckBox(bool on, const QVariant &checked = 1, const QVariant &unchecked = 0);
+    QVariant checkedValue() const { return m_checked; }
+    QVariant uncheckedValue() const { return m_unchecked; }
+
+    QStringList pickList() const { return m_pickList; }
+    void setPickList(const QStringList &lines);
+    QStringList keyList() const { return m_keyList; }
+    void setKeyList(const QStringList &keys);
+    // The columns of a lookup column's drop-down list.
+    QList<LookupListColumn> &dropDownColumns() { return m_dropDown; }
+    const QList<LookupListColumn> &dropDownColumns() const { return m_dropDown; }
+    void setDropDownColumns(const QList<LookupListColumn> &columns) { m_dropDown = columns; }
+    // The drop-down of a lookup column offers an empty entry that clears the key.
+    bool dropDownEmptyEntry() const { return m_emptyEntry; }
+    void setDropDownEmptyEntry(bool on) { m_emptyEntry = on; }
+
+    FooterKind footerKind() const { return m_footerKind; }
+    // The footer's mask (the column's display format when empty) and, for FooterText, its text.
+    void setFooter(FooterKind kind, const QString &mask = QString(), const QString &text = QString());
+    QString footerFormat() const { return m_footerFormat; }
+    QString footerText() const { return m_footerText; }
+
+    QString filterText() const { return m_filterText; }
+    void setFilterText(const QString &text);
+
+    // Called with the value a user entered before it reaches the field; set handled to keep it from the
+    // field (the handler wrote what it needed), or change the value.
+    std::function<void(DBGridColumn *column, QVariant &value, bool &handled)> onUpdateData;
+
+    // What a cell of this column shows for a value.
+    QString displayText(const QVariant &value) const;
+
+signals:
+    void changed();
+
+private:
+    friend class DBGrid; // keeps the width of a hidden column
+    DBGrid *m_grid;
+    QString m_fieldName;
+    QString m_title;
+    bool m_visible = true;
+    int m_width = 0;
+    bool m_readOnly = false;
+    QString m_displayFormat;
+    Qt::Alignment m_alignment;
+    int m_tag = 0;
+    bool m_checkBox = false;
+    QVariant m_checked = 1;
+    QVariant m_unchecked = 0;
+    QStringList m_pickList;
+    QStringList m_keyList;
+    QList<LookupListColumn> m_dropDown;
+    bool m_emptyEntry = false;
+    FooterKind m_footerKind = NoFooter;
+    QString m_footerFormat;
+    QString m_footerText;
+    QString m_filterText;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QTableView>
+
+class DBGrid;
+
+// The table view inside a data grid; it hands keys, clicks and moves to the grid first.
+class DBGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGridView(DBGrid *grid);
+
+    // Lays the header, rows and scroll bars out again (after the header's height changed).
+    void relayout() { updateGeometries(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    DBGrid *m_grid;
+};

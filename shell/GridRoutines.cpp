@@ -1,0 +1,399 @@
+#include "shell/GridRoutines.h"
+
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbTransaction.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBFieldLink.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
+#include "platform/ui/DBLookupComboBox.h"
+#include "shell/BusyFlag.h"
+#include "shell/TDMMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QSet>
+
+namespace {
+
+// The hourglass for the length of a routine.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Moves through the rows the grid shows (a column filter may hide some).
+struct Rows
+{
+    DBGrid *grid;
+    FbDataSet *ds;
+
+    int current() const { return ds->currentRow(); }
+    int step(int from, int by) const
+    {
+        int r = from + by;
+        while (r >= 0 && r < ds->recordCount() && !grid->isRowShown(r))
+            r += by;
+        return r >= 0 && r < ds->recordCount() ? r : -1;
+    }
+    bool go(int row) const { return row >= 0 && ds->setCurrentRow(row); }
+    bool prior() const { return go(step(current(), -1)); }
+    bool next() const { return go(step(current(), 1)); }
+    int first() const { return step(-1, 1); }
+    int last() const { return step(ds->recordCount(), -1); }
+    void toggleCurrent() const
+    {
+        if (current() >= 0)
+            grid->toggleSelected(ds->bookmark());
+    }
+    void moveBy(int count) const
+    {
+        int r = current();
+        for (int i = 0; i < qAbs(count); ++i) {
+            const int n = step(r, count < 0 ? -1 : 1);
+            if (n < 0)
+                break;
+            r = n;
+        }
+        go(r);
+    }
+};
+
+FbTransaction *updateTransactionOf(FbDataSet *ds)
+{
+    return ds->updateTransaction() ? ds->updateTransaction() : ds->database()->defaultUpdateTransaction();
+}
+
+QString fileStoreFolder(const QDateTime &uploadTime)
+{
+    return QStringLiteral("files/") + uploadTime.toString(QStringLiteral("yyyy/MM_dd/hh_mm"));
+}
+
+} // namespace
+
+void GridSelectKeys(DBGrid *grid, FbDataSet *dataSet, int &key, Qt::KeyboardModifiers shift)
+{
+    if (!grid || !dataSet || !dataSet->isActive())
+        return;
+    WaitCursor wait;
+    const Rows rows{grid, dataSet};
+    const bool ctrl = shift & Qt::ControlModifier;
+    const bool withShift = shift & Qt::ShiftModifier;
+    const bool keypad = shift & Qt::KeypadModifier;
+    const auto invert = [&] {
+        for (int r = 0; r < dataSet->recordCount(); ++r) {
+            if (grid->isRowShown(r))
+                grid->toggleSelected(dataSet->bookmarkAt(r));
+        }
+        const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
+        if (!selected.isEmpty())
+            dataSet->gotoBookmark(selected.first());
+        else
+            rows.go(rows.first());
+    };
+
+    if (key == Qt::Key_A && ctrl) {
+        grid->selectAllRows();
+        key = 0;
+    }
+    if (key == Qt::Key_Plus && keypad) {
+        grid->selectAllRows();
+        key = 0;
+    }
+    if (key == Qt::Key_Escape) {
+        grid->clearSelectedRows();
+        key = 0;
+    }
+    if (key == Qt::Key_Q && ctrl) {
+        grid->clearSelectedRows();
+        key = 0;
+    }
+    if (key == Qt::Key_Minus && keypad) {
+        grid->clearSelectedRows();
+        key = 0;
+    }
+    if (key == Qt::Key_I && ctrl) {
+        invert();
+        key = 0;
+    }
+    if (key == Qt::Key_Asterisk && keypad) {
+        invert();
+        key = 0;
+    }
+    if (key == Qt::Key_Space)
+        rows.toggleCurrent(); // the grid gets the key as well
+    if (key == Qt::Key_Up && withShift) {
+        rows.toggleCurrent();
+        rows.prior();
+        key = 0;
+    }
+    if (key == Qt::Key_Down && withShift) {
+        rows.toggleCurrent();
+        rows.next();
+        key = 0;
+    }
+    if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && withShift) {
+        const int times = (grid->rowCountShown() + 1) / 2;
+        for (int i = 0; i < times; ++i) {
+            rows.toggleCurrent();
+            key == Qt::Key_PageDown ? rows.next() : rows.prior();
+        }
+        key = 0;
+    }
+    if (key == Qt::Key_Home && withShift) {
+        do
+            rows.toggleCurrent();
+        while (rows.prior());
+        key = 0;
+    }
+    if (key == Qt::Key_End && withShift) {
+        do
+            rows.toggleCurrent();
+        while (rows.next());
+        key = 0;
+    }
+    if (key == Qt::Key_Home) {
+        rows.go(rows.first());
+        key = 0;
+    }
+    if (key == Qt::Key_End) {
+        rows.go(rows.last());
+        key = 0;
+    }
+    if (key == Qt::Key_Up) {
+        rows.prior();
+        key = 0;
+    }
+    if (key == Qt::Key_Down) {
+        rows.next();
+        key = 0;
+    }
+    if (key == Qt::Key_PageDown) {
+        rows.moveBy(grid->rowCountShown() - 1);
+        key = 0;
+    }
+    if (key == Qt::Key_PageUp) {
+        rows.moveBy(-(grid->rowCountShown() - 1));
+        key = 0;
+    }
+}
+
+void CloseLookupSets(FbDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    for (const FbDataSet::LookupField &l : dataSet->lookupFields()) {
+        if (l.lookupDataSet)
+            l.lookupDataSet->close();
+    }
+}
+
+void OpenLookupSets(FbDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    for (const FbDataSet::LookupField &l : dataSet->lookupFields()) {
+        if (l.lookupDataSet)
+            l.lookupDataSet->open();
+    }
+    if (dataSet->isActive())
+        dataSet->refresh();
+}
+
+void DeleteSelectedRows(FbDataSet *dataSet, DBGrid *grid, QProgressBar *progress, BusyFlag *busy)
+{
+    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty())
+        return;
+    WaitCursor wait;
+    if (busy)
+        busy->setBusy(true);
+    if (grid->selectedCount() == 0)
+        grid->setSelected(dataSet->bookmark(), true);
+    dataSet->disableControls();
+    CloseLookupSets(dataSet);
+    const bool autoCommit = dataSet->autoCommit();
+    dataSet->setAutoCommit(false);
+    FbTransaction *tr = updateTransactionOf(dataSet);
+    if (tr)
+        tr->ensureStarted();
+    const QList<FbDataSet::Bookmark> rows = grid->selectedRows();
+    QWidget *panel = progress ? progress->parentWidget() : nullptr;
+    if (progress) {
+        if (panel)
+            panel->show();
+        progress->setMaximum(int(rows.size()) - 1);
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i % 10 == 0 && progress) {
+            progress->setValue(i);
+            QCoreApplication::processEvents();
+        }
+        if (!dataSet->gotoBookmark(rows[i]))
+            continue;
+        // A refused delete has gone to the error report; the rows after it stay.
+        if (!dataSet->deleteRow())
+            break;
+    }
+    if (panel)
+        panel->hide();
+    if (tr && tr->isActive())
+        tr->commit();
+    dataSet->setAutoCommit(autoCommit);
+    OpenLookupSets(dataSet);
+    dataSet->fullRefresh();
+    dataSet->enableControls();
+    grid->clearSelectedRows();
+    if (busy)
+        busy->setBusy(false);
+}
+
+void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid)
+{
+    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->post())
+        return;
+    if (grid->selectedCount() == 0)
+        grid->setSelected(dataSet->bookmark(), true);
+    dataSet->disableControls();
+    const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
+    const FbDataSet::Bookmark keep = selected.first();
+    int previous = 0;
+    for (FbDataSet::Bookmark b : selected) {
+        int r = dataSet->rowOfBookmark(b) + 1;
+        if (r > 1 && r - previous > 1) {
+            dataSet->moveRow(r - 1, r - 2);
+            r = r - 1;
+        }
+        previous = r;
+    }
+    dataSet->gotoBookmark(keep);
+    dataSet->enableControls();
+}
+
+void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid)
+{
+    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->post())
+        return;
+    if (grid->selectedCount() == 0)
+        grid->setSelected(dataSet->bookmark(), true);
+    dataSet->disableControls();
+    const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
+    const FbDataSet::Bookmark keep = selected.last();
+    const int count = dataSet->recordCount();
+    int previous = count + 1;
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        int r = dataSet->rowOfBookmark(*it) + 1;
+        if (r < count && previous - r > 1) {
+            dataSet->moveRow(r - 1, r);
+            r = r + 1;
+        }
+        previous = r;
+    }
+    dataSet->gotoBookmark(keep);
+    dataSet->enableControls();
+}
+
+void RenumberPos(FbDataSet *dataSet)
+{
+    if (!dataSet || !dataSet->isActive() || !dataSet->post())
+        return;
+    const QVariant id = dataSet->value(QStringLiteral("ID"));
+    dataSet->disableControls();
+    CloseLookupSets(dataSet);
+    const bool autoCommit = dataSet->autoCommit();
+    dataSet->setAutoCommit(false);
+    FbTransaction *tr = updateTransactionOf(dataSet);
+    if (tr)
+        tr->ensureStarted();
+    for (int r = 0; r < dataSet->recordCount(); ++r) {
+        if (!dataSet->setCurrentRow(r) || !dataSet->edit() || !dataSet->setValue(QStringLiteral("POS"), r + 1) ||
+            !dataSet->post()) {
+            // The failure has gone to the error report; the row keeps its old place.
+            dataSet->cancel();
+            break;
+        }
+    }
+    if (tr && tr->isActive())
+        tr->commit();
+    dataSet->setAutoCommit(autoCommit);
+    OpenLookupSets(dataSet);
+    dataSet->enableControls();
+    if (!id.isNull())
+        dataSet->locate(QStringLiteral("ID"), {id});
+}
+
+void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
+{
+    if (!combo || !DMMain)
+        return;
+    FbQuery *q = DMMain->QSelect;
+    if (kind == 2) {
+        q->setSql(QStringLiteral("SELECT KV.KEY_NAME, FKV.FILE_NAME, FKV.UPLOAD_TIME FROM CUT_KEY_VALUE KV "
+                                 "LEFT JOIN CUT_FILES_KEY_VALUE FKV ON KV.ID = FKV.ELEM_ID "
+                                 "WHERE KV.KEY_SET_CODE = 'FILES_MASK' ORDER BY KV.POS"));
+    } else {
+        q->setSql(QStringLiteral("SELECT key_name, value_txt FROM cut_key_value WHERE key_set_code = :KEY_SET_CODE "
+                                 "ORDER BY pos"));
+        q->setParam(QStringLiteral("KEY_SET_CODE"), keySetCode);
+    }
+    combo->clearLists();
+    if (q->exec()) {
+        while (!q->eof()) {
+            const QString key = q->asString(QStringLiteral("KEY_NAME"));
+            if (kind == 0) {
+                combo->addEntry(q->asString(QStringLiteral("VALUE_TXT")), key);
+            } else if (kind == 1) {
+                combo->addEntry(key, q->asString(QStringLiteral("VALUE_TXT")));
+            } else {
+                // A mask key without a file stores nothing rather than a path to no file.
+                const QString file = q->asString(QStringLiteral("FILE_NAME"));
+                combo->addEntry(key, file.isEmpty() ? QString()
+                                                    : fileStoreFolder(q->asDateTime(QStringLiteral("UPLOAD_TIME"))) +
+                                                          QLatin1Char('/') + file);
+            }
+            q->next();
+        }
+    }
+    q->close();
+    DBFieldLink *link = combo->link();
+    combo->setValue(link->value());
+    if (!link->editing())
+        return;
+    if (kind == 2) {
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+        combo->writeValue();
+    } else if (combo->currentIndex() >= 0) {
+        // Only a value the refilled lists hold goes back; one they lack stays in the field.
+        combo->writeValue();
+    }
+}
+
+int GridColumnIndex(const DBGrid *grid, const QString &fieldName)
+{
+    if (!grid)
+        return -1;
+    int found = -1;
+    const QString name = fieldName.toUpper();
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        if (grid->column(i)->fieldName().toUpper() == name)
+            found = i;
+    }
+    return found;
+}
+
+int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName)
+{
+    if (!combo)
+        return -1;
+    int found = -1;
+    const QString name = fieldName.toUpper();
+    for (int i = 0; i < combo->columns().size(); ++i) {
+        if (combo->columns()[i].fieldName.toUpper() == name)
+            found = i;
+    }
+    return found;
+}

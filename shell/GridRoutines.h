@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class BusyFlag;
+class DBGrid;
+class DBComboBox;
+class DBLookupComboBox;
+class FbDataSet;
+class QProgressBar;
+
+// The shared routines of list windows: keyboard selection in multi-select grids, bulk deletes, row moves
+// in the dataset's order, POS renumbering, key-set combo boxes and column lookups by field name.
+
+// The selection keys of every multi-select grid, called from its key handler after the window's own keys.
+// A consumed key is set to 0.
+void GridSelectKeys(DBGrid *grid, FbDataSet *dataSet, int &key, Qt::KeyboardModifiers shift);
+// Closes the lookup dataset of every lookup field of the dataset.
+void CloseLookupSets(FbDataSet *dataSet);
+// Opens them again, then refreshes the dataset.
+void OpenLookupSets(FbDataSet *dataSet);
+// Deletes the grid's selected rows (the current row when none is selected) in one transaction, with the
+// wait cursor and the busy flag set; a progress bar (may be null) is shown and moved every 10 rows.
+void DeleteSelectedRows(FbDataSet *dataSet, DBGrid *grid, QProgressBar *progress, BusyFlag *busy = nullptr);
+// Move the selected rows (the current row when none is selected) one place up or down in the dataset's
+// order; rows at the edge, or next to another selected row on that side, stay. The database is untouched.
+void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid);
+void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid);
+// Writes POS = 1, 2, 3 ... in the dataset's current order, in one transaction; the same row stays current.
+void RenumberPos(FbDataSet *dataSet);
+// Fills a key-set combo box from CUT_KEY_VALUE: kind 0 shows VALUE_TXT and stores KEY_NAME, kind 1 shows
+// KEY_NAME and stores VALUE_TXT, kind 2 lists the FILES_MASK keys and stores the path of each key's file.
+void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode);
+// The index of the last grid column (or lookup drop-down column) bound to the field; -1 when none.
+int GridColumnIndex(const DBGrid *grid, const QString &fieldName);
+int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName);

@@ -1,0 +1,139 @@
+#include "shell/WindowLooks.h"
+
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/TFWindowCloseType.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace {
+
+void setButtonsEnabled(QWidget *window, bool on)
+{
+    for (const char *name : {"BReadOnly", "BAccept", "BSent"}) {
+        if (QObject *b = window->findChild<QObject *>(QLatin1String(name)))
+            b->setProperty("enabled", on);
+    }
+}
+
+void paintStrip(QWidget *window, const QColor &color)
+{
+    auto *strip = window->findChild<QWidget *>(QStringLiteral("PRed"));
+    if (!strip)
+        return;
+    QPalette p = strip->palette();
+    p.setColor(QPalette::Window, color);
+    strip->setPalette(p);
+    strip->setAutoFillBackground(true);
+}
+
+int hexPair(const QString &text, int at, bool &ok)
+{
+    if (at + 2 > text.size()) {
+        ok = false;
+        return 0;
+    }
+    bool good = false;
+    const int v = text.mid(at, 2).toInt(&good, 16);
+    ok = ok && good && text[at] != QLatin1Char('-') && text[at] != QLatin1Char('+');
+    return v;
+}
+
+QColor htmlColor(const QString &text)
+{
+    if (text.isEmpty())
+        return Qt::white;
+    const QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+    bool ok = true;
+    const int r = hexPair(digits, 0, ok);
+    const int g = hexPair(digits, 2, ok);
+    const int b = hexPair(digits, 4, ok);
+    if (ok)
+        return QColor(r, g, b);
+    const QString name = text.toLower();
+    if (name != QLatin1String("transparent") && QColor::colorNames().contains(name))
+        return QColor(name);
+    return Qt::black;
+}
+
+} // namespace
+
+void AskCloseHow(QWidget *window, QAbstractButton *timeoutButton, QAbstractButton *saveButton,
+                 QAbstractButton *cancelButton, const QStringList &mainMessages, const LanguageContext &context)
+{
+    if (saveButton && !saveButton->isEnabled()) {
+        if (cancelButton)
+            cancelButton->click();
+        return;
+    }
+    window->activateWindow();
+    window->setFocus();
+    if (!FWindowCloseType)
+        FWindowCloseType = new TFWindowCloseType(context);
+    FWindowCloseType->setAskedFor(window->objectName());
+    FWindowCloseType->setDescription(
+        FormatMessage(LangText(mainMessages, QStringLiteral("FormCloseHow")), {window->windowTitle()}));
+    switch (ModalLayer::execDialog(FWindowCloseType)) {
+    case ModalLayer::IdOk:
+        if (saveButton)
+            saveButton->click();
+        break;
+    case ModalLayer::IdCancel:
+        if (cancelButton)
+            cancelButton->click();
+        break;
+    case ModalLayer::IdIgnore:
+        if (timeoutButton)
+            timeoutButton->click();
+        break;
+    default:
+        break;
+    }
+}
+
+void SetReadOnlyLook(QWidget *window)
+{
+    paintStrip(window, QApplication::palette().color(QPalette::Button));
+    setButtonsEnabled(window, false);
+}
+
+void SetEditLook(QWidget *window)
+{
+    if (window->objectName() != QLatin1String("FUserFrame"))
+        paintStrip(window, Qt::red);
+    setButtonsEnabled(window, true);
+}
+
+QColor ContrastColor(const QColor &color)
+{
+    return 2 * color.red() + 5 * color.green() + color.blue() >= 1024 ? Qt::black : Qt::white;
+}
+
+void ContrastFontColor(const QString &colorText, QColor &fontColor, QColor &color)
+{
+    color = htmlColor(colorText);
+    fontColor = ContrastColor(color);
+}
+
+void PaintColorEdit(QLineEdit *edit)
+{
+    QColor font, background;
+    ContrastFontColor(edit->text(), font, background);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Text, font);
+    edit->setPalette(p);
+}
+
+void SetColorEditText(QLineEdit *edit, const QString &colorText)
+{
+    const QString upper = colorText.toUpper();
+    if (auto *dbEdit = qobject_cast<DBEdit *>(edit))
+        dbEdit->setValueText(upper);
+    else
+        edit->setText(upper);
+    PaintColorEdit(edit);
+}
