@@ -163,7 +163,7 @@ void TestDataModule::errorShowsReportAndLaterErrorsAppend()
         return d->result();
     });
     QVERIFY(!q->exec()); // the same id again
-    QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("TFErrorReport")});
+    QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("FErrorReport")});
     QCOMPARE(firstText.count(QStringLiteral("===== ErrorHandler FIBErrorEvent =====")), 2);
     QVERIFY(firstText.contains(QStringLiteral("KindIBError = keUniqueViolation")));
     QVERIFY(firstText.contains(QStringLiteral("Sender.Name = QAutoCommit")));
