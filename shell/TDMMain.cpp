@@ -69,6 +69,11 @@ TDMMain::TDMMain(QObject *parent) : QObject(parent)
 TDMMain::~TDMMain()
 {
     FIBDatabase->disconnect();
+    // Queries, datasets and transactions unregister from the database as they go, so they go first: the
+    // children in the reverse order of their creation.
+    const QObjectList owned = children();
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+        delete *it;
     if (DMMain == this)
         DMMain = nullptr;
 }

@@ -418,7 +418,9 @@ void TestLanguage::colourTexts_data()
     QTest::newRow("system constant") << "clWindow" << QApplication::palette().color(QPalette::Base);
     QTest::newRow("system colour as number") << "-16777211" << QApplication::palette().color(QPalette::Base);
     QTest::newRow("system colour as hex") << "$FF00000F" << QApplication::palette().color(QPalette::Button);
+    QTest::newRow("older system colour") << "$80000005" << QApplication::palette().color(QPalette::Base);
     QTest::newRow("clNone") << "clNone" << none;
+    QTest::newRow("clNone as number") << "$1FFFFFFF" << none;
     QTest::newRow("empty") << "" << none;
     QTest::newRow("word") << "navy" << none;
     QTest::newRow("broken hex") << "$00GG0000" << none;

@@ -128,10 +128,9 @@ QColor ColorText::fromValue(qint64 value)
     value &= 0xFFFFFFFFLL;
     if (value == kNone || value == kDefault)
         return QColor();
-    if ((value & kSystemBit) == kSystemBit)
+    // Any number with the top bit set is a system colour (older files write $80 in the high byte).
+    if (value & 0x80000000LL)
         return systemColor(int(value & 0xFF));
-    if (value & 0xFF000000LL)
-        return QColor();
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 

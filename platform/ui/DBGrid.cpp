@@ -75,6 +75,9 @@ DBGrid::DBGrid(QWidget *parent) : QFrame(parent)
     m_view->setObjectName(QStringLiteral("view"));
     m_header = new DBGridHeader(this);
     m_view->setHorizontalHeader(m_header);
+    // A title click sorts (or does nothing); it does not move the current row to the top row shown.
+    disconnect(m_header, &QHeaderView::sectionPressed, m_view, nullptr);
+    disconnect(m_header, &QHeaderView::sectionEntered, m_view, nullptr);
     m_model = new DBGridModel(this);
     m_view->setModel(m_model);
     m_delegate = new DBGridDelegate(this);
@@ -237,6 +240,8 @@ void DBGrid::columnChanged(DBGridColumn *c)
     if (i < 0)
         return;
     if (i < m_model->columnCount()) {
+        if (!c->isVisible() && !m_header->isSectionHidden(i))
+            c->m_width = m_header->sectionSize(i); // the width it comes back with
         if (m_view->isColumnHidden(i) == c->isVisible())
             m_view->setColumnHidden(i, !c->isVisible());
         if (c->isVisible() && c->designWidth() > 0 && m_header->sectionSize(i) != c->designWidth())
@@ -269,6 +274,7 @@ bool DBGrid::footerVisible() const
 void DBGrid::setFilterVisible(bool on)
 {
     m_header->setFilterVisible(on);
+    m_view->relayout();
 }
 
 bool DBGrid::filterVisible() const
@@ -601,8 +607,10 @@ void DBGrid::setRowHeight(int height)
 
 void DBGrid::setTitleHeight(int height)
 {
-    if (height >= 1)
-        m_header->setTitleHeight(height);
+    if (height < 1)
+        return;
+    m_header->setTitleHeight(height);
+    m_view->relayout();
 }
 
 DBGridCellParams DBGrid::cellParams(int row, int col) const

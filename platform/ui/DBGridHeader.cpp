@@ -35,7 +35,6 @@ void DBGridHeader::setTitleHeight(int height)
 {
     m_titleHeight = height;
     updateGeometry();
-    m_grid->view()->updateGeometry();
     placeFilters();
 }
 
@@ -44,23 +43,31 @@ void DBGridHeader::setFilterVisible(bool on)
     m_filterVisible = on;
     updateFilters();
     updateGeometry();
-    // The view takes the header's new height at its next layout.
-    QMetaObject::invokeMethod(m_grid->view(), "updateGeometries", Qt::QueuedConnection);
 }
 
 void DBGridHeader::updateFilters()
 {
-    qDeleteAll(m_edits);
-    m_edits.clear();
-    if (m_filterVisible) {
-        for (DBGridColumn *c : m_grid->columns()) {
+    const int wanted = m_filterVisible ? m_grid->columnCount() : 0;
+    // The edits are made again only when the columns changed: one of them may be the one being typed in.
+    bool same = m_edits.size() == wanted;
+    for (int i = 0; same && i < wanted; ++i)
+        same = m_edits[i]->property("column").value<QObject *>() == m_grid->column(i);
+    if (!same) {
+        qDeleteAll(m_edits);
+        m_edits.clear();
+        for (int i = 0; i < wanted; ++i) {
+            DBGridColumn *c = m_grid->column(i);
             auto *edit = new QLineEdit(viewport());
             edit->setObjectName(QStringLiteral("Filter_") + c->fieldName());
-            edit->setText(c->filterText());
-            edit->setClearButtonEnabled(false);
+            edit->setProperty("column", QVariant::fromValue<QObject *>(c));
             connect(edit, &QLineEdit::textChanged, c, &DBGridColumn::setFilterText);
             m_edits << edit;
         }
+    }
+    for (int i = 0; i < m_edits.size(); ++i) {
+        const QString text = m_grid->column(i)->filterText();
+        if (m_edits[i]->text() != text)
+            m_edits[i]->setText(text);
     }
     placeFilters();
 }

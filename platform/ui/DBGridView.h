@@ -11,6 +11,9 @@ class DBGridView : public QTableView
 public:
     explicit DBGridView(DBGrid *grid);
 
+    // Lays the header, rows and scroll bars out again (after the header's height changed).
+    void relayout() { updateGeometries(); }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
