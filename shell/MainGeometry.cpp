@@ -33,7 +33,7 @@ bool MainGeometry::isGatewayStopControl(const QObject *target)
     for (const QObject *o = target; o; o = o->parent()) {
         if (stops.contains(o->objectName())) {
             const auto *w = qobject_cast<const QWidget *>(o);
-            return w && w->window() && w->window()->objectName() == QLatin1String("TFServerGo");
+            return w && w->window() && w->window()->objectName() == QLatin1String("FServerGo");
         }
         if (o->isWidgetType() && static_cast<const QWidget *>(o)->isWindow())
             break;

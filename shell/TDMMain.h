@@ -40,6 +40,9 @@ public:
     FbScripter *FIBScripter;
     FbSqlLogger *FIBSQLLogger;
     FbSqlMonitor *FIBSQLMonitor;
+    // The script editors' lexicon file and key map text, loaded at each shop's start.
+    QString SyntaxManagerFile;
+    QString SyntKeyMappingText;
 
     // The window that shows database errors; the program sets it once the window exists.
     void setErrorReport(TFErrorReport *report) { m_errorReport = report; }

@@ -1,8 +1,43 @@
-#include <QApplication>
+#include "platform/db/FbDatabase.h"
+#include "exchange/TFConnectParam.h"
+#include "shell/KShopApplication.h"
+#include "shell/TDMMain.h"
+#include "shell/TFAbout.h"
+#include "shell/TFErrorReport.h"
+#include "shell/TFMain.h"
+
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Korvan Shop 6"));
-    return 0;
+    // The strip and the tool windows under it are placed on the screen, which native Wayland refuses.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setApplicationName(QStringLiteral("Korvan Shop 6"));
+    KShopApplication app(argc, argv);
+
+    FAbout = new TFAbout;
+    FAbout->show();
+    FAbout->repaint();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvan Shop 6"));
+
+    FMain = new TFMain;
+    FMain->FormCreate();
+    DMMain = new TDMMain(&app);
+    auto *report = new TFErrorReport;
+    DMMain->setErrorReport(report);
+    QObject::connect(report, &TFErrorReport::shown, []() {
+        if (FMain)
+            FMain->Busy = false;
+    });
+    FConnectParam = new TFConnectParam(&FMain->settings());
+
+    FAbout->hide();
+    const QRect work = FMain->screen()->availableGeometry();
+    FMain->setGeometry(work.left(), work.top(), work.width(), 155);
+    FMain->show();
+    const int result = app.exec();
+    app.setEnding(true);
+    DMMain->FIBDatabase->disconnect();
+    return result;
 }

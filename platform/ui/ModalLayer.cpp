@@ -1,6 +1,7 @@
 #include "platform/ui/ModalLayer.h"
 
 #include <QDialog>
+#include <QInputDialog>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@ struct State
 {
     QList<int> boxAnswers;
     QList<std::function<int(QDialog *)>> dialogAnswers;
+    QList<QString> inputAnswers;
     QList<ModalLayer::ShownBox> shown;
     QStringList dialogs;
     bool answering = false;
@@ -128,6 +130,31 @@ int ModalLayer::execDialog(QDialog *dialog)
     return dialog->exec();
 }
 
+bool ModalLayer::inputBox(QWidget *parent, const QString &title, const QString &prompt, QString *text)
+{
+    State &s = state();
+    s.dialogs << QStringLiteral("InputBox");
+    if (!s.inputAnswers.isEmpty() || s.answering) {
+        if (s.inputAnswers.isEmpty())
+            unanswered(QStringLiteral("input box ") + prompt);
+        const QString answer = s.inputAnswers.takeFirst();
+        if (answer.isNull())
+            return false;
+        *text = answer;
+        return true;
+    }
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, *text, &ok);
+    if (ok)
+        *text = typed;
+    return ok;
+}
+
+void ModalLayer::pushInputAnswer(const QString &text)
+{
+    state().inputAnswers << text;
+}
+
 void ModalLayer::pushBoxAnswer(int button)
 {
     state().boxAnswers << button;
@@ -152,6 +179,7 @@ void ModalLayer::clearAnswers()
 {
     state().boxAnswers.clear();
     state().dialogAnswers.clear();
+    state().inputAnswers.clear();
 }
 
 QList<ModalLayer::ShownBox> ModalLayer::shownBoxes()

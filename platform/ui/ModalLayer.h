@@ -45,11 +45,16 @@ int messageBox(QWidget *parent, const QString &text, const QString &title, int s
 // Runs a dialog modally; returns its result code.
 int execDialog(QDialog *dialog);
 
+// Asks for one line of text; false when the user cancels.
+bool inputBox(QWidget *parent, const QString &title, const QString &prompt, QString *text);
+
 // For tests: answers for the next boxes (a button code each) and dialogs (a function that may fill the
 // dialog and returns its result). Without a queued answer a box or dialog runs for real. A box or dialog
 // shown with answering switched on and no answer left fails loudly instead of waiting for a person.
 void pushBoxAnswer(int button);
 void pushDialogAnswer(std::function<int(QDialog *)> answer);
+// An input box answer: the text typed, or a null QString for Cancel.
+void pushInputAnswer(const QString &text);
 void setAnswering(bool on);
 bool answering();
 void clearAnswers();

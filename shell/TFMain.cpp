@@ -1,0 +1,554 @@
+#include "shell/TFMain.h"
+
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbSqlLogger.h"
+#include "platform/db/FbTransaction.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Registry.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
+#include "shell/LanguageSet.h"
+#include "shell/MainGeometry.h"
+#include "shell/ProgramIcons.h"
+#include "shell/ProgramPaths.h"
+#include "shell/SharedCursors.h"
+#include "shell/ShopList.h"
+#include "shell/TDMMain.h"
+#include "shell/TFAbout.h"
+#include "shell/TFDBSelect.h"
+#include "shell/TFErrorReport.h"
+#include "shell/TWindowBar.h"
+#include "shell/TextRoutines.h"
+#include "platform/ui/LayoutStore.h"
+#include "exchange/TFConnectParam.h"
+#include "ui_TFMain.h"
+
+#include "Version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <chrono>
+
+TFMain *FMain = nullptr;
+TFAbout *FAbout = nullptr;
+
+namespace {
+
+const QString kBrowserEmulation =
+    QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
+const QString kBrowserEmulation64 = QStringLiteral(
+    "\\SOFTWARE\\Wow6432Node\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
+
+qint64 tickSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 1000;
+}
+
+// This build runs natively: never a 32-bit program on a 64-bit system.
+bool IsWow64()
+{
+    return false;
+}
+
+bool folderExists(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+// The groups of the strip's pages; each inner list is one group of buttons.
+const QList<QPair<const char *, QList<QStringList>>> &stripPages()
+{
+    static const QList<QPair<const char *, QList<QStringList>>> pages = {
+        {"TSBusiness",
+         {{"ACurrency", "ADiscount", "AProvider"},
+          {"APriceManager", "ADataExchange"},
+          {"AOrderManager", "AClientManager"},
+          {"AOutsidePage"}}},
+        {"TSGoods",
+         {{"ABrand", "AInfoManager", "AParam"},
+          {"AUserFrame", "AControlStore", "APriceManager"},
+          {"ARemoveStore"},
+          {"AStoreComment"},
+          {"AOutsidePage"}}},
+        {"TSStructure", {{"ATopic"}, {"AFilterTopic"}, {"AAdvert"}, {"AUserKey"}, {"AOutsidePage"}}},
+        {"TSProject", {{"AKeyValue"}, {"AOrderOption", "AClientRules"}, {"AReport"}, {"AOutsideRight"}, {"AScripts"}}},
+        {"TSSystem",
+         {{"ASystemTalk"},
+          {"AConnectParam", "ASeverStatus"},
+          {"AUserRight"},
+          {"AShopReestr", "AServerSetup", "ALogView"},
+          {"AAbout"}}},
+    };
+    return pages;
+}
+
+} // namespace
+
+TFMain::TFMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TFMain>())
+{
+    ui->setupUi(this);
+    PCMenu = ui->PCMenu;
+    TCWindows = new TWindowBar(this);
+    layout()->addWidget(TCWindows);
+    connect(TCWindows, &TWindowBar::windowChosen, this, [this](QWidget *w) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+        AWinSwitchExecute(w);
+    });
+    buildStrip();
+    setFixedHeight(155);
+    setMinimumWidth(800);
+}
+
+TFMain::~TFMain()
+{
+    if (FMain == this)
+        FMain = nullptr;
+}
+
+QList<TFMain::ActionInfo> TFMain::actionTable()
+{
+    // Windows that later parts of the program bring get their line here; until then the action is disabled.
+    return {
+        {"ACurrency", {}},
+        {"ADiscount", {}},
+        {"AProvider", {}},
+        {"APriceManager", {}},
+        {"ADataExchange", {}},
+        {"AOrderManager", {}},
+        {"AClientManager", {}},
+        {"AOutsidePage", {}},
+        {"ABrand", {}},
+        {"AInfoManager", {}},
+        {"AParam", {}},
+        {"AUserFrame", {}},
+        {"AControlStore", {}},
+        {"ARemoveStore", {}},
+        {"AStoreComment", {}},
+        {"ATopic", {}},
+        {"AFilterTopic", {}},
+        {"AAdvert", {}},
+        {"AUserKey", {}},
+        {"AKeyValue", {}},
+        {"AOrderOption", {}},
+        {"AClientRules", {}},
+        {"AReport", {}},
+        {"AOutsideRight", {}},
+        {"AScripts", {}},
+        {"ASeverStatus", {}},
+        {"AUserRight", {}},
+        {"AServerSetup", {}},
+        {"ALogView",
+         [this]() {
+             if (QWidget *log = topLevel("FLogView"))
+                 log->show();
+         }},
+        {"ASystemTalk", {}},
+        {"AConnectParam",
+         [this]() {
+             if (FConnectParam)
+                 ModalLayer::execDialog(FConnectParam);
+         }},
+        {"AAbout",
+         [this]() {
+             if (FAbout)
+                 ModalLayer::execDialog(FAbout);
+         }},
+        {"AShopReestr", [this]() { AShopReestrExecute(); }},
+    };
+}
+
+void TFMain::buildStrip()
+{
+    for (const ActionInfo &info : actionTable()) {
+        auto *a = new QAction(this);
+        const QString name = QString::fromLatin1(info.name);
+        a->setObjectName(name);
+        a->setText(name);
+        a->setIcon(ProgramIcons::icon(name));
+        a->setEnabled(bool(info.run));
+        if (info.run) {
+            const auto run = info.run;
+            connect(a, &QAction::triggered, this, [run]() { run(); });
+        }
+        m_actions.insert(name, a);
+    }
+    for (int p = 0; p < stripPages().size(); ++p) {
+        QWidget *page = PCMenu->widget(p);
+        auto *box = new QHBoxLayout(page);
+        box->setContentsMargins(2, 2, 2, 2);
+        auto *bar = new QToolBar(page);
+        bar->setObjectName(QString::fromLatin1(stripPages()[p].first) + QStringLiteral("Bar"));
+        bar->setIconSize(QSize(32, 32));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        const auto &groups = stripPages()[p].second;
+        for (int g = 0; g < groups.size(); ++g) {
+            if (g > 0)
+                bar->addSeparator();
+            for (const QString &name : groups[g]) {
+                QAction *a = m_actions.value(name);
+                bar->addAction(a);
+                if (name == QLatin1String("ASystemTalk")) {
+                    TBSystemTalk = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                    if (TBSystemTalk)
+                        TBSystemTalk->setObjectName(QStringLiteral("TBSystemTalk"));
+                }
+            }
+        }
+        box->addWidget(bar);
+        box->addStretch();
+    }
+}
+
+QStringList TFMain::actionNames() const
+{
+    return m_actions.keys();
+}
+
+QString TFMain::ReadAppIni(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return m_settings.ReadAppIni(section, key, defaultValue);
+}
+
+void TFMain::WriteAppIni(const QString &section, const QString &key, const QString &value)
+{
+    m_settings.WriteAppIni(section, key, value);
+}
+
+QString TFMain::ReadShopIni(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return m_settings.ReadShopIni(section, key, defaultValue);
+}
+
+void TFMain::WriteShopIni(const QString &section, const QString &key, const QString &value)
+{
+    m_settings.WriteShopIni(section, key, value);
+}
+
+void TFMain::FormCreate()
+{
+    try {
+        Registry::writeInteger(Registry::LocalMachine, IsWow64() ? kBrowserEmulation64 : kBrowserEmulation,
+                               QStringLiteral("KShop.exe"), 11000);
+    } catch (const IniWriteError &) {
+        // The browser setting only tunes the embedded browser; a store that cannot be written changes nothing.
+    }
+    Busy = false;
+    const qint64 startSecond = tickSeconds();
+
+    VersionShort =
+        QStringLiteral("%1.%2.%3").arg(kshop_version::major).arg(kshop_version::minor).arg(kshop_version::release);
+    VersionFull = VersionShort + QLatin1Char('.') + QString::number(kshop_version::build);
+    MainCaption = QStringLiteral("Korvan Shop v") + VersionFull;
+
+    LangMessages.clear();
+    LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
+
+    if (FAbout) {
+        LoadLanguageSet(FAbout, LangMessages, languageContext());
+        FAbout->showVersion(VersionShort, QString::number(kshop_version::build));
+        FAbout->showToDo(LangText(LangMessages, QStringLiteral("LoadApplication")));
+        FAbout->repaint();
+    }
+
+    setWindowTitle(MainCaption);
+    LoadLanguageSet(this, LangMessages, languageContext());
+    PCMenu->setCurrentIndex(0);
+
+    SharedCursors::loadAll(ProgramPaths::programFolder() + QStringLiteral("Cursors/"));
+
+    // The splash stays at least two whole seconds; messages are not processed meanwhile.
+    while (tickSeconds() < startSecond + minimumSplashSeconds) {
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TFMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    QTimer::singleShot(0, this, [this]() {
+        if (!FormShow())
+            QCoreApplication::exit(0);
+    });
+}
+
+TFDBSelect *TFMain::shopListDialog()
+{
+    if (!m_shopList)
+        m_shopList = new TFDBSelect(this);
+    return m_shopList;
+}
+
+QWidget *TFMain::topLevel(const char *objectName) const
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(objectName))
+            return w;
+    }
+    return nullptr;
+}
+
+bool TFMain::chooseShopFolder()
+{
+    ShopFolder = ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("CurrentDBShop"), QString());
+    bool readable = false;
+    QList<ShopEntry> shops = ShopList::read(ProgramPaths::shopListFile(), &readable);
+    if (!readable || !folderExists(ShopFolder)) {
+        TFDBSelect *dialog = shopListDialog();
+        dialog->setCurrentFolder(ShopFolder);
+        ModalLayer::execDialog(dialog);
+        ShopFolder = dialog->currentFolder();
+        try {
+            WriteAppIni(QStringLiteral("DBShop"), QStringLiteral("CurrentDBShop"), ShopFolder);
+        } catch (const IniWriteError &e) {
+            // The choice still holds for this run; the next start asks again.
+            ModalLayer::messageBox(this, QString::fromStdString(e.what()), windowTitle(), ModalLayer::MbIconError);
+        }
+        shops = ShopList::read(ProgramPaths::shopListFile());
+    }
+    if (!folderExists(ShopFolder))
+        return false;
+    ShopFolder = ProgramPaths::withSlash(ShopFolder);
+    m_settings.setShopFolder(ShopFolder);
+    bool found = false;
+    const QString name = ShopList::nameOfFolder(shops, ShopFolder, &found);
+    if (found) {
+        const QString caption = QLatin1Char('[') + name + QStringLiteral("] - ") + MainCaption;
+        setWindowTitle(caption);
+        QGuiApplication::setApplicationDisplayName(caption);
+        ShopName = name;
+    }
+    return true;
+}
+
+QString TFMain::databasePassword() const
+{
+    return ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("DBPassword"), QStringLiteral("QUILT"));
+}
+
+bool TFMain::openShopDatabase()
+{
+    const QString dbFile = ShopFolder + QStringLiteral("DATABASE.FDB");
+    const QString caption = windowTitle();
+    const QString languageCharSet = LangText(LangMessages, QStringLiteral("Charset"));
+    const QString connectCharSet = languageCharSet.isEmpty() ? QStringLiteral("UTF8") : languageCharSet;
+
+    // A database built for another version is offered to be built anew; No keeps it and asks again next time.
+    const QString stored = ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString());
+    try {
+        if (QFile::exists(dbFile) && stored != VersionFull) {
+            LangMessage(LangMessages, QStringLiteral("GetNewVersion"), {}, caption, 64, this);
+            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, 52, this) == ModalLayer::IdYes) {
+                QFile::remove(dbFile);
+                WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), VersionFull);
+            }
+        } else {
+            WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), VersionFull);
+        }
+    } catch (const IniWriteError &e) {
+        ModalLayer::messageBox(this, QString::fromStdString(e.what()), caption, ModalLayer::MbIconError);
+    }
+
+    if (DMMain->errorReport())
+        DMMain->errorReport()->clearTabs();
+
+    const QString logFile = ShopFolder + QStringLiteral("LocalDB.log");
+    DMMain->FIBSQLLogger->setFileName(QString());
+    QFile::remove(logFile);
+    DMMain->FIBSQLLogger->setFileName(logFile);
+
+    DMMain->FIBDatabase->disconnect();
+    DMMain->FIBDatabase->setFileName(dbFile);
+    if (!QFile::exists(dbFile)) {
+        bool pageOk = false;
+        const int pageSize =
+            ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("DBPageSize"), QStringLiteral("4096")).toInt(&pageOk);
+        const QString charSet = ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("DBCharSet"), connectCharSet);
+        TDMMain::CreateResult created = TDMMain::CannotCreate;
+        if (pageOk) {
+            if (FAbout) {
+                FAbout->show();
+                FAbout->showToDo(LangText(LangMessages, QStringLiteral("InstallTables")));
+                FAbout->repaint();
+            }
+            // The file takes its name only once the whole schema is in; a failure leaves no database.
+            created = DMMain->CreateShopDatabase(dbFile, databasePassword(), pageSize, charSet,
+                                                 ProgramPaths::programFolder() + QStringLiteral("Install.sql"));
+            if (FAbout)
+                FAbout->hide();
+        }
+        if (created != TDMMain::Created) {
+            LangMessage(LangMessages, QStringLiteral("CannotCreateDB"), {dbFile}, caption, 16, this);
+            return false;
+        }
+    }
+    const bool forceWrite = ShopSettings::isTrue(
+        ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("ForceWrite"), QStringLiteral("True")));
+    if (!DMMain->ConnectShopDatabase(dbFile, databasePassword(), forceWrite, connectCharSet)) {
+        LangMessage(LangMessages, QStringLiteral("CannotConnectDB"), {dbFile}, caption, 16, this);
+        return false;
+    }
+    return true;
+}
+
+bool TFMain::FormShow()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (QWidget *log = topLevel("FLogView"))
+        log->move(work.left(), work.bottom() - log->frameGeometry().height() + 1);
+    if (QWidget *talk = topLevel("FSystemTalk"))
+        talk->setGeometry(0, height() + 3, 300, work.height() - height());
+
+    if (!chooseShopFolder())
+        return false;
+
+    if (FConnectParam)
+        FConnectParam->ALoadConnectParamsExecute();
+    LayoutStore::setFileName(ShopFolder + QStringLiteral("FormDesign.ini"));
+
+    const QString program = ProgramPaths::programFolder();
+    DMMain->SyntaxManagerFile = QFile::exists(program + QStringLiteral("CustomLexicon.lxl"))
+                                    ? program + QStringLiteral("CustomLexicon.lxl")
+                                    : program + QStringLiteral("Lexicon.lxl");
+    QString keyMap;
+    LoadStringFromFile(QFile::exists(program + QStringLiteral("CustomKeyMap.ini"))
+                           ? program + QStringLiteral("CustomKeyMap.ini")
+                           : program + QStringLiteral("KeyMap.ini"),
+                       keyMap);
+    DMMain->SyntKeyMappingText = keyMap;
+
+    if (!openShopDatabase())
+        return false;
+
+    if (FConnectParam && FConnectParam->params().connection.password.isEmpty())
+        ModalLayer::execDialog(FConnectParam);
+    if (QAction *talk = action(QStringLiteral("ASystemTalk")); talk && talk->isEnabled())
+        talk->trigger();
+    return true;
+}
+
+void TFMain::AWinSwitchExecute(QObject *sender)
+{
+    // The price manager and the user frame fold their side modes away when another window comes forward;
+    // they hook in here once they exist.
+    Q_UNUSED(sender);
+}
+
+void TFMain::PlaceChildWindow(QWidget *window)
+{
+    QScreen *s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    std::optional<QRect> talk;
+    if (QWidget *t = topLevel("FSystemTalk"); t && t->isVisible())
+        talk = t->frameGeometry();
+    window->setGeometry(MainGeometry::placeChildRect(work, geometry().top(), height(), talk));
+}
+
+void TFMain::OpenFormDataSets(QWidget *window)
+{
+    for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
+        if (d->metaObject() == &FbDataSet::staticMetaObject && !d->isActive())
+            d->open();
+    }
+}
+
+void TFMain::CloseFormDataSets(QWidget *window)
+{
+    const auto sets = window->findChildren<FbDataSet *>();
+    for (FbDataSet *d : sets) {
+        if (d->metaObject() == &FbDataSet::staticMetaObject && d->isActive())
+            d->post();
+    }
+    for (FbDataSet *d : sets) {
+        if (d->metaObject() == &FbDataSet::staticMetaObject)
+            d->close();
+    }
+    if (DMMain && DMMain->FIBTransactionUpDate->isActive())
+        DMMain->FIBTransactionUpDate->commit();
+}
+
+void TFMain::KeyPressHook(int key)
+{
+    Q_UNUSED(key);
+}
+
+bool TFMain::CloseToolWindows()
+{
+    // An error raised while a window closes is ignored; the window keeping its tab stops the closing.
+    auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance());
+    if (app)
+        app->setQuiet(true);
+    const auto loud = qScopeGuard([app]() {
+        if (app)
+            app->setQuiet(false);
+    });
+    while (TCWindows->count() > 0) {
+        QWidget *w = TCWindows->windowAt(0);
+        if (!w) {
+            TCWindows->removeTab(0);
+            continue;
+        }
+        try {
+            w->close();
+        } catch (...) {
+        }
+        if (TCWindows->indexOfWindow(w) >= 0 || w->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void TFMain::AShopReestrExecute()
+{
+    if (!CloseToolWindows())
+        return;
+    TFDBSelect *dialog = shopListDialog();
+    dialog->setCurrentFolder(ShopFolder);
+    ModalLayer::execDialog(dialog);
+    if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
+        talk->close();
+    WriteAppIni(QStringLiteral("DBShop"), QStringLiteral("CurrentDBShop"), dialog->currentFolder());
+    DMMain->FIBDatabase->rollbackTransactions();
+    DMMain->FIBDatabase->closeDataSets();
+    DMMain->FIBDatabase->disconnect();
+    if (!FormShow())
+        QCoreApplication::exit(0);
+}
+
+void TFMain::closeEvent(QCloseEvent *event)
+{
+    // Nothing closes while a transfer runs.
+    if (QWidget *gateway = topLevel("FServerGo"); gateway && gateway->isVisible()) {
+        event->ignore();
+        return;
+    }
+    if (!CloseToolWindows()) {
+        event->ignore();
+        return;
+    }
+    if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
+        talk->close();
+    event->accept();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "shell/BusyFlag.h"
+#include "shell/GridStyles.h"
+#include "shell/LanguageSet.h"
+#include "shell/ShopSettings.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QTabWidget;
+class QToolButton;
+class TFDBSelect;
+class TWindowBar;
+
+namespace Ui {
+class TFMain;
+}
+
+// The main window: a strip across the top of the screen with the tool pages that open the tool windows,
+// and the window bar with one tab per open tool window. It holds the program's state that every window
+// reads (shop folder, versions, language, grid look, busy flag) and the shared routines on it.
+class TFMain : public QWidget, public BusyFlag
+{
+    Q_OBJECT
+public:
+    explicit TFMain(QWidget *parent = nullptr);
+    ~TFMain() override;
+
+    QStringList LangMessages;
+    bool Busy = false;
+    QString VersionShort;
+    QString VersionFull;
+    QString MainCaption;
+    QString LanguageName;
+    QString ShopFolder; // always ends with "/" once the first show has run
+    QString ShopName;
+    TDBGridSetupOptions GridOptions;
+
+    // What the language loader needs of the main window.
+    LanguageContext languageContext() { return LanguageContext{LanguageName, &GridOptions}; }
+    void setBusy(bool on) override { Busy = on; }
+    bool isBusy() const override { return Busy; }
+
+    QTabWidget *PCMenu;
+    TWindowBar *TCWindows;
+    QToolButton *TBSystemTalk = nullptr;
+
+    // Creation steps (language, versions, cursors, the minimum splash time).
+    void FormCreate();
+    // The first-show steps: shop, database, connection; false when the program must end.
+    bool FormShow();
+    // Seconds the splash stays at least; tests set 0.
+    int minimumSplashSeconds = 3;
+
+    QString ReadAppIni(const QString &section, const QString &key, const QString &defaultValue) const;
+    void WriteAppIni(const QString &section, const QString &key, const QString &value);
+    QString ReadShopIni(const QString &section, const QString &key, const QString &defaultValue) const;
+    void WriteShopIni(const QString &section, const QString &key, const QString &value);
+    ShopSettings &settings() { return m_settings; }
+
+    void AWinSwitchExecute(QObject *sender);
+    void PlaceChildWindow(QWidget *window);
+    void OpenFormDataSets(QWidget *window);
+    void CloseFormDataSets(QWidget *window);
+    void KeyPressHook(int key);
+
+    // Closes the tool windows in bar order; false when one stays open (its tab is still there).
+    bool CloseToolWindows();
+    void AShopReestrExecute();
+
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QStringList actionNames() const;
+
+    // The shop list dialog, created on first use.
+    TFDBSelect *shopListDialog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ActionInfo
+    {
+        const char *name;
+        std::function<void()> run; // empty while the window is not built
+    };
+    void buildStrip();
+    QList<ActionInfo> actionTable();
+    bool chooseShopFolder();
+    bool openShopDatabase();
+    QString databasePassword() const;
+    void ASystemTalkExecute();
+    QWidget *topLevel(const char *objectName) const;
+
+    std::unique_ptr<Ui::TFMain> ui;
+    ShopSettings m_settings;
+    QHash<QString, QAction *> m_actions;
+    TFDBSelect *m_shopList = nullptr;
+    bool m_firstShowDone = false;
+};
+
+// The one main window of the program, and the splash it fills at start-up.
+extern TFMain *FMain;
+class TFAbout;
+extern TFAbout *FAbout;

@@ -1,0 +1,104 @@
+#include "ProgramFixture.h"
+
+#include "exchange/TFConnectParam.h"
+#include "platform/os/Registry.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/ProgramPaths.h"
+#include "shell/TDMMain.h"
+#include "shell/TFErrorReport.h"
+#include "shell/TFMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+}
+
+} // namespace
+
+ProgramFixture::ProgramFixture()
+{
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+    QFile::copy(built + QStringLiteral("Install.sql"), folder() + QStringLiteral("Install.sql"));
+    for (const char *sub : {"Language", "Cursors", "Icons"})
+        copyTree(built + QString::fromLatin1(sub), folder() + QString::fromLatin1(sub));
+    // Saved passwords and other per-user files stay inside the test's folder.
+    qputenv("XDG_CONFIG_HOME", (folder() + QStringLiteral("config")).toLocal8Bit());
+    ProgramPaths::setProgramFolder(folder());
+    ProgramPaths::setSettingsFolder(folder());
+    Registry::setFileName(folder() + QStringLiteral("registry.ini"));
+    ModalLayer::clearAnswers();
+    ModalLayer::clearShown();
+    ModalLayer::setAnswering(true);
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    ModalLayer::setAnswering(false);
+    ModalLayer::clearAnswers();
+    if (DMMain)
+        DMMain->setErrorReport(nullptr);
+    FConnectParam = nullptr;
+    m_main.reset();
+    m_connect.reset();
+    m_report.reset();
+    m_dm.reset();
+    FMain = nullptr;
+    DMMain = nullptr;
+    ProgramPaths::setProgramFolder(QString());
+    ProgramPaths::setSettingsFolder(QString());
+    Registry::setFileName(QString());
+}
+
+QString ProgramFixture::shopFolder(const QString &name) const
+{
+    const QString f = folder() + name + QStringLiteral("/");
+    QDir().mkpath(f);
+    return f;
+}
+
+void ProgramFixture::writeFile(const QString &relativePath, const QByteArray &bytes) const
+{
+    QFile f(folder() + relativePath);
+    QDir().mkpath(QFileInfo(f).path());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QString ProgramFixture::readFile(const QString &relativePath) const
+{
+    QFile f(folder() + relativePath);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void ProgramFixture::createWindows()
+{
+    m_main = std::make_unique<TFMain>();
+    FMain = m_main.get();
+    FMain->minimumSplashSeconds = 0;
+    FMain->FormCreate();
+    m_dm = std::make_unique<TDMMain>();
+    DMMain = m_dm.get();
+    m_report = std::make_unique<TFErrorReport>();
+    DMMain->setErrorReport(m_report.get());
+    m_connect = std::make_unique<TFConnectParam>(&FMain->settings());
+    FConnectParam = m_connect.get();
+}
+
+TFMain *ProgramFixture::main() const
+{
+    return m_main.get();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TFMain;
+class TDMMain;
+class TFErrorReport;
+class TFConnectParam;
+
+// A program folder of its own in a temporary folder (schema script, language files, cursors and icons
+// copied from the build), used as the settings folder too, with the registry stand-in inside it; and the
+// windows the start-up creates, built the way the program builds them. Message boxes and dialogs must be
+// answered in advance: an unanswered one fails the test.
+class ProgramFixture
+{
+public:
+    ProgramFixture();
+    ~ProgramFixture();
+
+    QString folder() const { return m_dir.path() + QStringLiteral("/"); }
+    // A shop folder inside the temporary folder, made when missing.
+    QString shopFolder(const QString &name = QStringLiteral("Shop")) const;
+    void writeFile(const QString &relativePath, const QByteArray &bytes) const;
+    QString readFile(const QString &relativePath) const;
+
+    // Creates the data module, the error report, the connection settings and the main window, and runs the
+    // main window's creation steps (without the minimum splash time).
+    void createWindows();
+    TFMain *main() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDMMain> m_dm;
+    std::unique_ptr<TFErrorReport> m_report;
+    std::unique_ptr<TFConnectParam> m_connect;
+    std::unique_ptr<TFMain> m_main;
+};

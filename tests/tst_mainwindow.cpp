@@ -1,0 +1,317 @@
+#include "ProgramFixture.h"
+
+#include "exchange/TFConnectParam.h"
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbTransaction.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
+#include "shell/MainGeometry.h"
+#include "shell/ProgramIcons.h"
+#include "shell/TDMMain.h"
+#include "shell/TFDBSelect.h"
+#include "shell/TFMain.h"
+#include "shell/TFToolWindow.h"
+#include "shell/TWindowBar.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+#include <stdexcept>
+
+namespace {
+
+// A tool window whose answer to a close can be set by the test.
+class ProbeWindow : public TFToolWindow
+{
+public:
+    enum Close { Allow, Refuse, Throw };
+    explicit ProbeWindow(const QString &caption)
+    {
+        setWindowTitle(caption);
+        setIconName(QStringLiteral("ATopic"));
+        dataSet = new FbDataSet(DMMain->FIBDatabase, this);
+        dataSet->setSelectSql(QStringLiteral("SELECT ID FROM SUB_TREE"));
+    }
+    Close answer = Allow;
+    FbDataSet *dataSet;
+
+protected:
+    bool FormCloseQuery() override
+    {
+        if (answer == Throw)
+            throw std::runtime_error("close failed");
+        return answer == Allow;
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void placeChildRect_data();
+    void placeChildRect();
+    void busySwallows();
+    void stripHoldsEveryActionAndDisablesMissingWindows();
+    void toolWindowTabProtocol();
+    void formDataSetsOpenAndClose();
+    void closingStopsAtAWindowThatStaysOpen_data();
+    void closingStopsAtAWindowThatStaysOpen();
+    void shopSwitchCancelledReconnectsTheSameShop();
+    void shopSwitchToAnotherShop();
+    void exceptionsReachTheErrorBoxUnlessTheReportShows();
+
+private:
+    bool startShop(ProgramFixture &f, const QString &name = QStringLiteral("Demo"));
+};
+
+bool TestMainWindow::startShop(ProgramFixture &f, const QString &name)
+{
+    const QString shop = f.shopFolder(name);
+    f.writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.createWindows();
+    FConnectParam->params().connection.password = QStringLiteral("x");
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    return f.main()->FormShow();
+}
+
+void TestMainWindow::placeChildRect_data()
+{
+    QTest::addColumn<QRect>("talk");
+    QTest::addColumn<QRect>("expected");
+    const QRect none;
+    QTest::newRow("no talk window") << none << QRect(0, 158, 1280, 642);
+    QTest::newRow("talk window at the left") << QRect(0, 158, 300, 642) << QRect(303, 158, 977, 642);
+    QTest::newRow("talk window in the right half") << QRect(980, 158, 300, 642) << QRect(0, 158, 977, 642);
+    QTest::newRow("talk window just left of the middle") << QRect(489, 158, 300, 642) << QRect(792, 158, 488, 642);
+}
+
+void TestMainWindow::placeChildRect()
+{
+    QFETCH(QRect, talk);
+    QFETCH(QRect, expected);
+    const QRect work(0, 0, 1280, 800);
+    const std::optional<QRect> t = talk.isNull() ? std::nullopt : std::optional<QRect>(talk);
+    QCOMPARE(MainGeometry::placeChildRect(work, 0, 155, t), expected);
+}
+
+void TestMainWindow::busySwallows()
+{
+    QWidget gateway;
+    gateway.setObjectName(QStringLiteral("FServerGo"));
+    auto *stop = new QPushButton(&gateway);
+    stop->setObjectName(QStringLiteral("BTerminate"));
+    QWidget other;
+    auto *button = new QPushButton(&other);
+    button->setObjectName(QStringLiteral("BTerminate")); // same name, but not the gateway's
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent leftDouble(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QEvent paint(QEvent::Paint);
+    QVERIFY(MainGeometry::busySwallows(&key, button));
+    QVERIFY(MainGeometry::busySwallows(&left, button));
+    QVERIFY(MainGeometry::busySwallows(&leftDouble, button));
+    QVERIFY(!MainGeometry::busySwallows(&right, button));
+    QVERIFY(!MainGeometry::busySwallows(&wheel, button));
+    QVERIFY(!MainGeometry::busySwallows(&paint, button));
+    QVERIFY(!MainGeometry::busySwallows(&left, stop));
+    QVERIFY(!MainGeometry::busySwallows(&key, stop));
+}
+
+void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
+{
+    ProgramFixture f;
+    f.createWindows();
+    TFMain *m = f.main();
+    QCOMPARE(m->actionNames().size(), 33);
+    QCOMPARE(m->PCMenu->count(), 5);
+    for (const QString &name : m->actionNames())
+        QVERIFY2(!ProgramIcons::icon(name).isNull(), qPrintable(name));
+    QVERIFY(m->action(QStringLiteral("AShopReestr"))->isEnabled());
+    QVERIFY(m->action(QStringLiteral("AAbout"))->isEnabled());
+    QVERIFY(m->action(QStringLiteral("AConnectParam"))->isEnabled());
+    QVERIFY(!m->action(QStringLiteral("APriceManager"))->isEnabled());
+    QVERIFY(!m->action(QStringLiteral("ASystemTalk"))->isEnabled());
+    QVERIFY(m->TBSystemTalk);
+    // Captions and hints come from the language file.
+    QAction *shops = m->action(QStringLiteral("AShopReestr"));
+    QVERIFY(shops->text() != QStringLiteral("AShopReestr"));
+    QCOMPARE(shops->toolTip(), shops->text());
+}
+
+void TestMainWindow::toolWindowTabProtocol()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    TFMain *m = f.main();
+    ProbeWindow a(QStringLiteral("First")), b(QStringLiteral("Second"));
+    a.show();
+    b.show();
+    QCOMPARE(m->TCWindows->count(), 2);
+    QCOMPARE(m->TCWindows->tabText(0), QStringLiteral("First"));
+    QCOMPARE(m->TCWindows->currentIndex(), 1);
+    QVERIFY(!m->TCWindows->tabIcon(0).isNull());
+    QVERIFY(m->TCWindows->nextIcon().isNull()); // the one-shot slot was used up
+    a.show();                                   // showing again adds no second tab
+    QCOMPARE(m->TCWindows->count(), 2);
+    a.setWindowTitle(QStringLiteral("Renamed"));
+    QCOMPARE(m->TCWindows->tabText(0), QStringLiteral("Renamed"));
+    QVERIFY(a.close());
+    QCOMPARE(m->TCWindows->count(), 1);
+    QCOMPARE(m->TCWindows->windowAt(0), &b);
+    b.answer = ProbeWindow::Refuse;
+    QVERIFY(!b.close());
+    QCOMPARE(m->TCWindows->count(), 1);
+    b.answer = ProbeWindow::Allow;
+    m->PlaceChildWindow(&b);
+    QCOMPARE(b.geometry().top(), m->geometry().top() + m->height() + 3);
+}
+
+void TestMainWindow::formDataSetsOpenAndClose()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    ProbeWindow w(QStringLiteral("Data"));
+    f.main()->OpenFormDataSets(&w);
+    QVERIFY(w.dataSet->isActive());
+    DMMain->FIBTransactionUpDate->start();
+    f.main()->CloseFormDataSets(&w);
+    QVERIFY(!w.dataSet->isActive());
+    QVERIFY(!DMMain->FIBTransactionUpDate->isActive());
+}
+
+void TestMainWindow::closingStopsAtAWindowThatStaysOpen_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::newRow("refuses") << int(ProbeWindow::Refuse);
+    QTest::newRow("throws") << int(ProbeWindow::Throw);
+}
+
+void TestMainWindow::closingStopsAtAWindowThatStaysOpen()
+{
+    QFETCH(int, second);
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    TFMain *m = f.main();
+    ProbeWindow a(QStringLiteral("A")), b(QStringLiteral("B")), c(QStringLiteral("C"));
+    b.answer = ProbeWindow::Close(second);
+    a.show();
+    b.show();
+    c.show();
+    QVERIFY(!m->CloseToolWindows());
+    QCOMPARE(m->TCWindows->count(), 2);
+    QCOMPARE(m->TCWindows->windowAt(0), &b);
+    QVERIFY(c.isVisible());
+
+    // The shop switch is abandoned the same way: no shop list, the database stays open.
+    ModalLayer::clearShown();
+    m->AShopReestrExecute();
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+    QVERIFY(DMMain->FIBDatabase->isConnected());
+
+    b.answer = ProbeWindow::Allow;
+    QVERIFY(m->close());
+    QCOMPARE(m->TCWindows->count(), 0);
+    QVERIFY(!c.isVisible());
+}
+
+void TestMainWindow::shopSwitchCancelledReconnectsTheSameShop()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    TFMain *m = f.main();
+    const QString before = m->ShopFolder;
+    DMMain->FIBTransactionUpDate->start();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+        return d->result();
+    });
+    ModalLayer::pushDialogAnswer([](QDialog *d) { // the password was not saved, so it is asked again
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    m->AShopReestrExecute();
+    QCOMPARE(m->ShopFolder, before);
+    QVERIFY(DMMain->FIBDatabase->isConnected());
+    QVERIFY(!DMMain->FIBTransactionUpDate->isActive());
+    QCOMPARE(f.main()->ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("CurrentDBShop"), QString()), before);
+}
+
+void TestMainWindow::shopSwitchToAnotherShop()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    TFMain *m = f.main();
+    const QString second = f.shopFolder(QStringLiteral("Second"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Demo=" + f.folder() + "Demo/\r\nSecond=" + second + "\r\n").toUtf8());
+    FConnectParam->params().connection.password = QStringLiteral("x");
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        auto *list = static_cast<TFDBSelect *>(d);
+        list->VLEShop()->setCurrentCell(1, 0);
+        list->findChild<QPushButton *>(QStringLiteral("BOK"))->click();
+        return d->result();
+    });
+    ModalLayer::pushDialogAnswer([](QDialog *d) { // the new shop has no saved password
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    m->AShopReestrExecute();
+    QCOMPARE(m->ShopFolder, second);
+    QCOMPARE(m->ShopName, QStringLiteral("Second"));
+    QCOMPARE(DMMain->FIBDatabase->fileName(), second + QStringLiteral("DATABASE.FDB"));
+    QVERIFY(DMMain->FIBDatabase->isConnected());
+    // Shop.ini of the new shop is addressed at once.
+    m->WriteShopIni(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+    QVERIFY(f.readFile(QStringLiteral("Second/Shop.ini")).contains(QStringLiteral("Key=1")));
+}
+
+void TestMainWindow::exceptionsReachTheErrorBoxUnlessTheReportShows()
+{
+    auto *app = static_cast<KShopApplication *>(QCoreApplication::instance());
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    QPushButton thrower;
+    QObject::connect(&thrower, &QPushButton::clicked, []() { throw std::runtime_error("Unable to write to X"); });
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QTest::mouseClick(&thrower, Qt::LeftButton);
+    QCOMPARE(app->lastError(), QStringLiteral("Unable to write to X"));
+    QCOMPARE(ModalLayer::shownBoxes().last().text, QStringLiteral("Unable to write to X"));
+    QCOMPARE(ModalLayer::shownBoxes().last().style, 16);
+
+    // While the main window is busy a left click does not reach the button at all.
+    f.main()->Busy = true;
+    const int boxes = int(ModalLayer::shownBoxes().size());
+    QTest::mouseClick(&thrower, Qt::LeftButton);
+    QCOMPARE(int(ModalLayer::shownBoxes().size()), boxes);
+    f.main()->Busy = false;
+}
+
+int main(int argc, char *argv[])
+{
+    KShopApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
