@@ -10,6 +10,7 @@
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "shell/BusyFlag.h"
+#include "shell/FileStore.h"
 #include "shell/TDMMain.h"
 
 #include <QApplication>
@@ -67,11 +68,6 @@ struct Rows
 FbTransaction *updateTransactionOf(FbDataSet *ds)
 {
     return ds->updateTransaction() ? ds->updateTransaction() : ds->database()->defaultUpdateTransaction();
-}
-
-QString fileStoreFolder(const QDateTime &uploadTime)
-{
-    return QStringLiteral("files/") + uploadTime.toString(QStringLiteral("yyyy/MM_dd/hh_mm"));
 }
 
 } // namespace
@@ -352,7 +348,7 @@ void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
                 // A mask key without a file stores nothing rather than a path to no file.
                 const QString file = q->asString(QStringLiteral("FILE_NAME"));
                 combo->addEntry(key, file.isEmpty() ? QString()
-                                                    : fileStoreFolder(q->asDateTime(QStringLiteral("UPLOAD_TIME"))) +
+                                                    : FileStoreFolder(q->asDateTime(QStringLiteral("UPLOAD_TIME"))) +
                                                           QLatin1Char('/') + file);
             }
             q->next();

@@ -9,32 +9,13 @@
 
 namespace {
 
-bool isNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Orders two field values; NULL comes first.
 int compareValues(const QVariant &a, const QVariant &b)
 {
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumberType(a.typeId()) && isNumberType(b.typeId())) {
+    if (fbIsNumberType(a.typeId()) && fbIsNumberType(b.typeId())) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -535,37 +516,26 @@ bool FbDataSet::edit()
 
 bool FbDataSet::insert()
 {
-    if (!isActive())
-        return false;
-    if ((m_state == dsEdit || m_state == dsInsert) && !post())
-        return false;
-    const int at = m_current < 0 ? 0 : m_current;
-    Row r;
-    r.values.resize(int(m_fields.size()));
-    r.id = m_nextId++;
-    m_rows.insert(m_rows.begin() + at, std::move(r));
-    m_oldValues = m_rows[size_t(at)].values;
-    m_eof = m_bof = false;
-    if (!m_disabled)
-        emit rowInserted(at);
-    setState(dsInsert);
-    moveTo(at);
-    if (onNewRecord)
-        onNewRecord(this);
-    return true;
+    return insertRowAt(m_current < 0 ? 0 : m_current);
 }
 
 bool FbDataSet::append()
+{
+    return insertRowAt(-1);
+}
+
+bool FbDataSet::insertRowAt(int at)
 {
     if (!isActive())
         return false;
     if ((m_state == dsEdit || m_state == dsInsert) && !post())
         return false;
+    if (at < 0 || at > int(m_rows.size()))
+        at = int(m_rows.size());
     Row r;
     r.values.resize(int(m_fields.size()));
     r.id = m_nextId++;
-    m_rows.push_back(std::move(r));
-    const int at = int(m_rows.size()) - 1;
+    m_rows.insert(m_rows.begin() + at, std::move(r));
     m_oldValues = m_rows[size_t(at)].values;
     m_eof = m_bof = false;
     if (!m_disabled)
@@ -664,7 +634,7 @@ bool FbDataSet::sameValue(const QVariant &a, const QVariant &b, int options) con
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    if (isNumberType(a.typeId()) && isNumberType(b.typeId()))
+    if (fbIsNumberType(a.typeId()) && fbIsNumberType(b.typeId()))
         return a.toDouble() == b.toDouble();
     const QString x = a.toString(), y = b.toString();
     const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;

@@ -175,6 +175,8 @@ private:
     bool fail(Prepared *p, Kind kind);
     bool runModify(Kind kind, const QVector<QVariant> &values, const QVector<QVariant> &old);
     bool refreshRow(int row);
+    // A new row at the index given (-1: after the last), in the insert state.
+    bool insertRowAt(int at);
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();

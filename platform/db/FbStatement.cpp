@@ -97,22 +97,7 @@ QMetaType::Type metaTypeOf(int type, int subType, int scale)
 
 bool isNumericVariant(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return fbIsNumberType(v.typeId()) || v.typeId() == QMetaType::Bool;
 }
 
 bool isIntegralVariant(const QVariant &v)
@@ -144,6 +129,43 @@ QByteArray textOf(const QVariant &v)
 
 } // namespace
 
+bool fbIsNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int fbEndOfLiteral(const QString &text, int start)
+{
+    const int n = int(text.size());
+    const QChar quote = text[start];
+    int j = start + 1;
+    while (j < n) {
+        if (text[j] == quote) {
+            if (j + 1 < n && text[j + 1] == quote) {
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        ++j;
+    }
+    return qMin(j + 1, n);
+}
+
 FbParsedSql FbParsedSql::parse(const QString &text)
 {
     FbParsedSql r;
@@ -153,18 +175,7 @@ FbParsedSql FbParsedSql::parse(const QString &text)
     while (i < n) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = qMin(j + 1, n);
+            const int j = fbEndOfLiteral(text, i);
             r.sql += QStringView(text).mid(i, j - i);
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {

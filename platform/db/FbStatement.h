@@ -13,6 +13,12 @@
 class FbDatabase;
 class FbTransaction;
 
+// Whether a value of this type is a number (integers and floating point; not booleans).
+bool fbIsNumberType(int typeId);
+
+// The index just past a quoted literal that starts at start ('...' or "...", a doubled quote inside).
+int fbEndOfLiteral(const QString &text, int start);
+
 // What a result column or a parameter is.
 struct FbFieldInfo
 {
