@@ -138,6 +138,45 @@ CREATE TABLE CUT_USER_KEY (
 CREATE INDEX CUT_USER_KEY_ABSINDEX ON CUT_USER_KEY (ABSINDEX);
 CREATE GENERATOR GEN_CUT_USER_KEY_ID;
 
+/* The keys of each user key group, as the server sends them; VALUE_TXT is the value a staff user edits
+   here, WAS_UPDATE 1 marks a value changed and not yet sent. */
+CREATE TABLE CUT_USER_KEY_VALUE (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  WAS_UPDATE SMALLINT DEFAULT 0,
+  USER_KEY_ID INTEGER,
+  CODE VARCHAR(100),
+  NAME VARCHAR(255),
+  DESCR BLOB SUB_TYPE 1,
+  VALUE_TXT BLOB SUB_TYPE 1,
+  POS INTEGER DEFAULT 0
+);
+CREATE INDEX CUT_USER_KEY_VALUE_GROUP ON CUT_USER_KEY_VALUE (USER_KEY_ID);
+
+/* Who may edit the values of a key group: a user (USER_ID) or a staff group (GROUP_ID). A row for group 0
+   (the root) gives access to every group. */
+CREATE TABLE CUT_USER_KEY_RIGHT (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  USER_KEY_ID INTEGER,
+  GROUP_ID INTEGER,
+  USER_ID INTEGER
+);
+CREATE INDEX CUT_USER_KEY_RIGHT_KEY ON CUT_USER_KEY_RIGHT (USER_KEY_ID);
+
+/* The shop's staff users and the group each belongs to. */
+CREATE TABLE CUT_USER_SHOP (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  GROUP_ID INTEGER,
+  NAME VARCHAR(255)
+);
+
+/* Groups and users with access to all user keys: their rights on the root of the key tree. */
+CREATE VIEW V_USER_KEY_ACCESS (GROUP_ID, USER_ID) AS
+  SELECT GROUP_ID, USER_ID FROM CUT_USER_KEY_RIGHT WHERE USER_KEY_ID = 0;
+
+/* The changed values, as they go back to the server table "user_key_value". */
+CREATE VIEW V_USER_KEY_UPDATE (ID, VALUE_TXT) AS
+  SELECT ID, VALUE_TXT FROM CUT_USER_KEY_VALUE WHERE WAS_UPDATE > 0;
+
 CREATE TABLE TOPIC (
   ID INTEGER NOT NULL PRIMARY KEY,
   NAME VARCHAR(255),
