@@ -36,10 +36,11 @@ const QString kTableScript = QStringLiteral("sc_table.php");
 const int kNoText = 3;
 const QString kDataTransfer = QStringLiteral("DataTransfer");
 
-// A file name as a files table keeps it: one plain name, never a path.
-bool isPlainFileName(const QString &name)
+// A row names a file of the store when it has an upload time (its folder) and a plain file name, never a
+// path that could lead out of the store.
+bool namesStoreFile(const QDateTime &uploadTime, const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+    return uploadTime.isValid() && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
@@ -98,6 +99,8 @@ TFServerGo::TFServerGo(TFLogView *logView, const LanguageContext &language, QWid
 
 TFServerGo::~TFServerGo()
 {
+    if (m_logView)
+        m_logView->engine()->onLongWait = nullptr;
     if (m_cursorSet)
         QApplication::restoreOverrideCursor();
     if (FServerGo == this)
@@ -829,7 +832,8 @@ bool TFServerGo::checkTableFiles(const QStringList &tables, qint64 *missing)
                 return failed();
             QList<qint64> present;
             for (const FileRow &r : std::as_const(rows))
-                if (isPlainFileName(r.fileName) && QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
+                if (namesStoreFile(r.uploadTime, r.fileName) &&
+                    QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
                     present << r.id;
             if (!setUploadOk(dm, table, present, 1))
                 return failed();
@@ -860,8 +864,8 @@ bool TFServerGo::downloadTableFiles(const QStringList &tables, quint8 flags)
         int n = 1;
         for (int i = 0; i < rows.size() && ui->BFileLoadAbort->isEnabled(); ++i) {
             const FileRow &r = rows.at(i);
-            // A name that is not a plain file name is never asked for: it would point outside the store.
-            if (isPlainFileName(r.fileName)) {
+            // A row that names no file of the store is never asked for.
+            if (namesStoreFile(r.uploadTime, r.fileName)) {
                 AddParam(QStringLiteral("file") + QString::number(n),
                          BackslashToSlash(FileStoreFolder(r.uploadTime) + QLatin1Char('/') + r.fileName));
                 batch += qMax<qint64>(0, r.fileSize);
@@ -896,7 +900,7 @@ bool TFServerGo::markPresentFiles(const QString &table)
         return false;
     QList<qint64> present;
     for (const FileRow &r : std::as_const(rows))
-        if (isPlainFileName(r.fileName) && QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
+        if (namesStoreFile(r.uploadTime, r.fileName) && QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
             present << r.id;
     return setUploadOk(dm, table, present, 1);
 }
@@ -996,7 +1000,7 @@ bool TFServerGo::PutTables(const QString &putName, quint8 flags)
             const QString path = localFilePath(r.uploadTime, r.fileName);
             const QFileInfo info(path);
             // A file that is gone from the store cannot be sent; its row keeps waiting for it.
-            if (!isPlainFileName(r.fileName) || !info.isFile()) {
+            if (!namesStoreFile(r.uploadTime, r.fileName) || !info.isFile()) {
                 if (absent.isEmpty())
                     absent = QDir::toNativeSeparators(path);
                 continue;
@@ -1242,8 +1246,8 @@ bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
     ClearParams();
     auto exists = [&] {
         const QString name = dataSet->value(QStringLiteral("FILE_NAME")).toString();
-        return isPlainFileName(name) &&
-               QFileInfo::exists(localFilePath(dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime(), name));
+        const QDateTime time = dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime();
+        return namesStoreFile(time, name) && QFileInfo::exists(localFilePath(time, name));
     };
     auto setUploadOk = [&](int value) {
         const QVariant now = dataSet->value(QStringLiteral("UPLOAD_OK"));
@@ -1255,6 +1259,7 @@ bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
     qint64 bytes = 0;
     qint64 batch = 0;
     bool stopped = false;
+    bool asked = false;
     const int count = dataSet->recordCount();
     for (int i = 0; i < count && !stopped; ++i) {
         dataSet->setCurrentRow(i);
@@ -1268,7 +1273,9 @@ bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
                 break;
             }
         }
-        if (!waiting && state == 0 && isPlainFileName(dataSet->value(QStringLiteral("FILE_NAME")).toString())) {
+        if (!waiting && state == 0 &&
+            namesStoreFile(dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime(),
+                           dataSet->value(QStringLiteral("FILE_NAME")).toString())) {
             const qint64 size = qMax<qint64>(0, dataSet->value(QStringLiteral("FILE_SIZE")).toLongLong());
             AddParam(QStringLiteral("file") + QString::number(n),
                      BackslashToSlash(FileStoreFolder(dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime()) +
@@ -1280,6 +1287,7 @@ bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
         ReportProgress(8, bytes);
         if (n > 1 && (batch >= qint64(MaxFileSize) * 1024 || i == count - 1)) {
             SetExtractFolder(shopFolder());
+            asked = true;
             if (!RunCommand(QStringLiteral("DOWNLOAD_FILES"), flags | RepeatOnNoAnswer)) {
                 stopped = true;
                 break;
@@ -1289,6 +1297,9 @@ bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
             batch = 0;
         }
     }
+    // Nothing to ask for is no failure, whatever an earlier command of the transfer did.
+    if (!asked && !stopped)
+        Success = true;
     // Present only when the file is in the store now: the server leaves out what it does not have.
     if (Success) {
         for (int i = 0; i < count; ++i) {
