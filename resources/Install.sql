@@ -151,6 +151,7 @@ CREATE TABLE CUT_USER_KEY_VALUE (
   POS INTEGER DEFAULT 0
 );
 CREATE INDEX CUT_USER_KEY_VALUE_GROUP ON CUT_USER_KEY_VALUE (USER_KEY_ID);
+CREATE GENERATOR GEN_CUT_USER_KEY_VALUE_ID;
 
 /* Who may edit the values of a key group: a user (USER_ID) or a staff group (GROUP_ID). A row for group 0
    (the root) gives access to every group. */
@@ -161,6 +162,7 @@ CREATE TABLE CUT_USER_KEY_RIGHT (
   USER_ID INTEGER
 );
 CREATE INDEX CUT_USER_KEY_RIGHT_KEY ON CUT_USER_KEY_RIGHT (USER_KEY_ID);
+CREATE GENERATOR GEN_CUT_USER_KEY_RIGHT_ID;
 
 /* The shop's staff users and the group each belongs to. */
 CREATE TABLE CUT_USER_SHOP (
@@ -168,6 +170,7 @@ CREATE TABLE CUT_USER_SHOP (
   GROUP_ID INTEGER,
   NAME VARCHAR(255)
 );
+CREATE GENERATOR GEN_CUT_USER_SHOP_ID;
 
 /* Groups and users with access to all user keys: their rights on the root of the key tree. */
 CREATE VIEW V_USER_KEY_ACCESS (GROUP_ID, USER_ID) AS

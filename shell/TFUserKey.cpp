@@ -150,7 +150,8 @@ void TFUserKey::BSaveClick()
     FServerGo->PutUpdatedRows(QStringLiteral("UPDATE_USER_KEY"), QStringLiteral("V_USER_KEY_UPDATE"),
                               QStringLiteral("user_key_value"), 0);
     if (FServerGo->Success) {
-        DMMain->QAutoCommit->setSql(QStringLiteral("UPDATE CUT_USER_KEY_VALUE SET WAS_UPDATE = 0 WHERE WAS_UPDATE > 0"));
+        DMMain->QAutoCommit->setSql(
+            QStringLiteral("UPDATE CUT_USER_KEY_VALUE SET WAS_UPDATE = 0 WHERE WAS_UPDATE > 0"));
         DMMain->QAutoCommit->exec();
     }
     FServerGo->EndTransfer(this);

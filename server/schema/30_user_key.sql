@@ -5,9 +5,9 @@ CREATE TABLE user_group (
     name TEXT NOT NULL
 );
 
--- The staff group of a user of the shop's administration.
+-- The staff group of a user of the shop's administration (ID is the user's id).
 CREATE TABLE user_shop (
-    user_id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY,
     group_id INTEGER
 );
 
@@ -43,7 +43,7 @@ INSERT INTO table_sets (name, pos, server_table, local_table, select_sql, files)
     ('GET_USER_KEY', 3, 'user_key_right', 'CUT_USER_KEY_RIGHT', NULL, 0),
     ('GET_USER_KEY', 4, 'user_shop', 'CUT_USER_SHOP',
      'SELECT users.id AS id, user_shop.group_id AS group_id, users.name AS name FROM users
-      LEFT JOIN user_shop ON user_shop.user_id = users.id', 0),
+      LEFT JOIN user_shop ON user_shop.id = users.id', 0),
     ('UPDATE_USER_KEY', 1, 'user_key_value', 'V_USER_KEY_UPDATE', NULL, 0);
 
 -- A value may be changed by a user named in its group's rights, a member of a staff group named there, or
@@ -52,5 +52,5 @@ INSERT INTO row_guards (operation, server_table, check_sql) VALUES
     ('UPDATE_USER_KEY', 'user_key_value',
      'SELECT COUNT(*) FROM user_key_value v
       JOIN user_key_right r ON r.user_key_id IN (v.user_key_id, 0)
-      LEFT JOIN user_shop s ON s.user_id = :user_id
+      LEFT JOIN user_shop s ON s.id = :user_id
       WHERE v.id = :id AND (r.user_id = :user_id OR (r.group_id IS NOT NULL AND r.group_id = s.group_id))');

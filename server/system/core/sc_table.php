@@ -4,6 +4,7 @@
 // is data (table_sets, see schema/20_tables.sql); the user's rights are checked on every command.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/rowguards.php';
 
 // The files named by the parameters "file1", "file2", ... ("files/..." or paths below the shop's file
 // store), as one ZIP_FILE answer with the same paths. A file that is not there is left out.
@@ -186,6 +187,7 @@ function table_put_tables(ShopRequest $r): never
         lock_not_busy($r, $op);
     }
     $allowed = array_map(fn($e) => $e['server_table'], $tables);
+    $guards = row_guards($op);
     $body = $r->xmlDocument();
     $db = shop_db();
     $answer = new DOMDocument('1.0', 'UTF-8');
@@ -243,6 +245,7 @@ function table_put_tables(ShopRequest $r): never
                     foreach ($rows as $row) {
                         $values = row_values($row, $columns);
                         $id = row_id($row);
+                        row_guard_check($guards, $table, $id, $r);
                         unset($values['id']);
                         foreach ($row->attributes as $a) {
                             $nulled = strtolower($a->name);
@@ -273,6 +276,7 @@ function table_put_tables(ShopRequest $r): never
                     if (!preg_match('/^-?\d+$/', $id)) {
                         throw new ShopAnswer('PHP_ERROR', 'Delete without a valid ID');
                     }
+                    row_guard_check($guards, $table, $id, $r);
                     $db->prepare('DELETE FROM ' . quoted_name($table) . ' WHERE id = ?')->execute([$id]);
                     break;
                 case 'Clear':
