@@ -13,7 +13,9 @@
 #include "shell/TreeRoutines.h"
 #include "ui_TFUserKey.h"
 
+#include <QHeaderView>
 #include <QShowEvent>
+#include <QTableView>
 
 TFUserKey *FUserKey = nullptr;
 
@@ -64,6 +66,8 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     grid->addColumn(QStringLiteral("NAME"), QStringLiteral("NAME"))->setReadOnly(true);
     grid->addColumn(QStringLiteral("VALUE_TXT"), QStringLiteral("VALUE_TXT"));
     grid->setMultiSelect(true);
+    grid->setColumnWidth(grid->column(0), 200);
+    grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->onGetCellParams = [](DBGridCellParams &p) {
         if (p.value(QStringLiteral("WAS_UPDATE")).toInt() > 0 && FMain)
             ApplySpecialRow(p.font, p.fontColor, p.background, QStringLiteral("WasUpdate"), FMain->GridOptions);
@@ -71,6 +75,9 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->DBMDescr->setDataSource(DSUserKeyValue);
     ui->DBMDescr->setDataField(QStringLiteral("DESCR"));
     ui->PUserKeyOptions->setVisible(false);
+    ui->SPUserKey->setStretchFactor(1, 3);
+    ui->SPUserKey->setSizes({260, 600});
+    ui->SPValues->setSizes({380, 120});
 
     TFirstLoad.setSingleShot(true);
     TFirstLoad.setInterval(100);
