@@ -28,6 +28,7 @@ public:
 
     // Read anew for every request: address, login, password, proxy, code page, and the limits in Shop.ini.
     void setConnectParams(ConnectParams *params) { m_params = params; }
+    ConnectParams *connectParams() const { return m_params; }
     RequestLog &log() { return m_log; }
 
     // Sends one command. An empty message key means success; otherwise it is a message key of the

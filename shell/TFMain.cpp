@@ -18,6 +18,7 @@
 #include "shell/TFAbout.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TFUserKey.h"
 #include "shell/TWindowBar.h"
 #include "shell/TextRoutines.h"
 #include "platform/ui/LayoutStore.h"
@@ -143,7 +144,13 @@ QList<TFMain::ActionInfo> TFMain::actionTable()
         {"ATopic", {}},
         {"AFilterTopic", {}},
         {"AAdvert", {}},
-        {"AUserKey", {}},
+        {"AUserKey",
+         []() {
+             if (!FUserKey)
+                 FUserKey = new TFUserKey;
+             FUserKey->show();
+             FUserKey->raise();
+         }},
         {"AKeyValue", {}},
         {"AOrderOption", {}},
         {"AClientRules", {}},

@@ -1,5 +1,7 @@
 #include "shell/TFToolWindow.h"
 
+#include "platform/os/IniFile.h"
+#include "platform/ui/LayoutStore.h"
 #include "shell/KShopApplication.h"
 #include "shell/ProgramIcons.h"
 #include "shell/TFMain.h"
@@ -13,11 +15,51 @@ TFToolWindow::TFToolWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
 }
 
+void TFToolWindow::restorePlace()
+{
+    const QString file = LayoutStore::fileName();
+    const IniFile ini(file);
+    const QString section = objectName();
+    bool okLeft = false, okTop = false, okWidth = false, okHeight = false;
+    const int left = ini.readString(section, QStringLiteral("Left")).toInt(&okLeft);
+    const int top = ini.readString(section, QStringLiteral("Top")).toInt(&okTop);
+    const int width = ini.readString(section, QStringLiteral("Width")).toInt(&okWidth);
+    const int height = ini.readString(section, QStringLiteral("Height")).toInt(&okHeight);
+    if (!file.isEmpty() && okLeft && okTop && okWidth && okHeight && width > 0 && height > 0) {
+        setGeometry(left, top, width, height);
+        return;
+    }
+    // Never shown in this shop: just under the strip.
+    if (FMain)
+        move(FMain->geometry().left(), FMain->frameGeometry().bottom() + 4);
+}
+
+void TFToolWindow::savePlace()
+{
+    const QString file = LayoutStore::fileName();
+    if (file.isEmpty())
+        return;
+    try {
+        IniFile ini(file);
+        const QRect g = geometry();
+        ini.writeString(objectName(), QStringLiteral("Left"), QString::number(g.left()));
+        ini.writeString(objectName(), QStringLiteral("Top"), QString::number(g.top()));
+        ini.writeString(objectName(), QStringLiteral("Width"), QString::number(g.width()));
+        ini.writeString(objectName(), QStringLiteral("Height"), QString::number(g.height()));
+    } catch (const IniWriteError &) {
+        // A layout that cannot be kept is only a layout.
+    }
+}
+
 void TFToolWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous() || !FMain)
         return;
+    if (!m_geometryRestored) {
+        m_geometryRestored = true;
+        restorePlace();
+    }
     const QIcon icon = ProgramIcons::icon(m_iconName);
     setWindowIcon(icon);
     if (FMain->TCWindows->indexOfWindow(this) < 0) {
@@ -26,6 +68,13 @@ void TFToolWindow::showEvent(QShowEvent *event)
     }
     FMain->TCWindows->selectWindowTab(this);
     FMain->AWinSwitchExecute(this);
+}
+
+void TFToolWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        savePlace();
 }
 
 void TFToolWindow::closeEvent(QCloseEvent *event)

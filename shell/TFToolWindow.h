@@ -27,11 +27,17 @@ protected:
     virtual void FormClose() {}
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The window's place and size, kept per shop with the grid layouts.
+    void restorePlace();
+    void savePlace();
+
     QString m_iconName;
     bool m_placing = false;
+    bool m_geometryRestored = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/db/FbDatabase.h"
 #include "exchange/TFConnectParam.h"
+#include "exchange/TFLogView.h"
+#include "exchange/TFServerGo.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TFAbout.h"
@@ -31,6 +33,12 @@ int main(int argc, char *argv[])
             FMain->Busy = false;
     });
     FConnectParam = new TFConnectParam(&FMain->settings());
+    FLogView = new TFLogView(FMain->languageContext());
+    FLogView->setConnectParams(&FConnectParam->params());
+    FServerGo = new TFServerGo(FLogView, FMain->languageContext());
+    FServerGo->setShopSettings(&FMain->settings());
+    FServerGo->setBusyFlag(FMain);
+    FServerGo->setDataModule(DMMain);
 
     FAbout->hide();
     const QRect work = FMain->screen()->availableGeometry();

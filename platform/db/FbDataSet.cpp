@@ -57,14 +57,26 @@ void FbDataSet::setMaster(FbDataSet *master)
     if (!master)
         return;
     m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterMoved);
-    m_masterConnections[1] = connect(master, &FbDataSet::closed, this, &FbDataSet::close);
+    // A detail closed with its master opens again with it.
+    m_masterConnections[1] = connect(master, &FbDataSet::closed, this, [this]() {
+        const bool wasOpen = isActive();
+        close();
+        m_reopenWithMaster = wasOpen;
+    });
     m_masterConnections[2] = connect(master, &FbDataSet::afterPost, this, &FbDataSet::masterMoved);
 }
 
 void FbDataSet::masterMoved()
 {
-    if (!m_master || !m_master->isActive() || !isActive())
+    if (!m_master || !m_master->isActive())
         return;
+    if (!isActive()) {
+        if (m_reopenWithMaster) {
+            m_reopenWithMaster = false;
+            open();
+        }
+        return;
+    }
     close();
     open();
 }
@@ -282,6 +294,7 @@ bool FbDataSet::open()
 
 void FbDataSet::close()
 {
+    m_reopenWithMaster = false;
     if (!isActive())
         return;
     if (m_state == dsEdit || m_state == dsInsert)

@@ -192,6 +192,7 @@ private:
     QHash<QString, QVariant> m_params;
     QPointer<FbDataSet> m_master;
     QMetaObject::Connection m_masterConnections[3];
+    bool m_reopenWithMaster = false;
 
     std::vector<FbFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/FbDatabase.h"
 #include "platform/db/FbStatement.h"
 
 #include <QDateTime>

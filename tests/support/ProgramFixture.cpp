@@ -1,6 +1,8 @@
 #include "ProgramFixture.h"
 
 #include "exchange/TFConnectParam.h"
+#include "exchange/TFLogView.h"
+#include "exchange/TFServerGo.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/ProgramPaths.h"
@@ -52,6 +54,10 @@ ProgramFixture::~ProgramFixture()
     if (DMMain)
         DMMain->setErrorReport(nullptr);
     FConnectParam = nullptr;
+    FServerGo = nullptr;
+    FLogView = nullptr;
+    m_gateway.reset();
+    m_log.reset();
     m_main.reset();
     m_connect.reset();
     m_report.reset();
@@ -96,6 +102,14 @@ void ProgramFixture::createWindows()
     DMMain->setErrorReport(m_report.get());
     m_connect = std::make_unique<TFConnectParam>(&FMain->settings());
     FConnectParam = m_connect.get();
+    m_log = std::make_unique<TFLogView>(FMain->languageContext());
+    FLogView = m_log.get();
+    FLogView->setConnectParams(&FConnectParam->params());
+    m_gateway = std::make_unique<TFServerGo>(FLogView, FMain->languageContext());
+    FServerGo = m_gateway.get();
+    FServerGo->setShopSettings(&FMain->settings());
+    FServerGo->setBusyFlag(FMain);
+    FServerGo->setDataModule(DMMain);
 }
 
 TFMain *ProgramFixture::main() const

@@ -9,6 +9,8 @@ class TFMain;
 class TDMMain;
 class TFErrorReport;
 class TFConnectParam;
+class TFLogView;
+class TFServerGo;
 
 // A program folder of its own in a temporary folder (schema script, language files, cursors and icons
 // copied from the build), used as the settings folder too, with the registry stand-in inside it; and the
@@ -26,8 +28,9 @@ public:
     void writeFile(const QString &relativePath, const QByteArray &bytes) const;
     QString readFile(const QString &relativePath) const;
 
-    // Creates the data module, the error report, the connection settings and the main window, and runs the
-    // main window's creation steps (without the minimum splash time).
+    // Creates the data module, the error report, the connection settings, the request log, the gateway and
+    // the main window as the program does, and runs the main window's creation steps (without the minimum
+    // splash time).
     void createWindows();
     TFMain *main() const;
 
@@ -36,5 +39,7 @@ private:
     std::unique_ptr<TDMMain> m_dm;
     std::unique_ptr<TFErrorReport> m_report;
     std::unique_ptr<TFConnectParam> m_connect;
+    std::unique_ptr<TFLogView> m_log;
+    std::unique_ptr<TFServerGo> m_gateway;
     std::unique_ptr<TFMain> m_main;
 };

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -53,8 +54,12 @@ bool ShopServer::start()
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("server.log")), QIODevice::Append);
-        // Its own process group, so that PHP's workers can be stopped with it.
-        m_process.setChildProcessModifier([] { ::setsid(); });
+        // Its own process group, so that PHP's workers can be stopped with it; and stopped too when the
+        // test dies without cleaning up.
+        m_process.setChildProcessModifier([] {
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
         m_process.start(QStringLiteral(KSHOP_SOURCE_DIR "/server/start"), {QString::number(m_port)});
         if (!m_process.waitForStarted(5000)) {
             m_error = m_process.errorString();

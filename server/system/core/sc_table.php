@@ -1,28 +1,434 @@
 <?php
-// Table sets, rows and their files. Each command is one entry of the table below; the table-set commands
-// (WANT_GET_TABLES, GET_TABLES, WANT_PUT_TABLES, PUT_TABLES, UNLOCK_TABLES, LOCK_TABLES, UPLOAD_FILES)
-// join it as they are built, each with its own function.
+// Table sets, rows and their files: download and upload of whole sets with their locks, generators and
+// files, row uploads of working copies, named locks, and the shop's file store. Which tables a set covers
+// is data (table_sets, see schema/20_tables.sql); the user's rights are checked on every command.
 require __DIR__ . '/lib/shop.php';
+require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/rowguards.php';
 
-// The files named by the parameters "file1", "file2", ... (paths below the shop's file store), as one
-// ZIP_FILE answer with the same paths. A file that is not there is left out.
+// The files named by the parameters "file1", "file2", ... ("files/..." or paths below the shop's file
+// store), as one ZIP_FILE answer with the same paths. A file that is not there is left out.
 function table_download_files(ShopRequest $r): never
 {
     $root = realpath(shop_files_folder());
     $entries = [];
     for ($n = 1; ($path = $r->param('file' . $n)) !== null; $n++) {
-        $path = str_replace('\\', '/', $path);
-        if ($path === '' || str_starts_with($path, '/') || in_array('..', explode('/', $path), true)) {
+        $relative = store_relative_path($path);
+        if ($relative === null) {
             throw new ShopAnswer('ACCESS_DENIED');
         }
-        $full = $root === false ? false : realpath($root . '/' . $path);
+        $full = $root === false ? false : realpath($root . '/' . $relative);
         if ($full !== false && str_starts_with($full, $root . '/') && is_file($full)) {
-            $entries[$path] = file_get_contents($full);
+            $entries[str_replace('\\', '/', $path)] = file_get_contents($full);
         }
     }
     answer_zip_file($entries);
 }
 
+// Whether the set may be had: ALLOW (locked for the user), READ_ONLY (the user may only read it),
+// TABLES_BUSY + the holder's name in UTF-8 (someone else edits it); a set without a put name takes no lock.
+function table_want_get_tables(ShopRequest $r): never
+{
+    require_set($r, (string)$r->option('get_command', ''), false);
+    $put = (string)$r->option('put_command', '');
+    if ($put === '') {
+        answer_query_execute();
+    }
+    if (count(set_tables($put)) === 0) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+    if (user_right($r->user, $put) !== 1) {
+        answer_return_value('READ_ONLY');
+    }
+    $holder = lock_take($r, $put);
+    if ($holder !== null) {
+        answer_bytes('RETURN_VALUE:TABLES_BUSY' . lock_holder_text($holder));
+    }
+    answer_return_value('ALLOW');
+}
+
+// One part of a set download: at most max_get_instr rows, table after table. The first part
+// ("starting=yes") also carries the generators and the files tables; CommandOptions continues the
+// download, and HappyEnd marks the last part.
+function table_get_tables(ShopRequest $r): never
+{
+    $get = (string)$r->option('get_command', '');
+    $tables = require_set($r, $get, false);
+    $limit = $r->maxGetInstr > 0 ? $r->maxGetInstr : 3000;
+    $starting = $r->option('starting') === 'yes';
+    $t = $starting ? 0 : (int)$r->option('part_table', '0');
+    $offset = $starting ? 0 : (int)$r->option('part_offset', '0');
+    if ($t < 0 || $t > count($tables) || $offset < 0) {
+        throw new ShopAnswer('PHP_ERROR', 'Wrong continuation of ' . $get);
+    }
+
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $root = $doc->appendChild($doc->createElement('ANSWER'));
+    $root->setAttribute('UserID', (string)$r->user['id']);
+    $system = $root->appendChild($doc->createElement('SYSTEM'));
+    $total = 0;
+    foreach ($tables as $entry) {
+        $total += set_row_count($entry);
+    }
+    $system->setAttribute('TotalRows', (string)$total);
+    if ($starting) {
+        $generators = $system->appendChild($doc->createElement('GENERATORS'));
+        $files = null;
+        foreach ($tables as $entry) {
+            $g = $generators->appendChild($doc->createElement('GENERATOR'));
+            $g->setAttribute('Table', $entry['local_table']);
+            $g->setAttribute('Value', (string)generator_value($entry['server_table']));
+            if ((int)$entry['files'] === 1) {
+                $files ??= $system->appendChild($doc->createElement('TABLE_FILES'));
+                $files->appendChild($doc->createElement('FILES'))->setAttribute('Table', $entry['local_table']);
+            }
+        }
+    }
+    $out = $system->appendChild($doc->createElement('TABLES'));
+    $room = $limit;
+    while ($t < count($tables)) {
+        $entry = $tables[$t];
+        $rows = set_rows($entry, $offset, $room);
+        $table = $out->appendChild($doc->createElement('TABLE'));
+        $table->setAttribute('Name', $entry['local_table']);
+        if ($offset === 0) {
+            $table->setAttribute('Command', 'DeleteBefore');
+        }
+        foreach ($rows as $row) {
+            $table->appendChild(row_element($doc, 'ROW', $row));
+        }
+        $room -= count($rows);
+        $offset += count($rows);
+        if ($room === 0) {
+            // A table that ended exactly with the part is done: the next part begins with the next table.
+            if ($offset >= set_row_count($entry)) {
+                $t++;
+                $offset = 0;
+            }
+            break;
+        }
+        $t++;
+        $offset = 0;
+    }
+    $system->setAttribute('HappyEnd', $t >= count($tables) ? 'True' : 'False');
+    $system->setAttribute('CommandOptions',
+        'get_command=' . rawurlencode($get) . '&part_table=' . $t . '&part_offset=' . $offset);
+    answer_zip_result(xml_text($doc));
+}
+
+// The tables of an upload set with the local table each comes from; the sender must hold its lock.
+function table_want_put_tables(ShopRequest $r): never
+{
+    $put = (string)$r->option('for_command', '');
+    $tables = require_set($r, $put, true);
+    lock_require($r, $put);
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $root = $doc->appendChild($doc->createElement('ANSWER'));
+    $list = $root->appendChild($doc->createElement('SYSTEM'))->appendChild($doc->createElement('TABLES'));
+    foreach ($tables as $entry) {
+        $e = $list->appendChild($doc->createElement('TABLE'));
+        $e->setAttribute('LocalTable', $entry['local_table']);
+        $e->setAttribute('ServerTable', $entry['server_table']);
+    }
+    answer_zip_result(xml_text($doc));
+}
+
+// The values of a ROW for the columns the server table has; unknown attributes are ignored.
+function row_values(DOMElement $row, array $columns): array
+{
+    $values = [];
+    foreach ($row->attributes as $a) {
+        $name = strtolower($a->name);
+        if (in_array($name, $columns, true)) {
+            $values[$name] = $a->value;
+        }
+    }
+    return $values;
+}
+
+function insert_row(string $table, array $values, bool $replace = false): void
+{
+    $names = array_keys($values);
+    $sql = ($replace ? 'INSERT OR REPLACE' : 'INSERT') . ' INTO ' . quoted_name($table) . ' ('
+        . implode(', ', array_map('quoted_name', $names)) . ') VALUES ('
+        . implode(', ', array_fill(0, count($names), '?')) . ')';
+    shop_db()->prepare($sql)->execute(array_values($values));
+}
+
+function update_row(string $table, string $id, array $values): void
+{
+    if (count($values) === 0) {
+        return;
+    }
+    $sets = implode(', ', array_map(fn($n) => quoted_name($n) . ' = ?', array_keys($values)));
+    $q = shop_db()->prepare('UPDATE ' . quoted_name($table) . ' SET ' . $sets . ' WHERE id = ?');
+    $q->execute([...array_values($values), $id]);
+}
+
+function row_id(DOMElement $row): string
+{
+    $id = $row->getAttribute('id');
+    if (!preg_match('/^-?\d+$/', $id)) {
+        throw new ShopAnswer('PHP_ERROR', 'A row without a valid id');
+    }
+    return $id;
+}
+
+// Runs the commands of the XML body in one transaction: a refused command leaves the tables as they were.
+// The answer is QUERY_EXECUTE, or, when rows were inserted with new ids, their server ids (base_id) with
+// the client's ids (id).
+function table_put_tables(ShopRequest $r): never
+{
+    $op = (string)$r->option('for_command', '');
+    $tables = require_set($r, $op, true);
+    if (str_starts_with($op, 'PUT_')) {
+        lock_require($r, $op);
+    } else {
+        lock_not_busy($r, $op);
+    }
+    $allowed = array_map(fn($e) => $e['server_table'], $tables);
+    $guards = row_guards($op);
+    $body = $r->xmlDocument();
+    $db = shop_db();
+    $answer = new DOMDocument('1.0', 'UTF-8');
+    $answerRoot = $answer->appendChild($answer->createElement('ANSWER'));
+    $generated = false;
+    $unlock = false;
+    $db->beginTransaction();
+    try {
+        foreach ($body->documentElement->childNodes as $command) {
+            if (!($command instanceof DOMElement) || $command->tagName !== 'COMMAND') {
+                continue;
+            }
+            $name = $command->getAttribute('Name');
+            $table = $command->getAttribute('TableName');
+            if (!in_array($table, $allowed, true)) {
+                throw new ShopAnswer('ACCESS_DENIED');
+            }
+            $columns = table_columns($table);
+            $rows = [];
+            foreach ($command->childNodes as $row) {
+                if ($row instanceof DOMElement) {
+                    $rows[] = $row;
+                }
+            }
+            switch ($name) {
+                case 'Insert':
+                    foreach ($rows as $row) {
+                        $values = row_values($row, $columns);
+                        $values['id'] ??= (string)generator_next($table);
+                        insert_row($table, $values);
+                    }
+                    break;
+                case 'Init':
+                    foreach ($rows as $row) {
+                        $values = row_values($row, $columns);
+                        $values['id'] = row_id($row);
+                        insert_row($table, $values, true);
+                    }
+                    break;
+                case 'Import':
+                    foreach ($rows as $row) {
+                        $values = row_values($row, $columns);
+                        $id = row_id($row);
+                        unset($values['id']);
+                        $q = $db->prepare('SELECT COUNT(*) FROM ' . quoted_name($table) . ' WHERE id = ?');
+                        $q->execute([$id]);
+                        if ((int)$q->fetchColumn() > 0) {
+                            update_row($table, $id, $values);
+                        } else {
+                            insert_row($table, ['id' => $id] + $values);
+                        }
+                    }
+                    break;
+                case 'Update':
+                    foreach ($rows as $row) {
+                        $values = row_values($row, $columns);
+                        $id = row_id($row);
+                        row_guard_check($guards, $table, $id, $r);
+                        unset($values['id']);
+                        foreach ($row->attributes as $a) {
+                            $nulled = strtolower($a->name);
+                            if (str_starts_with($nulled, 'nulled') && $a->value === '1'
+                                && in_array(substr($nulled, 6), $columns, true)) {
+                                $values[substr($nulled, 6)] = null;
+                            }
+                        }
+                        update_row($table, $id, $values);
+                    }
+                    break;
+                case 'InsertAutoGen':
+                    $result = $answerRoot->appendChild($answer->createElement('TABLE'));
+                    $result->setAttribute('Name', $table);
+                    $generated = true;
+                    foreach ($rows as $row) {
+                        $values = row_values($row, $columns);
+                        $localId = $row->getAttribute('id');
+                        $values['id'] = (string)generator_next($table);
+                        insert_row($table, $values);
+                        $e = $result->appendChild($answer->createElement('ROW'));
+                        $e->setAttribute('base_id', $values['id']);
+                        $e->setAttribute('id', $localId);
+                    }
+                    break;
+                case 'Delete':
+                    $id = $command->getAttribute('ID');
+                    if (!preg_match('/^-?\d+$/', $id)) {
+                        throw new ShopAnswer('PHP_ERROR', 'Delete without a valid ID');
+                    }
+                    row_guard_check($guards, $table, $id, $r);
+                    $db->prepare('DELETE FROM ' . quoted_name($table) . ' WHERE id = ?')->execute([$id]);
+                    break;
+                case 'Clear':
+                    $db->exec('DELETE FROM ' . quoted_name($table));
+                    break;
+                case 'Generator':
+                    $value = $command->getAttribute('GenValue');
+                    if (!preg_match('/^-?\d+$/', $value)) {
+                        throw new ShopAnswer('PHP_ERROR', 'Generator without a valid GenValue');
+                    }
+                    generator_set($table, (int)$value);
+                    break;
+                case 'ClearDependent':
+                    $q = $db->prepare('SELECT * FROM table_dependents WHERE server_table = ?');
+                    $q->execute([$table]);
+                    foreach ($q->fetchAll() as $d) {
+                        $db->exec('DELETE FROM ' . quoted_name($d['dependent_table']) . ' WHERE '
+                            . quoted_name($d['dependent_column']) . ' NOT IN (SELECT id FROM ' . quoted_name($table)
+                            . ')');
+                    }
+                    break;
+                case 'Unlock':
+                    $unlock = true;
+                    break;
+                default:
+                    throw new ShopAnswer('PHP_ERROR', 'Unknown command ' . $name);
+            }
+        }
+        $db->commit();
+    } catch (Throwable $e) {
+        $db->rollBack();
+        throw $e;
+    }
+    if ($unlock) {
+        lock_release($r, $op);
+    }
+    if ($generated) {
+        answer_zip_result(xml_text($answer));
+    }
+    answer_query_execute();
+}
+
+// Takes a named lock; TABLES_BUSY + the holder's name in UTF-8 when someone else holds it.
+function table_lock_tables(ShopRequest $r): never
+{
+    $op = (string)$r->option('for_command', '');
+    require_right($r, $op, true);
+    $holder = lock_take($r, $op);
+    if ($holder !== null) {
+        answer_bytes('RETURN_VALUE:TABLES_BUSY' . lock_holder_text($holder));
+    }
+    answer_query_execute();
+}
+
+// Releases the user's own lock of that name; a lock the user does not hold stays as it is.
+function table_unlock_tables(ShopRequest $r): never
+{
+    $op = (string)$r->option('for_command', '');
+    require_right($r, $op, false);
+    lock_release($r, $op);
+    answer_query_execute();
+}
+
+// Puts the zipped files into the shop's file store under the paths they carry.
+function table_upload_files(ShopRequest $r): never
+{
+    $op = (string)$r->option('for_command', '');
+    require_right($r, $op, true);
+    if (str_starts_with($op, 'PUT_')) {
+        lock_require($r, $op);
+    }
+    $root = shop_files_folder();
+    $write = [];
+    foreach ($r->zipFiles as $name => $bytes) {
+        $relative = store_relative_path((string)$name);
+        if ($relative === null) {
+            throw new ShopAnswer('ACCESS_DENIED');
+        }
+        $write[$relative] = $bytes;
+    }
+    foreach ($write as $relative => $bytes) {
+        $target = $root . '/' . $relative;
+        if (!is_dir(dirname($target)) && !mkdir(dirname($target), 0777, true)) {
+            throw new ShopAnswer('PHP_ERROR', 'Cannot create the folder of ' . $relative);
+        }
+        if (file_put_contents($target . '.part', $bytes) !== strlen($bytes) || !rename($target . '.part', $target)) {
+            throw new ShopAnswer('PHP_ERROR', 'Cannot write ' . $relative);
+        }
+    }
+    answer_query_execute();
+}
+
+// Commands for tests only (served while the test switch file exists).
+function table_test_commands(): array
+{
+    return [
+        // Fills the demo table with "rows" generated rows (and nothing else), for paging and benchmarks.
+        'TEST_DEMO_ROWS' => function (ShopRequest $r) {
+            $n = max(0, (int)$r->param('rows', '0'));
+            $db = shop_db();
+            $db->beginTransaction();
+            $db->exec('DELETE FROM demo');
+            $q = $db->prepare('INSERT INTO demo (id, name, price, made, note, pos) VALUES (?, ?, ?, ?, ?, ?)');
+            for ($i = 1; $i <= $n; $i++) {
+                $q->execute([$i, 'Товар номер ' . $i, 10 + $i / 100, date('Y-m-d H:i:s', 1700000000 + $i * 61),
+                             $i % 3 === 0 ? null : 'примечание ' . $i, $i]);
+            }
+            $db->commit();
+            answer_query_execute();
+        },
+        // Makes every lock older than its lifetime, as if its holder had been away too long.
+        'TEST_AGE_LOCKS' => function (ShopRequest $r) {
+            shop_db()->prepare('UPDATE table_locks SET locked_at = ?')->execute([time() - lock_lifetime_seconds() - 60]);
+            answer_query_execute();
+        },
+        // One page ("start=" n, counted from 1) of a table of a set the user may read, as a paged answer.
+        'TEST_LOAD_TABLE' => function (ShopRequest $r) {
+            $set = (string)$r->param('set', '');
+            $tables = require_set($r, $set, false);
+            $entry = null;
+            foreach ($tables as $e) {
+                if ($e['server_table'] === $r->param('table')) {
+                    $entry = $e;
+                }
+            }
+            if ($entry === null) {
+                throw new ShopAnswer('ACCESS_DENIED');
+            }
+            $start = max(1, (int)$r->option('start', '1'));
+            $limit = $r->maxGetInstr > 0 ? $r->maxGetInstr : 3000;
+            $doc = new DOMDocument('1.0', 'UTF-8');
+            $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
+            $table->setAttribute('Name', $entry['local_table']);
+            $table->setAttribute('RowsCount', (string)set_row_count($entry));
+            if ($start === 1) {
+                $table->setAttribute('Command', 'DeleteBefore');
+            }
+            foreach (set_rows($entry, $start - 1, $limit) as $row) {
+                $table->appendChild(row_element($doc, 'ROW', $row));
+            }
+            answer_zip_result(xml_text($doc));
+        },
+    ];
+}
+
 shop_run([
     'DOWNLOAD_FILES' => 'table_download_files',
-]);
+    'WANT_GET_TABLES' => 'table_want_get_tables',
+    'GET_TABLES' => 'table_get_tables',
+    'WANT_PUT_TABLES' => 'table_want_put_tables',
+    'PUT_TABLES' => 'table_put_tables',
+    'LOCK_TABLES' => 'table_lock_tables',
+    'UNLOCK_TABLES' => 'table_unlock_tables',
+    'UPLOAD_FILES' => 'table_upload_files',
+] + (test_mode() ? table_test_commands() : []));

@@ -1,0 +1,197 @@
+<?php
+// Table sets, rights, locks and generators as sc_table.php uses them. Every table and column name that
+// reaches SQL here comes from the shop's own data (table_sets) or is checked against the real schema
+// first; names sent by the client never reach SQL unchecked.
+
+// The tables of an operation name, in answer order; empty when the name defines no set.
+function set_tables(string $name): array
+{
+    $q = shop_db()->prepare('SELECT * FROM table_sets WHERE name = ? ORDER BY pos');
+    $q->execute([$name]);
+    return $q->fetchAll();
+}
+
+// The user's right on an operation: null for none, 0 to read, 1 to edit. A "*" row covers every operation.
+function user_right(array $user, string $operation): ?int
+{
+    $q = shop_db()->prepare("SELECT MAX(can_write) FROM user_rights WHERE user_id = ? AND operation IN (?, '*')");
+    $q->execute([$user['id'], $operation]);
+    $v = $q->fetchColumn();
+    return $v === null || $v === false ? null : (int)$v;
+}
+
+// The user may read (or, with $write, edit) through the operation; ACCESS_DENIED otherwise.
+function require_right(ShopRequest $r, string $operation, bool $write): void
+{
+    $right = user_right($r->user, $operation);
+    if ($right === null || ($write && $right !== 1)) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+}
+
+// The tables of a set the user may use; an operation that defines no set is refused like a missing right.
+function require_set(ShopRequest $r, string $name, bool $write): array
+{
+    $tables = set_tables($name);
+    if (count($tables) === 0) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+    require_right($r, $name, $write);
+    return $tables;
+}
+
+function lock_lifetime_seconds(): int
+{
+    $q = shop_db()->prepare("SELECT value FROM server_settings WHERE name = 'lock_lifetime_minutes'");
+    $q->execute();
+    $minutes = (int)$q->fetchColumn();
+    return 60 * ($minutes > 0 ? $minutes : 1440);
+}
+
+// The live lock of a name with its holder's name; an expired lock is dropped on the way.
+function lock_current(string $name): ?array
+{
+    $db = shop_db();
+    $db->prepare('DELETE FROM table_locks WHERE name = ? AND locked_at < ?')
+        ->execute([$name, time() - lock_lifetime_seconds()]);
+    $q = $db->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+                       WHERE l.name = ?');
+    $q->execute([$name]);
+    $lock = $q->fetch();
+    return $lock === false ? null : $lock;
+}
+
+function lock_holder_text(array $lock): string
+{
+    return (string)($lock['holder'] ?: $lock['login'] ?: ('#' . $lock['user_id']));
+}
+
+// Takes (or renews) the lock for the user. Returns null when it is the user's now, else the other holder.
+function lock_take(ShopRequest $r, string $name): ?array
+{
+    $db = shop_db();
+    $db->beginTransaction();
+    try {
+        $lock = lock_current($name);
+        if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
+            $db->commit();
+            return $lock;
+        }
+        $db->prepare('INSERT OR REPLACE INTO table_locks (name, user_id, locked_at) VALUES (?, ?, ?)')
+            ->execute([$name, $r->user['id'], time()]);
+        $db->commit();
+        return null;
+    } catch (Throwable $e) {
+        $db->rollBack();
+        throw $e;
+    }
+}
+
+function lock_release(ShopRequest $r, string $name): void
+{
+    shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?')->execute([$name, $r->user['id']]);
+}
+
+// A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.
+function lock_require(ShopRequest $r, string $name): void
+{
+    $lock = lock_current($name);
+    if ($lock === null || (int)$lock['user_id'] !== (int)$r->user['id']) {
+        throw new ShopAnswer('TABLES_RESET');
+    }
+    shop_db()->prepare('UPDATE table_locks SET locked_at = ? WHERE name = ?')->execute([time(), $name]);
+}
+
+// An operation another user holds locked is refused to everyone else.
+function lock_not_busy(ShopRequest $r, string $name): void
+{
+    $lock = lock_current($name);
+    if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+}
+
+// The columns of a server table, lower case; the table name comes from table_sets.
+function table_columns(string $table): array
+{
+    static $cache = [];
+    if (!isset($cache[$table])) {
+        $q = shop_db()->query('PRAGMA table_info("' . str_replace('"', '""', $table) . '")');
+        $cache[$table] = array_map(fn($c) => strtolower($c['name']), $q->fetchAll());
+    }
+    return $cache[$table];
+}
+
+function quoted_name(string $name): string
+{
+    return '"' . str_replace('"', '""', $name) . '"';
+}
+
+// The generator of a table: the last id handed out, never below the largest id the table holds.
+function generator_value(string $table): int
+{
+    $db = shop_db();
+    $q = $db->prepare('SELECT value FROM generators WHERE table_name = ?');
+    $q->execute([$table]);
+    $stored = (int)$q->fetchColumn();
+    $max = (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM ' . quoted_name($table))->fetchColumn();
+    return max($stored, $max);
+}
+
+function generator_set(string $table, int $value): void
+{
+    $value = max($value, generator_value($table));
+    shop_db()->prepare('INSERT OR REPLACE INTO generators (table_name, value) VALUES (?, ?)')->execute([$table, $value]);
+}
+
+function generator_next(string $table): int
+{
+    $next = generator_value($table) + 1;
+    generator_set($table, $next);
+    return $next;
+}
+
+// The rows a download sends of one table of a set, from an offset, at most $limit of them, in id order.
+function set_rows(array $entry, int $offset, int $limit): array
+{
+    $source = $entry['select_sql'] !== null && $entry['select_sql'] !== ''
+        ? '(' . $entry['select_sql'] . ')'
+        : quoted_name($entry['server_table']);
+    $q = shop_db()->prepare('SELECT * FROM ' . $source . ' AS rows_of_set ORDER BY id LIMIT ? OFFSET ?');
+    $q->execute([$limit, $offset]);
+    return $q->fetchAll();
+}
+
+function set_row_count(array $entry): int
+{
+    $source = $entry['select_sql'] !== null && $entry['select_sql'] !== ''
+        ? '(' . $entry['select_sql'] . ')'
+        : quoted_name($entry['server_table']);
+    return (int)shop_db()->query('SELECT COUNT(*) FROM ' . $source . ' AS rows_of_set')->fetchColumn();
+}
+
+// One row as an element whose attributes are the lower-case column names; NULL columns are left out.
+function row_element(DOMDocument $doc, string $tag, array $row): DOMElement
+{
+    $e = $doc->createElement($tag);
+    foreach ($row as $name => $value) {
+        if ($value !== null) {
+            $e->setAttribute(strtolower((string)$name), (string)$value);
+        }
+    }
+    return $e;
+}
+
+// The file store path of a file the client names: "files/..." or a path below the store, never outside it.
+function store_relative_path(string $path): ?string
+{
+    $path = str_replace('\\', '/', $path);
+    if (str_starts_with($path, 'files/')) {
+        $path = substr($path, 6);
+    }
+    if ($path === '' || str_starts_with($path, '/') || in_array('..', explode('/', $path), true)
+        || str_contains($path, "\0")) {
+        return null;
+    }
+    return $path;
+}
