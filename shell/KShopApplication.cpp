@@ -1,5 +1,6 @@
 #include "shell/KShopApplication.h"
 
+#include "exchange/TFServerGo.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/MainGeometry.h"
 #include "shell/TDMMain.h"
@@ -14,7 +15,9 @@ KShopApplication::KShopApplication(int &argc, char **argv) : QApplication(argc, 
 
 bool KShopApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (FMain && FMain->Busy && MainGeometry::busySwallows(event, receiver))
+    if (FMain && FMain->Busy && MainGeometry::busySwallows(event, receiver, [](const QObject *o) {
+            return FServerGo && FServerGo->isStopControl(o);
+        }))
         return true;
     try {
         return QApplication::notify(receiver, event);

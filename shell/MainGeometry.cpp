@@ -1,7 +1,6 @@
 #include "shell/MainGeometry.h"
 
 #include <QMouseEvent>
-#include <QWidget>
 
 QRect MainGeometry::placeChildRect(const QRect &workArea, int mainTop, int mainHeight,
                                    const std::optional<QRect> &talkWindow)
@@ -26,22 +25,8 @@ QRect MainGeometry::placeChildRect(const QRect &workArea, int mainTop, int mainH
     return QRect(workArea.left() + left, top, width, height);
 }
 
-bool MainGeometry::isGatewayStopControl(const QObject *target)
-{
-    static const QStringList stops = {QStringLiteral("BFileLoadAbort"), QStringLiteral("DBCBWantAbort"),
-                                      QStringLiteral("PButton"), QStringLiteral("BTerminate")};
-    for (const QObject *o = target; o; o = o->parent()) {
-        if (stops.contains(o->objectName())) {
-            const auto *w = qobject_cast<const QWidget *>(o);
-            return w && w->window() && w->window()->objectName() == QLatin1String("FServerGo");
-        }
-        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isWindow())
-            break;
-    }
-    return false;
-}
-
-bool MainGeometry::busySwallows(const QEvent *event, const QObject *target)
+bool MainGeometry::busySwallows(const QEvent *event, const QObject *target,
+                                const std::function<bool(const QObject *)> &isStopControl)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -57,5 +42,5 @@ bool MainGeometry::busySwallows(const QEvent *event, const QObject *target)
     default:
         return false;
     }
-    return !isGatewayStopControl(target);
+    return !(isStopControl && isStopControl(target));
 }

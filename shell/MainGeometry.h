@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -14,8 +15,8 @@ namespace MainGeometry {
 QRect placeChildRect(const QRect &workArea, int mainTop, int mainHeight, const std::optional<QRect> &talkWindow);
 
 // Whether the busy flag swallows an event: key presses and left-button presses, double clicks and
-// frame clicks, except on the exchange gateway's stop controls.
-bool busySwallows(const QEvent *event, const QObject *target);
-bool isGatewayStopControl(const QObject *target);
+// frame clicks, except on the controls the predicate names (the exchange gateway's stop controls).
+bool busySwallows(const QEvent *event, const QObject *target,
+                  const std::function<bool(const QObject *)> &isStopControl);
 
 } // namespace MainGeometry

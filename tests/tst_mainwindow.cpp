@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "exchange/TFConnectParam.h"
+#include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbTransaction.h"
@@ -110,14 +111,8 @@ void TestMainWindow::placeChildRect()
 
 void TestMainWindow::busySwallows()
 {
-    QWidget gateway;
-    gateway.setObjectName(QStringLiteral("FServerGo"));
-    auto *stop = new QPushButton(&gateway);
-    stop->setObjectName(QStringLiteral("BTerminate"));
-    QWidget other;
-    auto *button = new QPushButton(&other);
-    button->setObjectName(QStringLiteral("BTerminate")); // same name, but not the gateway's
-
+    QPushButton stop, other;
+    const auto isStop = [&](const QObject *o) { return o == &stop; };
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QMouseEvent left(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
@@ -128,14 +123,24 @@ void TestMainWindow::busySwallows()
     QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QEvent paint(QEvent::Paint);
-    QVERIFY(MainGeometry::busySwallows(&key, button));
-    QVERIFY(MainGeometry::busySwallows(&left, button));
-    QVERIFY(MainGeometry::busySwallows(&leftDouble, button));
-    QVERIFY(!MainGeometry::busySwallows(&right, button));
-    QVERIFY(!MainGeometry::busySwallows(&wheel, button));
-    QVERIFY(!MainGeometry::busySwallows(&paint, button));
-    QVERIFY(!MainGeometry::busySwallows(&left, stop));
-    QVERIFY(!MainGeometry::busySwallows(&key, stop));
+    QVERIFY(MainGeometry::busySwallows(&key, &other, isStop));
+    QVERIFY(MainGeometry::busySwallows(&left, &other, isStop));
+    QVERIFY(MainGeometry::busySwallows(&leftDouble, &other, isStop));
+    QVERIFY(!MainGeometry::busySwallows(&right, &other, isStop));
+    QVERIFY(!MainGeometry::busySwallows(&wheel, &other, isStop));
+    QVERIFY(!MainGeometry::busySwallows(&paint, &other, isStop));
+    QVERIFY(!MainGeometry::busySwallows(&left, &stop, isStop));
+    QVERIFY(!MainGeometry::busySwallows(&key, &stop, isStop));
+
+    // The real gateway's stop button takes a click while the main window is busy.
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    f.main()->Busy = true;
+    auto *terminate = FServerGo->findChild<QPushButton *>(QStringLiteral("BTerminate"));
+    QVERIFY(terminate);
+    QVERIFY(FServerGo->isStopControl(terminate));
+    QVERIFY(!FServerGo->isStopControl(&other));
+    f.main()->Busy = false;
 }
 
 void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
