@@ -1,26 +1,21 @@
 #include "TFLogView.h"
 
-#include "platform/os/IniFile.h"
-#include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
-#include "shell/ProgramIcons.h"
 #include "ui_TFLogView.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 
 TFLogView *FLogView = nullptr;
 
 TFLogView::TFLogView(const LanguageContext &language, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TFLogView>())
+    : TFToolWindow(parent), ui(std::make_unique<Ui::TFLogView>())
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::Window);
-    setWindowIcon(ProgramIcons::icon(QStringLiteral("ALogView")));
+    setIconName(QStringLiteral("ALogView"));
     m_saveDialog = new QFileDialog(this);
     m_saveDialog->setObjectName(QStringLiteral("SDFile"));
     m_saveDialog->setWindowTitle(QStringLiteral("Save file"));
@@ -94,55 +89,11 @@ void TFLogView::keyPressEvent(QKeyEvent *event)
         hide();
         return;
     }
-    QWidget::keyPressEvent(event);
+    TFToolWindow::keyPressEvent(event);
 }
 
 void TFLogView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    const QString file = LayoutStore::fileName();
-    if (!file.isEmpty() && file != m_placementFile) {
-        m_placementFile = file;
-        restorePlacement();
-    }
+    TFToolWindow::showEvent(event);
     showLines();
-}
-
-void TFLogView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    savePlacement();
-}
-
-void TFLogView::restorePlacement()
-{
-    const IniFile ini(m_placementFile);
-    const QString section = objectName();
-    bool ok[4] = {};
-    const int left = ini.readString(section, QStringLiteral("Left")).toInt(&ok[0]);
-    const int top = ini.readString(section, QStringLiteral("Top")).toInt(&ok[1]);
-    const int width = ini.readString(section, QStringLiteral("Width")).toInt(&ok[2]);
-    const int height = ini.readString(section, QStringLiteral("Height")).toInt(&ok[3]);
-    if (ok[0] && ok[1] && ok[2] && ok[3])
-        setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
-}
-
-void TFLogView::savePlacement()
-{
-    if (m_placementFile.isEmpty())
-        return;
-    try {
-        IniFile ini(m_placementFile);
-        const QString section = objectName();
-        const QRect g = geometry();
-        ini.writeString(section, QStringLiteral("Height"), QString::number(g.height()));
-        ini.writeString(section, QStringLiteral("Left"), QString::number(g.x()));
-        const QScreen *s = screen();
-        ini.writeString(section, QStringLiteral("PixelsPerInch"),
-                        QString::number(s ? qRound(s->logicalDotsPerInch()) : 96));
-        ini.writeString(section, QStringLiteral("Top"), QString::number(g.y()));
-        ini.writeString(section, QStringLiteral("Width"), QString::number(g.width()));
-    } catch (const IniWriteError &) {
-        // A shop folder that refuses writes keeps the old placement; the window is unaffected.
-    }
 }

@@ -2,9 +2,9 @@
 
 #include "exchange/RequestEngine.h"
 #include "shell/LanguageSet.h"
+#include "shell/TFToolWindow.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <memory>
 
@@ -17,8 +17,8 @@ class QPlainTextEdit;
 
 // The request log window: the last lines of the gateway's requests and answers. It owns the gateway's
 // request engine and so its worker slots, which live as long as the program; hiding the window (Esc or
-// its close box) loses nothing.
-class TFLogView : public QWidget
+// its close box) loses nothing. A tool window with its tab in the main window's bar.
+class TFLogView : public TFToolWindow
 {
     Q_OBJECT
 public:
@@ -37,25 +37,19 @@ public:
     QPlainTextEdit *MLog() const;
     QFileDialog *SDFile() const { return m_saveDialog; }
 
-    QStringList LangMessages;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void BLogClearClick();
     void showLines();
     // Where a ZIP_FILE answer without an extract folder goes; empty when the user cancels.
     QString chooseZipFile();
-    void restorePlacement();
-    void savePlacement();
 
     std::unique_ptr<Ui::TFLogView> ui;
     RequestEngine m_engine;
     QFileDialog *m_saveDialog = nullptr;
-    QString m_placementFile;
 };
 
 // The one request log window of the program.

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
 TFToolWindow::TFToolWindow(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -17,16 +18,15 @@ TFToolWindow::TFToolWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 
 void TFToolWindow::restorePlace()
 {
-    const QString file = LayoutStore::fileName();
-    const IniFile ini(file);
+    const IniFile ini(m_placementFile);
     const QString section = objectName();
-    bool okLeft = false, okTop = false, okWidth = false, okHeight = false;
-    const int left = ini.readString(section, QStringLiteral("Left")).toInt(&okLeft);
-    const int top = ini.readString(section, QStringLiteral("Top")).toInt(&okTop);
-    const int width = ini.readString(section, QStringLiteral("Width")).toInt(&okWidth);
-    const int height = ini.readString(section, QStringLiteral("Height")).toInt(&okHeight);
-    if (!file.isEmpty() && okLeft && okTop && okWidth && okHeight && width > 0 && height > 0) {
-        setGeometry(left, top, width, height);
+    bool ok[4] = {};
+    const int left = ini.readString(section, QStringLiteral("Left")).toInt(&ok[0]);
+    const int top = ini.readString(section, QStringLiteral("Top")).toInt(&ok[1]);
+    const int width = ini.readString(section, QStringLiteral("Width")).toInt(&ok[2]);
+    const int height = ini.readString(section, QStringLiteral("Height")).toInt(&ok[3]);
+    if (!m_placementFile.isEmpty() && ok[0] && ok[1] && ok[2] && ok[3] && width > 0 && height > 0) {
+        setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
         return;
     }
     // Never shown in this shop: just under the strip.
@@ -36,16 +36,19 @@ void TFToolWindow::restorePlace()
 
 void TFToolWindow::savePlace()
 {
-    const QString file = LayoutStore::fileName();
-    if (file.isEmpty())
+    if (m_placementFile.isEmpty())
         return;
     try {
-        IniFile ini(file);
+        IniFile ini(m_placementFile);
+        const QString section = objectName();
         const QRect g = geometry();
-        ini.writeString(objectName(), QStringLiteral("Left"), QString::number(g.left()));
-        ini.writeString(objectName(), QStringLiteral("Top"), QString::number(g.top()));
-        ini.writeString(objectName(), QStringLiteral("Width"), QString::number(g.width()));
-        ini.writeString(objectName(), QStringLiteral("Height"), QString::number(g.height()));
+        ini.writeString(section, QStringLiteral("Height"), QString::number(g.height()));
+        ini.writeString(section, QStringLiteral("Left"), QString::number(g.left()));
+        const QScreen *s = screen();
+        ini.writeString(section, QStringLiteral("PixelsPerInch"),
+                        QString::number(s ? qRound(s->logicalDotsPerInch()) : 96));
+        ini.writeString(section, QStringLiteral("Top"), QString::number(g.top()));
+        ini.writeString(section, QStringLiteral("Width"), QString::number(g.width()));
     } catch (const IniWriteError &) {
         // A layout that cannot be kept is only a layout.
     }
@@ -54,14 +57,19 @@ void TFToolWindow::savePlace()
 void TFToolWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous() || !FMain)
+    if (event->spontaneous())
         return;
-    if (!m_geometryRestored) {
-        m_geometryRestored = true;
+    // Each shop keeps its own layouts: a window shown first in this shop takes its place from there.
+    const QString file = LayoutStore::fileName();
+    if (!m_placed || file != m_placementFile) {
+        m_placed = true;
+        m_placementFile = file;
         restorePlace();
     }
     const QIcon icon = ProgramIcons::icon(m_iconName);
     setWindowIcon(icon);
+    if (!FMain)
+        return;
     if (FMain->TCWindows->indexOfWindow(this) < 0) {
         FMain->TCWindows->setNextIcon(icon);
         FMain->TCWindows->addWindowTab(windowTitle(), this);

@@ -39,5 +39,6 @@ private:
 
     QString m_iconName;
     bool m_placing = false;
-    bool m_geometryRestored = false;
+    bool m_placed = false;
+    QString m_placementFile;
 };
