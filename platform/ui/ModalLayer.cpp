@@ -50,7 +50,11 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     QMessageBox mb(parent);
     mb.setWindowTitle(title);
     mb.setTextFormat(Qt::PlainText);
-    mb.setText(text);
+    // Message texts break lines with a carriage return; Qt breaks them at line feeds.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    mb.setText(shown);
     switch (style & 0xF0) {
     case MbIconError:
         mb.setIcon(QMessageBox::Critical);
