@@ -60,6 +60,7 @@ private slots:
     void folderFilesUploaded();
     void namedLockRetryAndCancel();
     void partWithoutRowsWhileMoreFollow();
+    void brokenPartLeavesTheSetAsItWas();
     void tableNotInTheLocalSchema();
     void refusedHalfWayLosesNoLocalRow();
     void answerThatIsNotXml();
@@ -634,6 +635,26 @@ void TestTableSet::partWithoutRowsWhileMoreFollow()
     QCOMPARE(f->sentCommands().size(), 1);
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
     QVERIFY(f->server.clearSwitch());
+}
+
+void TestTableSet::brokenPartLeavesTheSetAsItWas()
+{
+    fillDemo(4);
+    const QStringList before = f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
+    // Two rows a part: the first part comes as it should, the second is cut off.
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("2"));
+    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"),
+                                QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"6\" "
+                                               "HappyEnd=\"False\"><TABLES><TABLE Name=\"DEMO\"><ROW id=\"3\""),
+                                1, 0, 2));
+    ModalLayer::pushBoxAnswer(IdNo);
+    f->clearLog();
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("UnknowAnswer")});
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "GET_TABLES"}));
+    // The first part's rows went with the failed download: the set is as it was.
+    QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
+    QVERIFY(!readOnlyButton(f->form.get())->isEnabled());
 }
 
 void TestTableSet::tableNotInTheLocalSchema()
