@@ -780,7 +780,7 @@ bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString 
             SetReadOnlyLook(form);
     }
     if (!dm)
-        return failWith(QStringLiteral("UnknownTable"), {getName});
+        return failed();
 
     ReportProgress(2, 1, QStringLiteral("DoTransferData"));
     Options = QStringLiteral("starting=yes&get_command=") + UrlEncode(getName);
