@@ -3,9 +3,11 @@
 #include "exchange/ConnectParams.h"
 #include "exchange/TFLogView.h"
 #include "exchange/TableAnswer.h"
+#include "exchange/TableSetPart.h"
 #include "exchange/UploadPlan.h"
 #include "exchange/XmlBody.h"
 #include "exchange/XmlElement.h"
+#include "exchange/XmlScanner.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
@@ -177,6 +179,15 @@ bool TFServerGo::failWith(const QString &key, const QVariantList &args)
 void TFServerGo::processMessages()
 {
     QCoreApplication::processEvents();
+    m_messagesClock.start();
+}
+
+void TFServerGo::processMessagesSoon()
+{
+    // Every tenth row asks for it; more than some twenty times a second changes nothing anyone sees or
+    // does: a click on a stop control is still taken at once.
+    if (!m_messagesClock.isValid() || m_messagesClock.elapsed() >= 40)
+        processMessages();
 }
 
 void TFServerGo::openRequestLog()
@@ -471,6 +482,23 @@ void TFServerGo::TClockTimer()
     }
 }
 
+void TFServerGo::setWork(const QString &key)
+{
+    if (key == m_workKey)
+        return;
+    m_workKey = key;
+    ui->LWork->setText(LangText(LangMessages, key));
+}
+
+bool TFServerGo::refreshDue()
+{
+    if (m_refreshClock.isValid() && m_refreshClock.elapsed() < 100 && m_taskPos != m_taskMax &&
+        m_innerPos != m_innerMax)
+        return false;
+    m_refreshClock.start();
+    return true;
+}
+
 void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey)
 {
     QProgressBar *task = ui->QPBTask;
@@ -479,22 +507,30 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
         m_animating = on;
         ui->AITransfer->setActive(on);
     };
+    auto showTask = [&] {
+        task->setMaximum(int(qBound(qint64(1), m_taskMax, qint64(INT_MAX))));
+        task->setValue(int(qBound(qint64(0), m_taskPos, qint64(task->maximum()))));
+    };
+    auto showInner = [&] {
+        inner->setMaximum(int(qBound(qint64(1), m_innerMax, qint64(INT_MAX))));
+        inner->setValue(int(qBound(qint64(0), m_innerPos, qint64(inner->maximum()))));
+    };
     auto setTask = [&](qint64 pos, qint64 max) {
         m_taskPos = pos;
         m_taskMax = max;
-        task->setMaximum(int(qBound(qint64(1), max, qint64(INT_MAX))));
-        task->setValue(int(qBound(qint64(0), pos, qint64(task->maximum()))));
+        showTask();
     };
     auto setInner = [&](qint64 pos, qint64 max) {
         m_innerPos = pos;
         m_innerMax = max;
-        inner->setMaximum(int(qBound(qint64(1), max, qint64(INT_MAX))));
-        inner->setValue(int(qBound(qint64(0), pos, qint64(inner->maximum()))));
+        showInner();
     };
     // Per second of the stage, as the statistics show it.
     auto perSecond = [this](double amount) { return amount / (double(m_stageClock.elapsed() / 1000) + 0.1); };
     auto oneDecimal = [](double v) { return qRound(v * 10.0) / 10.0; };
     const QString dataWork = QStringLiteral("DataWork");
+    if (kind != 5 && kind != 7 && kind != 8)
+        m_refreshClock.invalidate();
     switch (kind) {
     case 0:
         m_transferClock.start();
@@ -507,7 +543,7 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
         setInner(0, m_innerMax);
         TClock.start();
         ui->LGoTime->setText(QStringLiteral("0:00:00"));
-        ui->LWork->setText(LangText(LangMessages, QStringLiteral("StartWork")));
+        setWork(QStringLiteral("StartWork"));
         ui->LWhatDo->setText(LangText(LangMessages, QStringLiteral("DoIdentificate")));
         ui->LStatistic->clear();
         processMessages();
@@ -517,7 +553,7 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
         setAnimating(false);
         setTask(m_taskMax, m_taskMax);
         setInner(m_innerMax, m_innerMax);
-        ui->LWork->setText(LangText(LangMessages, QStringLiteral("FinalWork")));
+        setWork(QStringLiteral("FinalWork"));
         ui->LWhatDo->setText(LangText(LangMessages, QStringLiteral("DoFinalize")));
         processMessages();
         QThread::msleep(50);
@@ -531,8 +567,8 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
         setTask(0, number);
         ui->LWhatDo->setText(LangText(LangMessages, stageKey));
         break;
-    case 3: {
-        ui->LWork->setText(LangText(LangMessages, dataWork));
+    case 3:
+        setWork(dataWork);
         setTask(m_taskPos + 1, m_taskMax);
         if (m_taskMax < 1000 || m_taskPos % 10 == 0) {
             const double pos = double(m_taskPos);
@@ -542,51 +578,58 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
             processMessages();
         }
         break;
-    }
     case 4:
         setInner(0, number);
         break;
     case 5:
-        ui->LWork->setText(LangText(LangMessages, dataWork));
-        setInner(m_innerPos + 1, m_innerMax);
+        ++m_innerPos;
+        if (refreshDue()) {
+            setWork(dataWork);
+            showInner();
+        }
         if (m_innerPos % 10 == 0)
-            processMessages();
+            processMessagesSoon();
         break;
     case 6:
-        ui->LWork->setText(LangText(LangMessages, QStringLiteral("ServerWork")));
+        setWork(QStringLiteral("ServerWork"));
         setInner(0, 100);
         WaitLevel = 1.0;
         setAnimating(true);
-        processMessages();
+        processMessagesSoon();
         break;
     case 7:
-        setAnimating(false);
-        ui->LWork->setText(LangText(LangMessages, dataWork));
-        setInner(m_innerPos + 1, m_innerMax);
-        setTask(m_taskPos + 1, m_taskMax);
-        // The statistics are drawn when messages are processed, so they are written just before that.
-        if (m_taskPos % 10 == 0 || m_taskPos == m_taskMax) {
-            const double pos = double(m_taskPos);
-            ui->LStatistic->setText(FormatMessage(LangText(LangMessages, QStringLiteral("AutoDataWork")),
-                                                  {double(m_taskMax), pos, oneDecimal(perSecond(pos))}));
+        if (m_animating)
+            setAnimating(false);
+        ++m_innerPos;
+        ++m_taskPos;
+        if (refreshDue()) {
+            setWork(dataWork);
+            showInner();
+            showTask();
+            ui->LStatistic->setText(
+                FormatMessage(LangText(LangMessages, QStringLiteral("AutoDataWork")),
+                              {double(m_taskMax), double(m_taskPos), oneDecimal(perSecond(double(m_taskPos)))}));
         }
         if (m_taskPos % 10 == 0)
-            processMessages();
+            processMessagesSoon();
         break;
-    case 8: {
+    case 8:
         setAnimating(false);
-        ui->LWork->setText(LangText(LangMessages, QStringLiteral("FileWork")));
-        setInner(m_innerMax, m_innerMax);
-        setTask(m_taskPos + 1, m_taskMax);
-        const double pos = double(m_taskPos);
-        const double bytes = double(number);
-        ui->LStatistic->setText(FormatMessage(LangText(LangMessages, QStringLiteral("AutoFileWork")),
-                                              {double(m_taskMax), pos, bytes / 1024.0 / 1024.0,
-                                               oneDecimal(perSecond(pos)), oneDecimal(perSecond(bytes / 1024.0))}));
+        m_innerPos = m_innerMax;
+        ++m_taskPos;
+        if (refreshDue()) {
+            const double bytes = double(number);
+            setWork(QStringLiteral("FileWork"));
+            showInner();
+            showTask();
+            ui->LStatistic->setText(
+                FormatMessage(LangText(LangMessages, QStringLiteral("AutoFileWork")),
+                              {double(m_taskMax), double(m_taskPos), bytes / 1024.0 / 1024.0,
+                               oneDecimal(perSecond(double(m_taskPos))), oneDecimal(perSecond(bytes / 1024.0))}));
+        }
         if (m_taskPos % 10 == 0)
-            processMessages();
+            processMessagesSoon();
         break;
-    }
     default:
         break;
     }
@@ -680,16 +723,21 @@ bool TFServerGo::StoreTableNode(const QDomElement &table)
     return false;
 }
 
+void TFServerGo::showUnknownAnswer()
+{
+    if (box(QStringLiteral("UnknowAnswer"), {AnswerText}, ModalLayer::MbYesNo | ModalLayer::MbIconError) ==
+        ModalLayer::IdYes)
+        openRequestLog();
+    Success = false;
+}
+
 bool TFServerGo::loadAnswer()
 {
     XMLData.clear();
     if (TableAnswer::parse(AnswerText, &XMLData))
         return true;
     // Not XML: the same answer as any other the program does not understand.
-    if (box(QStringLiteral("UnknowAnswer"), {AnswerText}, ModalLayer::MbYesNo | ModalLayer::MbIconError) ==
-        ModalLayer::IdYes)
-        openRequestLog();
-    Success = false;
+    showUnknownAnswer();
     return false;
 }
 
@@ -732,42 +780,48 @@ bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString 
             SetReadOnlyLook(form);
     }
     if (!dm)
-        return failWith(QStringLiteral("UnknownTable"), {getName});
+        return failed();
 
     ReportProgress(2, 1, QStringLiteral("DoTransferData"));
     Options = QStringLiteral("starting=yes&get_command=") + UrlEncode(getName);
     QStringList filesTables;
+    // The whole set is stored in one transaction: a download that fails on the way leaves every local
+    // table of the set as it was, and one commit costs the database far less than one a part.
+    FbTransaction download(dm->FIBDatabase, FbTransaction::RepeatableRead);
+    download.setObjectName(QStringLiteral("TableSetTransaction"));
+    TableAnswer store(dm->FIBDatabase, &download);
+    store.setCommitEach(false);
+    store.progress = [this](int kind, int value) { ReportProgress(kind, value); };
     for (bool last = false; !last;) {
         if (!RunCommand(QStringLiteral("GET_TABLES"), flags | RepeatOnNoAnswer))
             break;
-        if (!loadAnswer())
-            break;
-        const QDomElement root = XMLData.documentElement();
-        ServerUserId = root.attribute(QStringLiteral("UserID")).toInt();
-        const QDomElement system = root.firstChildElement(QStringLiteral("SYSTEM"));
+        // A part is read as a stream and its rows stored as they come, so no document of it is built.
+        TableSetPart part;
         TableAnswer generators(dm->FIBDatabase);
-        for (QDomElement g = system.firstChildElement(QStringLiteral("GENERATORS")).firstChildElement(); !g.isNull();
-             g = g.nextSiblingElement()) {
-            if (!generators.SetGenerator(g.attribute(QStringLiteral("Table")), g.attribute(QStringLiteral("Value")))) {
-                if (!generators.messageKey().isEmpty())
-                    box(generators.messageKey(), {generators.messageArg()}, ModalLayer::MbOk | ModalLayer::MbIconError);
-                Success = false;
-                break;
-            }
-        }
-        if (!Success)
-            break;
-        const QDomElement tableFiles = system.firstChildElement(QStringLiteral("TABLE_FILES"));
-        if (!tableFiles.isNull()) {
-            if (!FileReSend && !autoCommit(dm, QStringLiteral("DELETE FROM files_cache"))) {
-                Success = false;
-                break;
-            }
-            for (QDomElement f = tableFiles.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
-                const QString table = f.attribute(QStringLiteral("Table"));
+        qint64 rows = 0;
+        QString failedKey;
+        QString failedArg;
+        part.onSystem = [&] {
+            ServerUserId = part.userId;
+            if (m_taskPos <= 0)
+                ReportProgress(2, part.totalRows, QStringLiteral("DoTransferData"));
+            return true;
+        };
+        part.onGenerator = [&](const QString &table, const QString &value) {
+            if (generators.SetGenerator(table, value))
+                return true;
+            failedKey = generators.messageKey();
+            failedArg = generators.messageArg();
+            return false;
+        };
+        part.onTableFiles = [&](const QStringList &tables) {
+            if (!FileReSend && !autoCommit(dm, QStringLiteral("DELETE FROM files_cache")))
+                return false;
+            for (const QString &table : tables) {
                 if (!TableAnswer::isLocalTable(dm->FIBDatabase, table)) {
-                    failWith(QStringLiteral("UnknownTable"), {table});
-                    break;
+                    failedKey = QStringLiteral("UnknownTable");
+                    failedArg = table;
+                    return false;
                 }
                 filesTables << table;
                 if (!FileReSend &&
@@ -775,36 +829,42 @@ bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString 
                                 QStringLiteral("INSERT INTO files_cache SELECT id, CAST(:TABLE_NAME AS VARCHAR(63)), "
                                                "upload_time FROM %1")
                                     .arg(table),
-                                {{QStringLiteral("TABLE_NAME"), table}})) {
-                    Success = false;
-                    break;
-                }
+                                {{QStringLiteral("TABLE_NAME"), table}}))
+                    return false;
             }
-            if (!Success)
-                break;
-        }
-        if (m_taskPos <= 0)
-            ReportProgress(2, system.attribute(QStringLiteral("TotalRows")).toLongLong(),
-                           QStringLiteral("DoTransferData"));
-        qint64 rows = 0;
-        for (QDomElement t = system.firstChildElement(QStringLiteral("TABLES")).firstChildElement(); !t.isNull();
-             t = t.nextSiblingElement()) {
-            rows += childElementCount(t);
-            if (!StoreTableNode(t)) {
-                Success = false;
-                break;
+            return true;
+        };
+        part.onTable = [&](XmlScanner &xml) {
+            const bool stored = store.StoreTableStream(xml);
+            rows += store.storedRows();
+            if (!stored) {
+                failedKey = store.messageKey();
+                failedArg = store.messageArg();
             }
-        }
-        if (!Success)
+            return stored;
+        };
+        if (!part.read(AnswerText)) {
+            if (part.xmlError() || failedKey == QLatin1String("UnknowAnswer"))
+                showUnknownAnswer();
+            else if (!failedKey.isEmpty())
+                failWith(failedKey, {failedArg});
+            Success = false;
             break;
-        last = system.attribute(QStringLiteral("HappyEnd")) == QLatin1String("True");
+        }
+        // A part without SYSTEM still names the user.
+        ServerUserId = part.userId;
+        last = part.happyEnd;
         // A part that is not the last must move the download on, or it would be asked for forever.
         if (!last && rows == 0) {
             failWith(QStringLiteral("EmptyPart"));
             break;
         }
-        Options = system.attribute(QStringLiteral("CommandOptions"));
+        Options = part.commandOptions;
     }
+    if (Success && download.isActive() && !download.commit())
+        failed();
+    if (download.isActive())
+        download.rollback();
 
     ReportProgress(2, 1, QStringLiteral("DoCountFiles"));
     if (!Success || filesTables.isEmpty())

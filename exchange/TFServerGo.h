@@ -158,11 +158,15 @@ private:
     void AITransferClick();
     void openRequestLog();
     void processMessages();
+    void processMessagesSoon();
+    void setWork(const QString &key);
+    bool refreshDue();
     void clearBuffers();
     int box(const QString &key, const QVariantList &args, int style);
     void showLongWait();
     // Loads AnswerText into XMLData; an answer that is not XML is shown as an unknown answer.
     bool loadAnswer();
+    void showUnknownAnswer();
     bool failWith(const QString &key, const QVariantList &args = {});
     // Success false without a box: the database layer has reported its error already.
     bool failed();
@@ -195,6 +199,11 @@ private:
     qint64 m_taskMax = 1;
     qint64 m_innerPos = 0;
     qint64 m_innerMax = 100;
+    // Rows and files come faster than anyone can read: the bars and texts they change are redrawn at most
+    // ten times a second, and always when a bar is full.
+    QElapsedTimer m_refreshClock;
+    QElapsedTimer m_messagesClock;
+    QString m_workKey;
     QElapsedTimer m_transferClock;
     QElapsedTimer m_stageClock;
     QTimer TClock;

@@ -2,13 +2,17 @@
 
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class FbDatabase;
+class FbQuery;
+class FbStatement;
 class FbTransaction;
 class QDomDocument;
+class XmlScanner;
 
 // Stores the rows of the server's TABLE elements into local tables. Every table and generator name that
 // comes from the server is checked against the local schema before it reaches SQL.
@@ -19,6 +23,10 @@ public:
     explicit TableAnswer(FbDatabase *database, FbTransaction *transaction = nullptr);
     ~TableAnswer();
 
+    // Off: the elements stored go on in the one transaction, which the caller commits (and a failure rolls
+    // back with everything stored in it so far). On by default: each element is committed at its end.
+    void setCommitEach(bool on) { m_commitEach = on; }
+
     // Progress as the gateway shows it: (4, rows to come) per element, (7, 0) after each row.
     std::function<void(int kind, int value)> progress;
 
@@ -27,6 +35,12 @@ public:
     // failure leaves the table as it was. False with the message ("UnknownTable") or after a database
     // error, which has gone to the database's error event.
     bool StoreTableNode(const QDomElement &table);
+    // The same for a TABLE element read from a stream positioned on its start: the rows are stored as they
+    // are read, so no document of the answer is built. rowCount (when known, else -1) goes to the
+    // progress. The stream is left after the element's end.
+    bool StoreTableStream(XmlScanner &xml, int rowCount = -1);
+    // The rows the last element brought.
+    int storedRows() const { return m_storedRows; }
     // Sets the local generator "GEN_" + table + "_id" to a value sent by the server.
     bool SetGenerator(const QString &table, const QString &value);
 
@@ -41,10 +55,35 @@ public:
 
 private:
     bool fail(const QString &key, const QString &arg);
+    // One element's store: begin (checks, the transaction, DeleteBefore), one call per row, then end.
+    bool beginTable(const QString &name, const QString &command);
+    template<typename Row> bool storeRow(const Row &row);
+    // The column an attribute names (-1 for none); rows name their columns in the same order, so the
+    // place of the attribute in the row is tried first.
+    int columnOf(QStringView name, int place);
+    // An attribute's text as the value its column takes; text the wire forms do not cover stays text.
+    QVariant columnValue(int column, QStringView text) const;
+    bool endTable();
+    bool prepareRemove(const QString &name);
+    void reportInsertError();
+    bool rollback();
 
     FbDatabase *m_database;
     FbTransaction *m_transaction;
     std::unique_ptr<FbTransaction> m_own;
+    // The element being stored.
+    bool m_commitEach = true;
+    bool m_partInsert = false;
+    int m_storedRows = 0;
+    QStringList m_columns; // lower case, as the rows name them
+    enum ColumnKind { TextColumn, IntegerColumn, FloatColumn, DateTimeColumn, TimeColumn, TextBlobColumn };
+    QList<ColumnKind> m_kinds;
+    QList<int> m_places;
+    QList<QVariant> m_values;
+    std::unique_ptr<FbStatement> m_insert;
+    QString m_insertSql;
+    QString m_table; // the one m_insert is prepared for
+    std::unique_ptr<FbQuery> m_remove;
     QString m_messageKey;
     QString m_messageArg;
 };

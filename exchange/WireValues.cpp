@@ -2,6 +2,25 @@
 
 #include <cmath>
 
+namespace {
+
+// The number of count digits at text[at]; -1 when one of them is not a digit.
+int digits(QStringView text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
 QString WireValues::number(double value)
 {
     if (!std::isfinite(value))
@@ -67,4 +86,41 @@ QString WireValues::fieldText(const QVariant &value)
     default:
         return StripControlChars(value.toString());
     }
+}
+
+QTime WireValues::parseTime(QStringView text)
+{
+    const int h = digits(text, 0, 2);
+    const int m = text.size() > 2 && text[2] == u':' ? digits(text, 3, 2) : -1;
+    int sec = 0;
+    if (text.size() == 8)
+        sec = text[5] == u':' ? digits(text, 6, 2) : -1;
+    else if (text.size() != 5)
+        return QTime();
+    if (h < 0 || m < 0 || sec < 0)
+        return QTime();
+    return QTime(h, m, sec);
+}
+
+QDateTime WireValues::parseDateTime(QStringView text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return QDateTime();
+    const int y = digits(text, 0, 4);
+    const int mo = digits(text, 5, 2);
+    const int d = digits(text, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return QDateTime();
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return QDateTime();
+    QTime time(0, 0);
+    if (text.size() > 10) {
+        if (text[10] != u' ' && text[10] != u'T')
+            return QDateTime();
+        time = parseTime(text.mid(11));
+        if (!time.isValid())
+            return QDateTime();
+    }
+    return QDateTime(date, time, Qt::UTC);
 }

@@ -21,4 +21,9 @@ public:
     static QString StripControlChars(const QString &text);
     // The wire text of a non-NULL column value, chosen by its type.
     static QString fieldText(const QVariant &value);
+    // Reads the wire forms back: "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a "T" also separates them), as a
+    // wall-clock time without a time zone (so no daylight-saving shift can move it); invalid otherwise.
+    static QDateTime parseDateTime(QStringView text);
+    // "hh:mm:ss" (or "hh:mm"); invalid otherwise.
+    static QTime parseTime(QStringView text);
 };

@@ -23,6 +23,8 @@
 #include "shell/TextRoutines.h"
 #include "platform/ui/LayoutStore.h"
 #include "exchange/TFConnectParam.h"
+#include "exchange/TFServerGo.h"
+#include "exchange/TableSetCheckOut.h"
 #include "ui_TFMain.h"
 
 #include "Version.h"
@@ -494,6 +496,33 @@ void TFMain::CloseFormDataSets(QWidget *window)
     }
     if (DMMain && DMMain->FIBTransactionUpDate->isActive())
         DMMain->FIBTransactionUpDate->commit();
+}
+
+TableSetServices TFMain::tableSetServices()
+{
+    // The system talk window refreshes its lists here once it exists.
+    return TableSetServices{FServerGo, &m_settings, {}};
+}
+
+bool TFMain::CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId,
+                              quint8 flags)
+{
+    return ::CheckOutTableSet(tableSetServices(), form, getName, putName, userId, flags);
+}
+
+bool TFMain::CheckInTableSet(QWidget *form, const QString &putName, quint8 flags)
+{
+    return ::CheckInTableSet(tableSetServices(), form, putName, flags);
+}
+
+bool TFMain::ReleaseTableSet(QWidget *form, const QString &putName)
+{
+    return ::ReleaseTableSet(tableSetServices(), form, putName);
+}
+
+bool TFMain::CancelTableSet(QWidget *form, const QString &putName)
+{
+    return ::CancelTableSet(tableSetServices(), form, putName);
 }
 
 void TFMain::KeyPressHook(int key)

@@ -16,6 +16,7 @@ class QAction;
 class QTabWidget;
 class QToolButton;
 class TFDBSelect;
+struct TableSetServices;
 class TWindowBar;
 
 namespace Ui {
@@ -77,6 +78,12 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QStringList actionNames() const;
 
+    // The check-out of a server table set by a tool window (held in Shop.ini under the window's name).
+    bool CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId, quint8 flags);
+    bool CheckInTableSet(QWidget *form, const QString &putName, quint8 flags);
+    bool ReleaseTableSet(QWidget *form, const QString &putName);
+    bool CancelTableSet(QWidget *form, const QString &putName);
+
     // The shop list dialog, created on first use.
     TFDBSelect *shopListDialog();
 
@@ -96,6 +103,7 @@ private:
     bool openShopDatabase();
     QString databasePassword() const;
     void ASystemTalkExecute();
+    TableSetServices tableSetServices();
     QWidget *topLevel(const char *objectName) const;
 
     std::unique_ptr<Ui::TFMain> ui;

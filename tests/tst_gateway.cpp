@@ -2,6 +2,7 @@
 
 #include "exchange/TransferAnimation.h"
 #include "exchange/UploadPlan.h"
+#include "exchange/XmlScanner.h"
 #include "exchange/XmlElement.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/ModalLayer.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 using ModalLayer::IdNo;
 using ModalLayer::IdOk;
@@ -43,6 +45,8 @@ private slots:
     void clockText();
     void countRows();
     void bodyThatCannotBeBuiltIsNotSent();
+    void scannerAgreesWithAFullParser_data();
+    void scannerAgreesWithAFullParser();
     void uploadPlan_data();
     void uploadPlan();
     void requestLogWindow();
@@ -491,6 +495,77 @@ void TestGateway::bodyThatCannotBeBuiltIsNotSent()
                 .firstChildElement(QStringLiteral("XML"))
                 .text()
                 .contains(QStringLiteral("<COMMAND Name=\"Clear\" TableName=\"demo\"/>")));
+}
+
+void TestGateway::scannerAgreesWithAFullParser_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("rows") << "<A><TABLE Name=\"T\"><ROW id=\"1\" n='x'/><ROW id=\"2\"></ROW></TABLE></A>" << true;
+    QTest::newRow("references") << "<A x=\"a&amp;b&lt;&gt;&quot;&apos;&#65;&#x42;&#x1F600;\"/>" << true;
+    QTest::newRow("line breaks in values") << "<A x=\"one&#10;two\" y=\"tab\tand\nbreak\"/>" << true;
+    QTest::newRow("declaration, comments, text, cdata")
+        << "<?xml version=\"1.0\"?><!-- c --><A>text <![CDATA[ <x> ]]><B/> &amp; </A><!-- end -->" << true;
+    QTest::newRow("blanks around") << "  <A  x = \"1\"  >\n<B\ty='2'/></A >\n" << true;
+    QTest::newRow("cyrillic names") << "<ТАБЛИЦА Имя=\"Чай\"/>" << true;
+    QTest::newRow("cut off") << "<A><B>" << false;
+    QTest::newRow("crossed") << "<A><B></A></B>" << false;
+    QTest::newRow("twice the same attribute") << "<A x=\"1\" x=\"2\"/>" << false;
+    QTest::newRow("no quotes") << "<A x=1/>" << false;
+    QTest::newRow("less-than in a value") << "<A x=\"<\"/>" << false;
+    QTest::newRow("undeclared entity") << "<A>&nbsp;</A>" << false;
+    QTest::newRow("bare ampersand") << "<A x=\"a & b\"/>" << false;
+    QTest::newRow("two roots") << "<A/><B/>" << false;
+    QTest::newRow("text outside") << "x<A/>" << false;
+    QTest::newRow("no blank between attributes") << "<A x=\"1\"y=\"2\"/>" << false;
+    QTest::newRow("forbidden character reference") << "<A x=\"&#0;\"/>" << false;
+    QTest::newRow("control character") << QStringLiteral("<A x=\"a\x01\"/>") << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestGateway::scannerAgreesWithAFullParser()
+{
+    QFETCH(QString, xml);
+    QFETCH(bool, wellFormed);
+    // Element names and attributes in document order, as each reader sees them.
+    QStringList ours;
+    XmlScanner scanner(xml);
+    const std::function<void(int)> walk = [&](int depth) {
+        while (scanner.readNextStartElement()) {
+            QStringList attributes;
+            for (int i = 0; i < scanner.attributeCount(); ++i)
+                attributes << scanner.attributeName(i).toString() + QLatin1Char('=') +
+                                  scanner.attributeValue(i).toString();
+            ours << QString(depth, QLatin1Char(' ')) + scanner.name().toString() + QLatin1Char(' ') +
+                        attributes.join(QLatin1Char(','));
+            walk(depth + 1);
+        }
+    };
+    walk(0);
+    scanner.readToEnd();
+    QCOMPARE(!scanner.hasError(), wellFormed);
+    if (!wellFormed) {
+        QVERIFY(!scanner.errorString().isEmpty());
+        return;
+    }
+    QStringList theirs;
+    QXmlStreamReader reader(xml);
+    int depth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            QStringList attributes;
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                attributes << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+            theirs << QString(depth, QLatin1Char(' ')) + reader.name().toString() + QLatin1Char(' ') +
+                          attributes.join(QLatin1Char(','));
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    QVERIFY(!reader.hasError());
+    QCOMPARE(ours, theirs);
 }
 
 void TestGateway::uploadPlan_data()

@@ -60,6 +60,7 @@ private slots:
     void folderFilesUploaded();
     void namedLockRetryAndCancel();
     void partWithoutRowsWhileMoreFollow();
+    void brokenPartLeavesTheSetAsItWas();
     void tableNotInTheLocalSchema();
     void refusedHalfWayLosesNoLocalRow();
     void answerThatIsNotXml();
@@ -307,9 +308,19 @@ void TestTableSet::keptCheckOutResumedWithoutServer()
 void TestTableSet::checkInWithoutReleaseKeepsTheLock()
 {
     QVERIFY(checkOut(f->form.get()));
-    QVERIFY(f->exec(QStringLiteral("UPDATE DEMO SET NAME = 'Зелёный чай' WHERE ID = 1")));
+    // An edit the window has not posted yet goes with the upload.
+    auto *ds = new FbDataSet(f->dm->FIBDatabase, f->form.get());
+    ds->setTransaction(f->dm->FIBTransaction);
+    ds->setUpdateTransaction(f->dm->FIBTransactionUpDate);
+    ds->setSelectSql(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
+    ds->setUpdateSql(QStringLiteral("UPDATE DEMO SET NAME = :NAME WHERE ID = :OLD_ID"));
+    QVERIFY(ds->open());
+    QVERIFY(ds->edit());
+    QVERIFY(ds->setValue(QStringLiteral("NAME"), QStringLiteral("Зелёный чай")));
     f->clearLog();
     QVERIFY(CheckInTableSet(f->services(), f->form.get(), kPut, 0));
+    QCOMPARE(ds->state(), FbDataSet::dsBrowse);
+    ds->close();
     QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("True"));
     // The final document goes out without Unlock commands, so the lock stays.
     QCOMPARE(f->sentCommands().count(QStringLiteral("PUT_TABLES")), 3);
@@ -325,8 +336,12 @@ void TestTableSet::checkInWithoutReleaseKeepsTheLock()
 void TestTableSet::releaseAndCancel()
 {
     QWidget *form = f->form.get();
-    QVERIFY(checkOut(form));
-    QVERIFY(ReleaseTableSet(f->services(), form, kPut));
+    int refreshed = 0;
+    TableSetServices services = f->services();
+    services.refreshSystemTalk = [&] { ++refreshed; };
+    QVERIFY(CheckOutTableSet(services, form, kGet, kPut, m_userId, TFServerGo::ReadOnlyIfBusy));
+    QVERIFY(ReleaseTableSet(services, form, kPut));
+    QCOMPARE(refreshed, 2);
     QVERIFY(!readOnlyButton(form)->isEnabled());
     QCOMPARE(ini(QStringLiteral("ReadOnly"), form), QStringLiteral("True"));
     QCOMPARE(ini(QStringLiteral("Timeout"), form), QStringLiteral("True"));
@@ -342,10 +357,12 @@ void TestTableSet::releaseAndCancel()
     QCOMPARE(f->sentCommands(), QStringList{QStringLiteral("UNLOCK_TABLES")});
     QCOMPARE(ini(QStringLiteral("Timeout"), form), QStringLiteral("False"));
 
-    // A busy gateway: nothing happens.
+    // A busy gateway: nothing happens, and the system talk window is not asked to refresh.
     QVERIFY(f->gateway->BeginTransfer(nullptr));
     ModalLayer::pushBoxAnswer(IdOk);
-    QVERIFY(!ReleaseTableSet(f->services(), form, kPut));
+    refreshed = 0;
+    QVERIFY(!ReleaseTableSet(services, form, kPut));
+    QCOMPARE(refreshed, 0);
     QCOMPARE(ModalLayer::shownKeys().last(), QStringLiteral("ServerBusy"));
     QVERIFY(form->isEnabled());
     f->gateway->EndTransfer(nullptr);
@@ -382,6 +399,19 @@ void TestTableSet::pagingSmallerThanTheSet()
     QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QStringLiteral("25"));
     QCOMPARE(f->value(QStringLiteral("SELECT MIN(ID) || '-' || MAX(ID) FROM DEMO")), QStringLiteral("1-25"));
     QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM FILES_DEMO WHERE UPLOAD_OK = 1")), QStringLiteral("3"));
+
+    // Files already in the store are not asked for again, unless every file is to be sent again.
+    QVERIFY(CancelTableSet(f->services(), f->form.get(), kPut));
+    f->clearLog();
+    QVERIFY(checkOut(f->form.get()));
+    QVERIFY(!f->sentCommands().contains(QStringLiteral("DOWNLOAD_FILES")));
+    QVERIFY(CancelTableSet(f->services(), f->form.get(), kPut));
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("FileReSend"), QStringLiteral("True"));
+    f->clearLog();
+    QVERIFY(checkOut(f->form.get()));
+    QCOMPARE(f->sentCommands().count(QStringLiteral("DOWNLOAD_FILES")), 1);
+    QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM FILES_DEMO WHERE UPLOAD_OK = 1")), QStringLiteral("3"));
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("FileReSend"), QStringLiteral("False"));
 
     // A paged table answer: the same parameters with every page.
     QVERIFY(f->exec(QStringLiteral("DELETE FROM DEMO")));
@@ -633,7 +663,41 @@ void TestTableSet::partWithoutRowsWhileMoreFollow()
     f->gateway->EndTransfer(f->form.get());
     QCOMPARE(f->sentCommands().size(), 1);
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
+
+    // A page that announces no count is stored, and is the last.
+    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"),
+                                QStringLiteral("RETURN_VALUE:<A><TABLE Name=\"DEMO\" Command=\"PartInsert\" "
+                                               "RowsCount=\"0\"><ROW id=\"2\" name=\"page\"/></TABLE></A>"),
+                                -1));
+    QVERIFY(f->gateway->BeginTransfer(f->form.get()));
+    f->clearLog();
+    f->gateway->SelectScript(QStringLiteral("sc_table.php"));
+    QVERIFY(f->gateway->LoadServerTable(QStringLiteral("TEST_LOAD_TABLE"), 0));
+    f->gateway->EndTransfer(f->form.get());
+    QCOMPARE(f->sentCommands().size(), 1);
+    QCOMPARE(f->value(QStringLiteral("SELECT NAME FROM DEMO WHERE ID = 2")), QStringLiteral("page"));
+    QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QStringLiteral("4"));
     QVERIFY(f->server.clearSwitch());
+}
+
+void TestTableSet::brokenPartLeavesTheSetAsItWas()
+{
+    fillDemo(4);
+    const QStringList before = f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
+    // Two rows a part: the first part comes as it should, the second is cut off.
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("2"));
+    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"),
+                                QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"6\" "
+                                               "HappyEnd=\"False\"><TABLES><TABLE Name=\"DEMO\"><ROW id=\"3\""),
+                                1, 0, 2));
+    ModalLayer::pushBoxAnswer(IdNo);
+    f->clearLog();
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("UnknowAnswer")});
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "GET_TABLES"}));
+    // The first part's rows went with the failed download: the set is as it was.
+    QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
+    QVERIFY(!readOnlyButton(f->form.get())->isEnabled());
 }
 
 void TestTableSet::tableNotInTheLocalSchema()

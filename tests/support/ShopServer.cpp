@@ -104,13 +104,14 @@ void ShopServer::stop()
     }
 }
 
-bool ShopServer::setSwitch(const QString &mode, const QString &value, int count, int delayMs)
+bool ShopServer::setSwitch(const QString &mode, const QString &value, int count, int delayMs, int skip)
 {
     QJsonObject o;
     o.insert(QStringLiteral("mode"), mode);
     o.insert(QStringLiteral("value"), value);
     o.insert(QStringLiteral("count"), count);
     o.insert(QStringLiteral("delay_ms"), delayMs);
+    o.insert(QStringLiteral("skip"), skip);
     QSaveFile f(m_data.filePath(QStringLiteral("test_switch.json")));
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson()) > 0 && f.commit();
 }

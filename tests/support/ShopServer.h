@@ -30,8 +30,9 @@ public:
     static QString cyrillicPassword() { return QStringLiteral("пароль"); }
 
     // The next count answers (-1: all) misbehave: "keyword" (the value as the answer), "empty", "junk",
-    // "corrupt_zip" (value "ZIP_FILE" or "ZIP_RESULT"), "delay" (delayMs, then the usual answer).
-    bool setSwitch(const QString &mode, const QString &value = QString(), int count = 1, int delayMs = 0);
+    // "corrupt_zip" (value "ZIP_FILE" or "ZIP_RESULT"), "delay" (delayMs, then the usual answer); the first
+    // skip answers pass as usual.
+    bool setSwitch(const QString &mode, const QString &value = QString(), int count = 1, int delayMs = 0, int skip = 0);
     // Back to plain answers; the test commands stay on.
     bool clearSwitch() { return setSwitch(QStringLiteral("none")); }
 

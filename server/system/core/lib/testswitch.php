@@ -2,7 +2,8 @@
 // The switch with which tests make the next answers misbehave. It is off unless the data folder holds the
 // file test_switch.json, which only tests write:
 //   {"mode": "none" | "keyword" | "empty" | "junk" | "corrupt_zip" | "delay",
-//    "value": text, "count": answers it applies to (-1: all), "delay_ms": for "delay"}
+//    "value": text, "count": answers it applies to (-1: all), "delay_ms": for "delay",
+//    "skip": answers that pass as usual before the switch applies}
 // "keyword" answers the value as it stands, "junk" the value or two letters, "corrupt_zip" a ZIP_RESULT
 // (or, with the value "ZIP_FILE", a ZIP_FILE) whose archive is broken, "delay" waits and then answers
 // as usual. While the file exists the test commands (TEST_*) are served too.
@@ -29,6 +30,13 @@ function test_switch_take(): ?array
     try {
         $s = json_decode((string)@file_get_contents($file), true);
         if (!is_array($s) || ($s['mode'] ?? 'none') === 'none') {
+            return null;
+        }
+        $skip = (int)($s['skip'] ?? 0);
+        if ($skip > 0) {
+            $s['skip'] = $skip - 1;
+            file_put_contents($file . '.tmp', json_encode($s));
+            rename($file . '.tmp', $file);
             return null;
         }
         $count = (int)($s['count'] ?? -1);
