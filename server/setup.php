@@ -1,22 +1,19 @@
 <?php
-// Creates the demo shop in the data folder when it has no shop database yet. Every file in schema/ is one
-// area of the shop, run in name order: "*.sql" files as they stand, "*.php" files with $db (PDO) and
-// $codePage (the wire code page) in scope.
+// Brings the shop database in the data folder up to date: a folder without one gets the demo shop, and a
+// shop made by an earlier server gets the areas added since. Every file in schema/ is one area of the
+// shop, run once, in name order: "*.sql" files as they stand, "*.php" files with $db (PDO) and $codePage
+// (the wire code page) in scope. Table schema_parts records which have run.
 require __DIR__ . '/system/core/lib/config.php';
 
-$file = shop_database_file();
-if (is_file($file)) {
-    exit(0);
+function schema_parts(): array
+{
+    $parts = glob(__DIR__ . '/schema/*.{sql,php}', GLOB_BRACE);
+    sort($parts, SORT_STRING);
+    return $parts;
 }
-$temp = $file . '.new';
-@unlink($temp);
-$db = new PDO('sqlite:' . $temp);
-$db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
-$codePage = shop_code_page();
-$parts = glob(__DIR__ . '/schema/*.{sql,php}', GLOB_BRACE);
-sort($parts, SORT_STRING);
-$db->beginTransaction();
-foreach ($parts as $part) {
+
+function run_schema_part(PDO $db, string $codePage, string $part): void
+{
     if (str_ends_with($part, '.sql')) {
         $db->exec(file_get_contents($part));
     } else {
@@ -24,8 +21,66 @@ foreach ($parts as $part) {
             require $part;
         })();
     }
+    $db->prepare('INSERT INTO schema_parts (name) VALUES (?)')->execute([basename($part)]);
+}
+
+function open_shop(string $file): PDO
+{
+    $db = new PDO('sqlite:' . $file);
+    $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+    $db->exec('PRAGMA busy_timeout = 5000');
+    return $db;
+}
+
+const SCHEMA_RECORD = 'CREATE TABLE schema_parts (name TEXT PRIMARY KEY)';
+
+$file = shop_database_file();
+$codePage = shop_code_page();
+@mkdir(shop_files_folder(), 0777, true);
+
+if (is_file($file)) {
+    $db = open_shop($file);
+    $recorded = $db->query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_parts'")
+        ->fetchColumn() > 0;
+    if ($recorded) {
+        $done = array_flip($db->query('SELECT name FROM schema_parts')->fetchAll(PDO::FETCH_COLUMN));
+        foreach (schema_parts() as $part) {
+            if (isset($done[basename($part)])) {
+                continue;
+            }
+            // Each area in a transaction of its own: one that fails leaves the shop as it was before it.
+            $db->beginTransaction();
+            try {
+                run_schema_part($db, $codePage, $part);
+                $db->commit();
+            } catch (Throwable $e) {
+                $db->rollBack();
+                fwrite(STDERR, 'setup: ' . basename($part) . ': ' . $e->getMessage() . "\n");
+                exit(1);
+            }
+        }
+        exit(0);
+    }
+    // Made before the record existed: which areas it has is unknown, so it is kept aside and a new demo
+    // shop is made.
+    $db = null;
+    $aside = $file . '.old-' . date('Ymd-His');
+    foreach (['', '-wal', '-shm'] as $suffix) {
+        if (is_file($file . $suffix)) {
+            rename($file . $suffix, $aside . $suffix);
+        }
+    }
+    fwrite(STDERR, "setup: the shop database was made by an earlier server; kept as $aside\n");
+}
+
+$temp = $file . '.new';
+@unlink($temp);
+$db = open_shop($temp);
+$db->beginTransaction();
+$db->exec(SCHEMA_RECORD);
+foreach (schema_parts() as $part) {
+    run_schema_part($db, $codePage, $part);
 }
 $db->commit();
 $db = null;
 rename($temp, $file);
-@mkdir(shop_files_folder(), 0777, true);

@@ -120,8 +120,18 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TFMai
 
 TFMain::~TFMain()
 {
+    FbDatabase::setStopSignalHandler({});
     if (FMain == this)
         FMain = nullptr;
+}
+
+void TFMain::closeOnStopSignal()
+{
+    if (m_closingOnSignal)
+        return;
+    m_closingOnSignal = true;
+    close();
+    m_closingOnSignal = false;
 }
 
 QList<TFMain::ActionInfo> TFMain::actionTable()
@@ -253,6 +263,7 @@ void TFMain::WriteShopIni(const QString &section, const QString &key, const QStr
 
 void TFMain::FormCreate()
 {
+    FbDatabase::setStopSignalHandler([this] { closeOnStopSignal(); });
     try {
         Registry::writeInteger(Registry::LocalMachine, IsWow64() ? kBrowserEmulation64 : kBrowserEmulation,
                                QStringLiteral("KShop.exe"), 11000);

@@ -73,6 +73,8 @@ public:
 
     // Closes the tool windows in bar order; false when one stays open (its tab is still there).
     bool CloseToolWindows();
+    // A stop signal (SIGTERM, SIGINT) closes the program as its close button does, one at a time.
+    void closeOnStopSignal();
     void AShopReestrExecute();
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -92,6 +94,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_closingOnSignal = false;
     struct ActionInfo
     {
         const char *name;

@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,30 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Runs PHP with the server's data folder set; the exit code, or -1 when it does not run.
+int runPhp(const QString &dataFolder, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess php;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KSHOP_SERVER_DATA"), dataFolder);
+    php.setProcessEnvironment(env);
+    php.start(QStringLiteral("php"), args);
+    if (!php.waitForFinished(60000) || php.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = php.readAllStandardOutput().trimmed();
+    return php.exitCode();
+}
+
+// One value of a query on the server's shop database.
+QByteArray shopValue(const QString &dataFolder, const QString &sql)
+{
+    QByteArray out;
+    const QString code = QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
+                                        "echo $d->query($argv[1])->fetchColumn();");
+    return runPhp(dataFolder, {QStringLiteral("-r"), code, QStringLiteral("--"), sql}, &out) == 0 ? out : "<failed>";
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -64,6 +89,7 @@ private slots:
     void badAnswers();
     void serverDown();
     void characterOutsideTheCodePage();
+    void shopOfAnEarlierServerBroughtUpToDate();
 
 private:
     Answer send(const QString &command, const QString &options = QString(), const QStringList &params = {},
@@ -381,6 +407,53 @@ void TestServer::characterOutsideTheCodePage()
     QCOMPARE(a.text, QStringLiteral("中"));
     QCOMPARE(m_engine->log().lines().size(), lines + 2);
     QVERIFY(!m_engine->busy());
+}
+
+// A shop made by a server that lacked the newest area gets it at the next start, each area runs once, and a
+// shop made before areas were recorded is kept aside for a new one.
+void TestServer::shopOfAnEarlierServerBroughtUpToDate()
+{
+    const QString server = QStringLiteral(KSHOP_SOURCE_DIR "/server");
+    QStringList parts = QDir(server + QStringLiteral("/schema")).entryList({"*.sql", "*.php"}, QDir::Files, QDir::Name);
+    QVERIFY(parts.size() > 2);
+    const QString newest = parts.last().section(QLatin1Char('_'), 0, 0) + QLatin1Char('_');
+
+    QTemporaryDir earlier;
+    QVERIFY(QDir().mkpath(earlier.filePath(QStringLiteral("schema"))));
+    QVERIFY(QFile::copy(server + QStringLiteral("/setup.php"), earlier.filePath(QStringLiteral("setup.php"))));
+    QVERIFY(QFile::link(server + QStringLiteral("/system"), earlier.filePath(QStringLiteral("system"))));
+    int earlierParts = 0;
+    for (const QString &part : parts) {
+        if (part.startsWith(newest))
+            continue;
+        QVERIFY(QFile::copy(server + QStringLiteral("/schema/") + part, earlier.filePath(QStringLiteral("schema/") + part)));
+        ++earlierParts;
+    }
+
+    QTemporaryDir data;
+    QCOMPARE(runPhp(data.path(), {earlier.filePath(QStringLiteral("setup.php"))}), 0);
+    QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(earlierParts));
+    const QByteArray users = shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM users"));
+    QVERIFY(users.toInt() > 0);
+    QVERIFY(runPhp(data.path(), {QStringLiteral("-r"),
+                                 QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
+                                                "$d->exec(\"UPDATE users SET name = 'kept' WHERE id = 1\");")}) == 0);
+
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(runPhp(data.path(), {server + QStringLiteral("/setup.php")}), 0);
+        QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(parts.size()));
+        QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM users")), users);
+        QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT name FROM users WHERE id = 1")), QByteArray("kept"));
+    }
+
+    QTemporaryDir legacy;
+    QCOMPARE(runPhp(legacy.path(), {QStringLiteral("-r"),
+                                    QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
+                                                   "$d->exec('CREATE TABLE users (id INTEGER PRIMARY KEY)');")}),
+             0);
+    QCOMPARE(runPhp(legacy.path(), {server + QStringLiteral("/setup.php")}), 0);
+    QCOMPARE(shopValue(legacy.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(parts.size()));
+    QCOMPARE(QDir(legacy.path()).entryList({"shop.sqlite.old-*"}, QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

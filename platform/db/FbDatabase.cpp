@@ -7,6 +7,8 @@
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <ibase.h>
@@ -35,7 +37,37 @@ FbError localError(const QString &text)
     return e;
 }
 
+QMutex stopSignalMutex;
+std::function<void()> stopSignalHandler;
+
+// Runs on the engine's shutdown thread; a non-zero answer to the confirmation call cancels the shutdown.
+int onEngineShutdown(int reason, int mask, void *)
+{
+    if (mask != fb_shut_confirmation || reason != fb_shutrsn_signal)
+        return 0;
+    std::function<void()> handler;
+    {
+        QMutexLocker lock(&stopSignalMutex);
+        handler = stopSignalHandler;
+    }
+    if (!handler || !QCoreApplication::instance())
+        return 0;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), handler, Qt::QueuedConnection);
+    return 1;
+}
+
 } // namespace
+
+void FbDatabase::setStopSignalHandler(std::function<void()> handler)
+{
+    static bool registered = false;
+    QMutexLocker lock(&stopSignalMutex);
+    stopSignalHandler = std::move(handler);
+    if (!registered) {
+        ISC_STATUS_ARRAY status;
+        registered = fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr) == 0;
+    }
+}
 
 FbDatabase::FbDatabase(QObject *parent) : QObject(parent)
 {

@@ -25,6 +25,11 @@ public:
     explicit FbDatabase(QObject *parent = nullptr);
     ~FbDatabase() override;
 
+    // Firebird's client catches SIGINT and SIGTERM and shuts its engine down, which leaves the program
+    // running without its databases. With a handler set, such a signal keeps the engine and calls the
+    // handler on the main thread instead; an empty handler gives the signal back to the engine.
+    static void setStopSignalHandler(std::function<void()> handler);
+
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
     void setUser(const QString &user) { m_user = user; }
