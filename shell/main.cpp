@@ -8,7 +8,10 @@
 #include "shell/TFErrorReport.h"
 #include "shell/TFMain.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +20,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setApplicationName(QStringLiteral("Korvan Shop 6"));
     KShopApplication app(argc, argv);
+    // The standard buttons of message boxes speak the desktop's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     FAbout = new TFAbout;
     FAbout->show();
