@@ -515,8 +515,7 @@ TableSetServices TFMain::tableSetServices()
     return TableSetServices{FServerGo, &m_settings, {}};
 }
 
-bool TFMain::CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId,
-                              quint8 flags)
+bool TFMain::CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId, quint8 flags)
 {
     return ::CheckOutTableSet(tableSetServices(), form, getName, putName, userId, flags);
 }

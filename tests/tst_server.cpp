@@ -62,12 +62,22 @@ int runPhp(const QString &dataFolder, const QStringList &args, QByteArray *out =
     return php.exitCode();
 }
 
-// One value of a query on the server's shop database.
+// A statement on the server's shop database (made when missing), and one value of a query on it.
+QString onShop(const QString &php)
+{
+    return QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');") + php;
+}
+
+bool shopExec(const QString &dataFolder, const QString &sql)
+{
+    return runPhp(dataFolder, {QStringLiteral("-r"), onShop(QStringLiteral("$d->exec($argv[1]);")),
+                               QStringLiteral("--"), sql}) == 0;
+}
+
 QByteArray shopValue(const QString &dataFolder, const QString &sql)
 {
     QByteArray out;
-    const QString code = QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
-                                        "echo $d->query($argv[1])->fetchColumn();");
+    const QString code = onShop(QStringLiteral("echo $d->query($argv[1])->fetchColumn();"));
     return runPhp(dataFolder, {QStringLiteral("-r"), code, QStringLiteral("--"), sql}, &out) == 0 ? out : "<failed>";
 }
 
@@ -426,33 +436,32 @@ void TestServer::shopOfAnEarlierServerBroughtUpToDate()
     for (const QString &part : parts) {
         if (part.startsWith(newest))
             continue;
-        QVERIFY(QFile::copy(server + QStringLiteral("/schema/") + part, earlier.filePath(QStringLiteral("schema/") + part)));
+        QVERIFY(QFile::copy(server + QStringLiteral("/schema/") + part,
+                            earlier.filePath(QStringLiteral("schema/") + part)));
         ++earlierParts;
     }
 
     QTemporaryDir data;
     QCOMPARE(runPhp(data.path(), {earlier.filePath(QStringLiteral("setup.php"))}), 0);
-    QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(earlierParts));
+    QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")),
+             QByteArray::number(earlierParts));
     const QByteArray users = shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM users"));
     QVERIFY(users.toInt() > 0);
-    QVERIFY(runPhp(data.path(), {QStringLiteral("-r"),
-                                 QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
-                                                "$d->exec(\"UPDATE users SET name = 'kept' WHERE id = 1\");")}) == 0);
+    QVERIFY(shopExec(data.path(), QStringLiteral("UPDATE users SET name = 'kept' WHERE id = 1")));
 
     for (int run = 0; run < 2; ++run) {
         QCOMPARE(runPhp(data.path(), {server + QStringLiteral("/setup.php")}), 0);
-        QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(parts.size()));
+        QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")),
+                 QByteArray::number(parts.size()));
         QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT COUNT(*) FROM users")), users);
         QCOMPARE(shopValue(data.path(), QStringLiteral("SELECT name FROM users WHERE id = 1")), QByteArray("kept"));
     }
 
     QTemporaryDir legacy;
-    QCOMPARE(runPhp(legacy.path(), {QStringLiteral("-r"),
-                                    QStringLiteral("$d = new PDO('sqlite:' . getenv('KSHOP_SERVER_DATA') . '/shop.sqlite');"
-                                                   "$d->exec('CREATE TABLE users (id INTEGER PRIMARY KEY)');")}),
-             0);
+    QVERIFY(shopExec(legacy.path(), QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY)")));
     QCOMPARE(runPhp(legacy.path(), {server + QStringLiteral("/setup.php")}), 0);
-    QCOMPARE(shopValue(legacy.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")), QByteArray::number(parts.size()));
+    QCOMPARE(shopValue(legacy.path(), QStringLiteral("SELECT COUNT(*) FROM schema_parts")),
+             QByteArray::number(parts.size()));
     QCOMPARE(QDir(legacy.path()).entryList({"shop.sqlite.old-*"}, QDir::Files).size(), 1);
 }
 
