@@ -3,16 +3,14 @@
 // each in one transaction. Prints both times and, on its last line, their ratio.
 
 #include "TestSupport.h"
+#include "support/BareInsert.h"
 
 #include "platform/db/FbDataSet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <ibase.h>
-
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -72,63 +70,34 @@ double bareRun(int rows)
     TempDatabase t;
     if (!t.ok() || !t.exec(QString::fromLatin1(kTable)))
         return -1;
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle tr = 0;
-    isc_stmt_handle stmt = 0;
     QElapsedTimer timer;
     timer.start();
-    if (isc_start_transaction(st, &tr, 1, t.db().handle(), 0, nullptr) ||
-        isc_dsql_allocate_statement(st, t.db().handle(), &stmt))
+    BareInsert insert(t.db(),
+                      "INSERT INTO BULK (ID, TOPIC_ID, QTY, PRICE, OLD_PRICE, CREATED, CHANGED, NAME, CODE, NOTE) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      10);
+    if (!insert.ok())
         return -1;
-    const char *sql = "INSERT INTO BULK (ID, TOPIC_ID, QTY, PRICE, OLD_PRICE, CREATED, CHANGED, NAME, CODE, NOTE) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    if (isc_dsql_prepare(st, &tr, &stmt, 0, sql, 1, nullptr))
-        return -1;
-    std::vector<char> daBuf(XSQLDA_LENGTH(10));
-    auto *da = reinterpret_cast<XSQLDA *>(daBuf.data());
-    da->version = SQLDA_VERSION1;
-    da->sqln = 10;
-    if (isc_dsql_describe_bind(st, &stmt, 1, da))
-        return -1;
-    ISC_LONG id, topic, qty;
-    double price, oldPrice;
-    ISC_TIMESTAMP created, changed;
-    char name[104], code[24], note[204];
-    short nulls[10] = {};
-    void *data[10] = {&id, &topic, &qty, &price, &oldPrice, &created, &changed, name, code, note};
-    for (int i = 0; i < 10; ++i) {
-        da->sqlvar[i].sqldata = static_cast<char *>(data[i]);
-        da->sqlvar[i].sqlind = &nulls[i];
-        da->sqlvar[i].sqltype |= 1;
-    }
     const QDateTime base(QDate(2026, 1, 1), QTime(9, 30));
-    auto stamp = [](const QDateTime &dt, ISC_TIMESTAMP *ts) {
-        ts->timestamp_date = ISC_DATE(dt.date().toJulianDay() - 2400001);
-        ts->timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
-    };
-    auto text = [](XSQLVAR &v, char *buf, const QByteArray &bytes) {
-        std::memcpy(buf, bytes.constData(), size_t(bytes.size()));
-        v.sqltype = SQL_TEXT | 1;
-        v.sqllen = short(bytes.size());
+    auto stamp = [](const QDateTime &dt) {
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - 2400001);
+        ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
+        return ts;
     };
     for (int i = 1; i <= rows; ++i) {
-        id = i;
-        topic = i % 500;
-        qty = i % 17;
-        price = 10.0 + i * 0.01;
-        oldPrice = 12.5;
-        stamp(base.addSecs(i), &created);
-        stamp(base, &changed);
-        text(da->sqlvar[7], name, nameOf(i).toUtf8());
-        text(da->sqlvar[8], code, QStringLiteral("C%1").arg(i).toUtf8());
-        text(da->sqlvar[9], note, QByteArrayLiteral("note"));
-        if (isc_dsql_execute(st, &tr, &stmt, 1, da)) {
-            isc_print_status(st);
+        const bool bound =
+            insert.set(0, ISC_LONG(i)) && insert.set(1, ISC_LONG(i % 500)) && insert.set(2, ISC_LONG(i % 17)) &&
+            insert.set(3, 10.0 + i * 0.01) && // NUMERIC(15,2) is a double in dialect 1
+            insert.set(4, 12.5) && insert.set(5, stamp(base.addSecs(i))) && insert.set(6, stamp(base)) &&
+            insert.setText(7, nameOf(i).toUtf8()) && insert.setText(8, QStringLiteral("C%1").arg(i).toUtf8()) &&
+            insert.setText(9, QByteArrayLiteral("note"));
+        if (!bound || !insert.execute()) {
+            insert.printError();
             return -1;
         }
     }
-    isc_dsql_free_statement(st, &stmt, DSQL_drop);
-    if (isc_commit_transaction(st, &tr))
+    if (!insert.commit())
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
 }

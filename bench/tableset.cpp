@@ -8,6 +8,7 @@
 
 #include "GatewayFixture.h"
 #include "TestSupport.h"
+#include "support/BareInsert.h"
 
 #include "platform/db/FbDatabase.h"
 #include "platform/ui/ModalLayer.h"
@@ -17,12 +18,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <ibase.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -42,53 +41,27 @@ double bareInsert(int rows)
     if (!t.ok() || !script.open(QIODevice::ReadOnly) || !t.exec(QString::fromUtf8(script.readAll())) ||
         !t.update().commit())
         return -1;
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle tr = 0;
-    isc_stmt_handle stmt = 0;
     QElapsedTimer timer;
     timer.start();
-    if (isc_start_transaction(st, &tr, 1, t.db().handle(), 0, nullptr) ||
-        isc_dsql_allocate_statement(st, t.db().handle(), &stmt))
+    BareInsert insert(t.db(), "INSERT INTO DEMO (ID, NAME, PRICE, MADE, NOTE, POS) VALUES (?, ?, ?, ?, ?, ?)", 6);
+    if (!insert.ok())
         return -1;
-    const char *sql = "INSERT INTO DEMO (ID, NAME, PRICE, MADE, NOTE, POS) VALUES (?, ?, ?, ?, ?, ?)";
-    if (isc_dsql_prepare(st, &tr, &stmt, 0, sql, 1, nullptr))
-        return -1;
-    std::vector<char> daBuf(XSQLDA_LENGTH(6));
-    auto *da = reinterpret_cast<XSQLDA *>(daBuf.data());
-    da->version = SQLDA_VERSION1;
-    da->sqln = 6;
-    if (isc_dsql_describe_bind(st, &stmt, 1, da))
-        return -1;
-    ISC_LONG id, pos;
-    double price;
-    ISC_TIMESTAMP made;
-    char name[404], note[804];
-    short nulls[6] = {};
-    void *data[6] = {&id, name, &price, &made, note, &pos};
-    for (int i = 0; i < 6; ++i) {
-        da->sqlvar[i].sqldata = static_cast<char *>(data[i]);
-        da->sqlvar[i].sqlind = &nulls[i];
-        da->sqlvar[i].sqltype |= 1;
-    }
-    auto text = [](XSQLVAR &v, char *buf, const QByteArray &bytes) {
-        std::memcpy(buf, bytes.constData(), size_t(bytes.size()));
-        v.sqltype = SQL_TEXT | 1;
-        v.sqllen = short(bytes.size());
-    };
     for (int i = 1; i <= rows; ++i) {
-        id = i;
-        pos = i;
-        price = 10 + i / 100.0;
         const qint64 secs = 1700000000 + qint64(i) * 61;
+        ISC_TIMESTAMP made;
         made.timestamp_date = ISC_DATE(secs / 86400 + 40587);
         made.timestamp_time = ISC_TIME(secs % 86400) * 10000;
-        text(da->sqlvar[1], name, QStringLiteral("Товар номер %1").arg(i).toUtf8());
-        nulls[4] = i % 3 == 0 ? -1 : 0;
-        text(da->sqlvar[4], note, QStringLiteral("примечание %1").arg(i).toUtf8());
-        if (isc_dsql_execute(st, &tr, &stmt, 1, da))
+        bool bound = insert.set(0, ISC_LONG(i)) &&
+                     insert.setText(1, QStringLiteral("Товар номер %1").arg(i).toUtf8()) &&
+                     insert.set(2, 10 + i / 100.0) && insert.set(3, made) && insert.set(5, ISC_LONG(i));
+        if (i % 3 == 0)
+            insert.setNull(4);
+        else
+            bound = bound && insert.setText(4, QStringLiteral("примечание %1").arg(i).toUtf8());
+        if (!bound || !insert.execute())
             return -1;
     }
-    if (isc_dsql_free_statement(st, &stmt, DSQL_drop) || isc_commit_transaction(st, &tr))
+    if (!insert.commit())
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
 }

@@ -24,14 +24,6 @@ function run_schema_part(PDO $db, string $codePage, string $part): void
     $db->prepare('INSERT INTO schema_parts (name) VALUES (?)')->execute([basename($part)]);
 }
 
-function open_shop(string $file): PDO
-{
-    $db = new PDO('sqlite:' . $file);
-    $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
-    $db->exec('PRAGMA busy_timeout = 5000');
-    return $db;
-}
-
 const SCHEMA_RECORD = 'CREATE TABLE schema_parts (name TEXT PRIMARY KEY)';
 
 $file = shop_database_file();
@@ -39,7 +31,7 @@ $codePage = shop_code_page();
 @mkdir(shop_files_folder(), 0777, true);
 
 if (is_file($file)) {
-    $db = open_shop($file);
+    $db = open_database($file);
     $recorded = $db->query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_parts'")
         ->fetchColumn() > 0;
     if ($recorded) {
@@ -75,7 +67,7 @@ if (is_file($file)) {
 
 $temp = $file . '.new';
 @unlink($temp);
-$db = open_shop($temp);
+$db = open_database($temp);
 $db->beginTransaction();
 $db->exec(SCHEMA_RECORD);
 foreach (schema_parts() as $part) {

@@ -93,31 +93,15 @@ void GridSelectKeys(DBGrid *grid, FbDataSet *dataSet, int &key, Qt::KeyboardModi
             rows.go(rows.first());
     };
 
-    if (key == Qt::Key_A && ctrl) {
+    if ((key == Qt::Key_A && ctrl) || (key == Qt::Key_Plus && keypad)) {
         grid->selectAllRows();
         key = 0;
     }
-    if (key == Qt::Key_Plus && keypad) {
-        grid->selectAllRows();
-        key = 0;
-    }
-    if (key == Qt::Key_Escape) {
+    if (key == Qt::Key_Escape || (key == Qt::Key_Q && ctrl) || (key == Qt::Key_Minus && keypad)) {
         grid->clearSelectedRows();
         key = 0;
     }
-    if (key == Qt::Key_Q && ctrl) {
-        grid->clearSelectedRows();
-        key = 0;
-    }
-    if (key == Qt::Key_Minus && keypad) {
-        grid->clearSelectedRows();
-        key = 0;
-    }
-    if (key == Qt::Key_I && ctrl) {
-        invert();
-        key = 0;
-    }
-    if (key == Qt::Key_Asterisk && keypad) {
+    if ((key == Qt::Key_I && ctrl) || (key == Qt::Key_Asterisk && keypad)) {
         invert();
         key = 0;
     }
@@ -248,14 +232,30 @@ void DeleteSelectedRows(FbDataSet *dataSet, DBGrid *grid, QProgressBar *progress
         busy->setBusy(false);
 }
 
-void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid)
+namespace {
+
+// The rows a move takes (the current one when none is selected), with the controls held; empty when
+// there is nothing to move.
+QList<FbDataSet::Bookmark> rowsToMove(FbDataSet *dataSet, DBGrid *grid)
 {
     if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->post())
-        return;
+        return {};
     if (grid->selectedCount() == 0)
         grid->setSelected(dataSet->bookmark(), true);
     dataSet->disableControls();
-    const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
+    const QList<FbDataSet::Bookmark> rows = grid->selectedRows();
+    if (rows.isEmpty())
+        dataSet->enableControls();
+    return rows;
+}
+
+} // namespace
+
+void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid)
+{
+    const QList<FbDataSet::Bookmark> selected = rowsToMove(dataSet, grid);
+    if (selected.isEmpty())
+        return;
     const FbDataSet::Bookmark keep = selected.first();
     int previous = 0;
     for (FbDataSet::Bookmark b : selected) {
@@ -272,12 +272,9 @@ void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid)
 
 void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid)
 {
-    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->post())
+    const QList<FbDataSet::Bookmark> selected = rowsToMove(dataSet, grid);
+    if (selected.isEmpty())
         return;
-    if (grid->selectedCount() == 0)
-        grid->setSelected(dataSet->bookmark(), true);
-    dataSet->disableControls();
-    const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
     const FbDataSet::Bookmark keep = selected.last();
     const int count = dataSet->recordCount();
     int previous = count + 1;

@@ -77,15 +77,7 @@ private:
 
 bool TestMainWindow::startShop(ProgramFixture &f, const QString &name)
 {
-    const QString shop = f.shopFolder(name);
-    f.writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.createWindows();
-    FConnectParam->params().connection.password = QStringLiteral("x");
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->reject();
-        return int(QDialog::Rejected);
-    });
+    f.prepareShop(name);
     return f.main()->FormShow();
 }
 

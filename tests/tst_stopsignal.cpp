@@ -4,16 +4,13 @@
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 
-#include "exchange/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
-#include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TFMain.h"
 #include "shell/TFToolWindow.h"
 
-#include <QDialog>
 #include <QTest>
 #include <QThread>
 
@@ -68,15 +65,7 @@ void TestStopSignal::signalReachesTheHandlerAndKeepsTheDatabase()
 void TestStopSignal::signalClosesTheProgramAsItsCloseButtonDoes()
 {
     ProgramFixture f;
-    const QString shop = f.shopFolder();
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Demo=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.createWindows();
-    FConnectParam->params().connection.password = QStringLiteral("x");
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->reject();
-        return int(QDialog::Rejected);
-    });
+    f.prepareShop();
     // The first show opens the shop's database.
     f.main()->show();
     QTRY_VERIFY(DMMain->FIBDatabase->isConnected());

@@ -11,6 +11,7 @@
 #include "shell/TFMain.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -115,4 +116,17 @@ void ProgramFixture::createWindows()
 TFMain *ProgramFixture::main() const
 {
     return m_main.get();
+}
+
+void ProgramFixture::prepareShop(const QString &name)
+{
+    const QString shop = shopFolder(name);
+    writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
+    writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    createWindows();
+    FConnectParam->params().connection.password = QStringLiteral("x");
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
 }

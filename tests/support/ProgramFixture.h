@@ -33,6 +33,9 @@ public:
     // splash time).
     void createWindows();
     TFMain *main() const;
+    // A shop of that name as the current shop, the windows created, a password given and the question of
+    // the connection settings answered in advance: the first show then opens the shop's database.
+    void prepareShop(const QString &name = QStringLiteral("Demo"));
 
 private:
     QTemporaryDir m_dir;

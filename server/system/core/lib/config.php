@@ -27,6 +27,15 @@ function shop_code_page(): string
     return $cp === false || $cp === '' ? 'windows-1251' : $cp;
 }
 
+// An SQLite file that raises on errors and waits for other writers.
+function open_database(string $file): PDO
+{
+    $db = new PDO('sqlite:' . $file);
+    $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+    $db->exec('PRAGMA busy_timeout = 5000');
+    return $db;
+}
+
 function shop_db(): PDO
 {
     static $db = null;
@@ -35,10 +44,8 @@ function shop_db(): PDO
         if (!is_file($file)) {
             throw new RuntimeException('The shop database is missing; run server/setup.php');
         }
-        $db = new PDO('sqlite:' . $file);
-        $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+        $db = open_database($file);
         $db->setAttribute(PDO::ATTR_DEFAULT_FETCH_MODE, PDO::FETCH_ASSOC);
-        $db->exec('PRAGMA busy_timeout = 5000');
         $db->exec('PRAGMA journal_mode = WAL');
     }
     return $db;
