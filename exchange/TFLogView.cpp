@@ -1,6 +1,7 @@
 #include "TFLogView.h"
 
 #include "platform/ui/ModalLayer.h"
+#include "shell/WindowRegistry.h"
 #include "ui_TFLogView.h"
 
 #include <QFileDialog>
@@ -10,6 +11,14 @@
 #include <QScrollBar>
 
 TFLogView *FLogView = nullptr;
+
+namespace {
+// The start-up creates the log; the strip's action shows it.
+[[maybe_unused]] const bool registered = WindowRegistry::add(QStringLiteral("ALogView"), []() {
+    if (FLogView)
+        FLogView->show();
+});
+} // namespace
 
 TFLogView::TFLogView(const LanguageContext &language, QWidget *parent)
     : TFToolWindow(parent), ui(std::make_unique<Ui::TFLogView>())

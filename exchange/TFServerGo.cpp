@@ -1,17 +1,12 @@
 #include "TFServerGo.h"
 
 #include "exchange/ConnectParams.h"
-#include "exchange/TFLogView.h"
+#include "exchange/RowTransfer.h"
 #include "exchange/TableAnswer.h"
-#include "exchange/TableSetPart.h"
-#include "exchange/UploadPlan.h"
+#include "exchange/TableSetTransfer.h"
+#include "exchange/TFLogView.h"
 #include "exchange/XmlBody.h"
 #include "exchange/XmlElement.h"
-#include "exchange/XmlScanner.h"
-#include "platform/db/FbDataSet.h"
-#include "platform/db/FbDatabase.h"
-#include "platform/db/FbQuery.h"
-#include "platform/db/FbTransaction.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/BusyFlag.h"
 #include "shell/FileStore.h"
@@ -19,13 +14,10 @@
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
 #include "shell/TextRoutines.h"
-#include "shell/WindowLooks.h"
 #include "ui_TFServerGo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QScreen>
 #include <QThread>
 
@@ -33,32 +25,9 @@ TFServerGo *FServerGo = nullptr;
 
 namespace {
 
-const QString kTableScript = QStringLiteral("sc_table.php");
 // What LangMessage returns when the language set lacks the key: no box was shown.
 const int kNoText = 3;
 const QString kDataTransfer = QStringLiteral("DataTransfer");
-
-// A row names a file of the store when it has an upload time (its folder) and a plain file name, never a
-// path that could lead out of the store.
-bool namesStoreFile(const QDateTime &uploadTime, const QString &name)
-{
-    return uploadTime.isValid() && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-int childElementCount(const QDomElement &e)
-{
-    int n = 0;
-    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        ++n;
-    return n;
-}
-
-bool isFilesTable(const QString &serverTable)
-{
-    return serverTable.startsWith(QLatin1String("files_"), Qt::CaseInsensitive) ||
-           serverTable.startsWith(QLatin1String("u_files_"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -635,80 +604,6 @@ void TFServerGo::ReportProgress(int kind, qint64 number, const QString &stageKey
     }
 }
 
-namespace {
-
-// A row of a files table as the transfers need it.
-struct FileRow
-{
-    qint64 id = 0;
-    QDateTime uploadTime;
-    QString fileName;
-    qint64 fileSize = 0;
-};
-
-FbQuery *newQuery(TDMMain *dm, const char *name, FbTransaction *transaction, QObject *parent)
-{
-    auto *q = new FbQuery(dm->FIBDatabase, parent);
-    q->setObjectName(QString::fromLatin1(name));
-    q->setTransaction(transaction);
-    return q;
-}
-
-// A statement on the auto-commit query: the update transaction, committed at once.
-bool autoCommit(TDMMain *dm, const QString &sql, const QVariantMap &params = {})
-{
-    FbQuery q(dm->FIBDatabase);
-    q.setObjectName(QStringLiteral("QAutoCommit"));
-    q.setTransaction(dm->FIBTransactionUpDate);
-    q.setAutoCommit(true);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    return q.exec();
-}
-
-// The rows of a files table (checked against the schema by the caller) that match the condition.
-bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows)
-{
-    FbQuery q(dm->FIBDatabase);
-    q.setObjectName(QStringLiteral("QSelect"));
-    q.setTransaction(dm->FIBTransaction);
-    q.setSql(QStringLiteral("SELECT id, upload_time, file_name, file_size FROM %1%2 ORDER BY id")
-                 .arg(table, condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
-    if (!q.exec())
-        return false;
-    for (; !q.eof(); q.next())
-        rows->append(
-            {q.value(0).toLongLong(), q.value(1).toDateTime(), q.value(2).toString(), q.value(3).toLongLong()});
-    q.close();
-    return true;
-}
-
-// Sets UPLOAD_OK of the rows given, in one transaction of the update query.
-bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, int value)
-{
-    if (ids.isEmpty())
-        return true;
-    FbTransaction *t = dm->FIBTransactionUpDate;
-    FbQuery q(dm->FIBDatabase);
-    q.setObjectName(QStringLiteral("QUpdate"));
-    q.setTransaction(t);
-    q.setSql(QStringLiteral("UPDATE %1 SET upload_ok = :UPLOAD_OK WHERE id = :ID").arg(table));
-    if (!t->ensureStarted())
-        return false;
-    for (qint64 id : ids) {
-        q.setParam(QStringLiteral("UPLOAD_OK"), value);
-        q.setParam(QStringLiteral("ID"), id);
-        if (!q.exec()) {
-            t->rollback();
-            return false;
-        }
-    }
-    return t->commit();
-}
-
-} // namespace
-
 bool TFServerGo::StoreTableNode(const QDomElement &table)
 {
     TDMMain *dm = dataModule();
@@ -747,633 +642,66 @@ int TFServerGo::perDocument() const
     return MaxPostInstr >= 1 ? MaxPostInstr : 1000;
 }
 
-bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString &putName, quint8 flags)
+void TFServerGo::armFileAbort(bool shown)
 {
-    TDMMain *dm = dataModule();
-    SelectScript(kTableScript);
-    ReportProgress(2, 1, QStringLiteral("DoIdentificate"));
-    Options =
-        QStringLiteral("get_command=") + UrlEncode(getName) + QStringLiteral("&put_command=") + UrlEncode(putName);
-    if (!RunCommand(QStringLiteral("WANT_GET_TABLES"), flags | RepeatOnNoAnswer))
-        return false;
-    if (AnswerText == QLatin1String("ALLOW")) {
-        if (form)
-            SetEditLook(form);
-    } else if (AnswerText == QLatin1String("READ_ONLY")) {
-        if (form)
-            SetReadOnlyLook(form);
-    } else if (AnswerText.startsWith(QLatin1String("TABLES_BUSY"))) {
-        // The holder's name travels in UTF-8 whatever the code page of the rest.
-        const QByteArray raw = m_logView ? m_logView->engine()->lastAnswerBytes() : QByteArray();
-        const QString holder = QString::fromUtf8(raw.mid(11)).trimmed();
-        if (!(flags & ReadOnlyIfBusy)) {
-            box(QStringLiteral("TablesBusyFull"), {holder}, ModalLayer::MbOk | ModalLayer::MbIconWarning);
-            Success = false;
-            return false;
-        }
-        if (box(QStringLiteral("TablesBusy"), {holder}, ModalLayer::MbYesNo | ModalLayer::MbIconWarning) !=
-            ModalLayer::IdYes) {
-            Success = false;
-            return false;
-        }
-        if (form)
-            SetReadOnlyLook(form);
-    }
-    if (!dm)
-        return failed();
-
-    ReportProgress(2, 1, QStringLiteral("DoTransferData"));
-    Options = QStringLiteral("starting=yes&get_command=") + UrlEncode(getName);
-    QStringList filesTables;
-    // The whole set is stored in one transaction: a download that fails on the way leaves every local
-    // table of the set as it was, and one commit costs the database far less than one a part.
-    FbTransaction download(dm->FIBDatabase, FbTransaction::RepeatableRead);
-    download.setObjectName(QStringLiteral("TableSetTransaction"));
-    TableAnswer store(dm->FIBDatabase, &download);
-    store.setCommitEach(false);
-    store.progress = [this](int kind, int value) { ReportProgress(kind, value); };
-    for (bool last = false; !last;) {
-        if (!RunCommand(QStringLiteral("GET_TABLES"), flags | RepeatOnNoAnswer))
-            break;
-        // A part is read as a stream and its rows stored as they come, so no document of it is built.
-        TableSetPart part;
-        TableAnswer generators(dm->FIBDatabase);
-        qint64 rows = 0;
-        QString failedKey;
-        QString failedArg;
-        part.onSystem = [&] {
-            ServerUserId = part.userId;
-            if (m_taskPos <= 0)
-                ReportProgress(2, part.totalRows, QStringLiteral("DoTransferData"));
-            return true;
-        };
-        part.onGenerator = [&](const QString &table, const QString &value) {
-            if (generators.SetGenerator(table, value))
-                return true;
-            failedKey = generators.messageKey();
-            failedArg = generators.messageArg();
-            return false;
-        };
-        part.onTableFiles = [&](const QStringList &tables) {
-            if (!FileReSend && !autoCommit(dm, QStringLiteral("DELETE FROM files_cache")))
-                return false;
-            for (const QString &table : tables) {
-                if (!TableAnswer::isLocalTable(dm->FIBDatabase, table)) {
-                    failedKey = QStringLiteral("UnknownTable");
-                    failedArg = table;
-                    return false;
-                }
-                filesTables << table;
-                if (!FileReSend &&
-                    !autoCommit(dm,
-                                QStringLiteral("INSERT INTO files_cache SELECT id, CAST(:TABLE_NAME AS VARCHAR(63)), "
-                                               "upload_time FROM %1")
-                                    .arg(table),
-                                {{QStringLiteral("TABLE_NAME"), table}}))
-                    return false;
-            }
-            return true;
-        };
-        part.onTable = [&](XmlScanner &xml) {
-            const bool stored = store.StoreTableStream(xml);
-            rows += store.storedRows();
-            if (!stored) {
-                failedKey = store.messageKey();
-                failedArg = store.messageArg();
-            }
-            return stored;
-        };
-        if (!part.read(AnswerText)) {
-            if (part.xmlError() || failedKey == QLatin1String("UnknowAnswer"))
-                showUnknownAnswer();
-            else if (!failedKey.isEmpty())
-                failWith(failedKey, {failedArg});
-            Success = false;
-            break;
-        }
-        // A part without SYSTEM still names the user.
-        ServerUserId = part.userId;
-        last = part.happyEnd;
-        // A part that is not the last must move the download on, or it would be asked for forever.
-        if (!last && rows == 0) {
-            failWith(QStringLiteral("EmptyPart"));
-            break;
-        }
-        Options = part.commandOptions;
-    }
-    if (Success && download.isActive() && !download.commit())
-        failed();
-    if (download.isActive())
-        download.rollback();
-
-    ReportProgress(2, 1, QStringLiteral("DoCountFiles"));
-    if (!Success || filesTables.isEmpty())
-        return Success;
-    qint64 missing = 0;
-    if (!checkTableFiles(filesTables, &missing))
-        return false;
-    ReportProgress(2, missing, QStringLiteral("DoTransferFile"));
     ui->BFileLoadAbort->setEnabled(true);
-    ui->BFileLoadAbort->show();
+    ui->BFileLoadAbort->setVisible(shown);
     ui->DBCBWantAbort->hide();
     ui->BTerminate->hide();
-    return downloadTableFiles(filesTables, flags);
 }
 
-bool TFServerGo::checkTableFiles(const QStringList &tables, qint64 *missing)
+bool TFServerGo::fileAbortWanted() const
 {
-    TDMMain *dm = dataModule();
-    for (const QString &table : tables) {
-        if (!autoCommit(dm, QStringLiteral("UPDATE %1 SET upload_ok = 0").arg(table)))
-            return failed();
-        if (!FileReSend) {
-            QList<FileRow> rows;
-            if (!readFileRows(dm, table, QString(), &rows))
-                return failed();
-            QList<qint64> present;
-            for (const FileRow &r : std::as_const(rows))
-                if (namesStoreFile(r.uploadTime, r.fileName) &&
-                    QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
-                    present << r.id;
-            if (!setUploadOk(dm, table, present, 1))
-                return failed();
-            // A file whose upload time changed on the server is fetched again.
-            if (!autoCommit(dm,
-                            QStringLiteral("UPDATE %1 SET upload_ok = 0 WHERE EXISTS ( SELECT files_cache.id FROM "
-                                           "files_cache WHERE %1.id = files_cache.id AND files_cache.table_name = "
-                                           ":TABLE_NAME AND %1.upload_time <> files_cache.upload_time )")
-                                .arg(table),
-                            {{QStringLiteral("TABLE_NAME"), table}}))
-                return failed();
-        }
-        *missing += CountRows(table, QStringLiteral("upload_ok = 0"));
-    }
-    return true;
+    return !ui->BFileLoadAbort->isEnabled();
 }
 
-bool TFServerGo::downloadTableFiles(const QStringList &tables, quint8 flags)
+bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString &putName, quint8 flags)
 {
-    TDMMain *dm = dataModule();
-    qint64 bytes = 0;
-    for (const QString &table : tables) {
-        QList<FileRow> rows;
-        if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows))
-            return failed();
-        ClearParams();
-        qint64 batch = 0;
-        int n = 1;
-        for (int i = 0; i < rows.size() && ui->BFileLoadAbort->isEnabled(); ++i) {
-            const FileRow &r = rows.at(i);
-            // A row that names no file of the store is never asked for.
-            if (namesStoreFile(r.uploadTime, r.fileName)) {
-                AddParam(QStringLiteral("file") + QString::number(n),
-                         BackslashToSlash(FileStoreFolder(r.uploadTime) + QLatin1Char('/') + r.fileName));
-                batch += qMax<qint64>(0, r.fileSize);
-                bytes += qMax<qint64>(0, r.fileSize);
-                ++n;
-            }
-            ReportProgress(8, bytes);
-            // Files of no recorded size go with the batch too, so that none is left behind.
-            if (n > 1 && (batch >= qint64(MaxFileSize) * 1024 || i == rows.size() - 1)) {
-                SetExtractFolder(shopFolder());
-                if (!RunCommand(QStringLiteral("DOWNLOAD_FILES"), flags | RepeatOnNoAnswer))
-                    break;
-                batch = 0;
-                ClearParams();
-                n = 1;
-            }
-        }
-        if (!Success || !ui->BFileLoadAbort->isEnabled())
-            break;
-        // Present only when the file really is in the store now; the server leaves out what it lacks.
-        if (!markPresentFiles(table))
-            return failed();
-    }
-    return Success;
-}
-
-bool TFServerGo::markPresentFiles(const QString &table)
-{
-    TDMMain *dm = dataModule();
-    QList<FileRow> rows;
-    if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows))
-        return false;
-    QList<qint64> present;
-    for (const FileRow &r : std::as_const(rows))
-        if (namesStoreFile(r.uploadTime, r.fileName) && QFileInfo::exists(localFilePath(r.uploadTime, r.fileName)))
-            present << r.id;
-    return setUploadOk(dm, table, present, 1);
-}
-
-bool TFServerGo::sendFileBatches(const QString &operation, QList<PendingFile> files, quint8 flags,
-                                 const std::function<bool(const QList<PendingFile> &)> &sent)
-{
-    qint64 bytes = 0;
-    while (!files.isEmpty()) {
-        qint64 batch = 0;
-        int count = 0;
-        while (count < files.size()) {
-            FileList << files.at(count).path;
-            batch += files.at(count).size;
-            bytes += files.at(count).size;
-            ++count;
-            ReportProgress(8, bytes);
-            if (batch > qint64(MaxFileSize) * 1024)
-                break;
-        }
-        Options = QStringLiteral("for_command=") + UrlEncode(operation);
-        if (!RunCommand(QStringLiteral("UPLOAD_FILES"), flags | RepeatOnNoAnswer))
-            return false;
-        if (sent && !sent(files.mid(0, count)))
-            return failed();
-        files.remove(0, count);
-    }
-    return true;
+    return TableSetTransfer(*this).GetTables(form, getName, putName, flags);
 }
 
 bool TFServerGo::PutTables(const QString &putName, quint8 flags)
 {
-    TDMMain *dm = dataModule();
-    SelectScript(kTableScript);
-    ReportProgress(2, 1, QStringLiteral("DoIdentificate"));
-    Options = QStringLiteral("for_command=") + UrlEncode(putName);
-    if (!RunCommand(QStringLiteral("WANT_PUT_TABLES"), flags | RepeatOnNoAnswer))
-        return false;
-    if (!loadAnswer())
-        return false;
-    struct Pair
-    {
-        QString local;
-        QString server;
-        int rows = 0;
-    };
-    QList<Pair> pairs;
-    const QDomElement list = XMLData.documentElement()
-                                 .firstChildElement(QStringLiteral("SYSTEM"))
-                                 .firstChildElement(QStringLiteral("TABLES"));
-    for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        pairs.append({e.attribute(QStringLiteral("LocalTable")), e.attribute(QStringLiteral("ServerTable")), 0});
-    // Every table is checked before anything is cleared on the server.
-    qint64 total = 0;
-    for (Pair &p : pairs) {
-        if (!dm || !TableAnswer::isLocalTable(dm->FIBDatabase, p.local))
-            return failWith(QStringLiteral("UnknownTable"), {p.local});
-        p.rows = CountRows(p.local);
-        total += p.rows;
-    }
-    ReportProgress(2, total, QStringLiteral("DoTransferData"));
-
-    QList<int> counts;
-    for (const Pair &p : std::as_const(pairs))
-        counts << p.rows;
-    for (const UploadDocument &doc : PlanUploadDocuments(counts, perDocument())) {
-        BeginXml();
-        for (const UploadStep &step : doc) {
-            const Pair &p = pairs.at(step.table);
-            if (step.kind == UploadStep::Clear)
-                AddCommand(QStringLiteral("Clear"), p.server);
-            else
-                AddTableRows(QStringLiteral("Insert"), p.local, p.server, step.from, step.to);
-        }
-        EndXml();
-        Options = QStringLiteral("for_command=") + UrlEncode(putName);
-        if (!RunCommand(QStringLiteral("PUT_TABLES"), flags & ~RepeatOnNoAnswer))
-            return false;
-    }
-
-    ReportProgress(2, pairs.size(), QStringLiteral("DoCountFiles"));
-    QList<PendingFile> pending;
-    QString absent;
-    for (const Pair &p : std::as_const(pairs)) {
-        ReportProgress(3);
-        if (!isFilesTable(p.server))
-            continue;
-        QList<FileRow> rows;
-        const QString condition =
-            FileReSend ? QStringLiteral("base_id IS NULL") : QStringLiteral("base_id IS NULL AND upload_ok = 2");
-        if (!readFileRows(dm, p.local, condition, &rows))
-            return failed();
-        if (!rows.isEmpty())
-            ReportProgress(4, rows.size());
-        for (const FileRow &r : std::as_const(rows)) {
-            ReportProgress(5);
-            const QString path = localFilePath(r.uploadTime, r.fileName);
-            const QFileInfo info(path);
-            // A file that is gone from the store cannot be sent; its row keeps waiting for it.
-            if (!namesStoreFile(r.uploadTime, r.fileName) || !info.isFile()) {
-                if (absent.isEmpty())
-                    absent = QDir::toNativeSeparators(path);
-                continue;
-            }
-            pending.append({path, p.local, r.id, info.size()});
-        }
-    }
-    if (!absent.isEmpty())
-        box(QStringLiteral("FileNotFound"), {absent}, ModalLayer::MbOk | ModalLayer::MbIconWarning);
-    if (!pending.isEmpty()) {
-        ReportProgress(2, pending.size(), QStringLiteral("DoTransferFile"));
-        const bool filesSent = sendFileBatches(putName, pending, flags, [dm](const QList<PendingFile> &batch) {
-            // The files of one batch are marked present together.
-            QMap<QString, QList<qint64>> byTable;
-            for (const PendingFile &f : batch)
-                byTable[f.table] << f.id;
-            for (auto it = byTable.begin(); it != byTable.end(); ++it)
-                if (!setUploadOk(dm, it.key(), it.value(), 1))
-                    return false;
-            return true;
-        });
-        if (!filesSent)
-            return false;
-    }
-
-    ReportProgress(2, 1, QStringLiteral("DoDependent"));
-    BeginXml();
-    for (const Pair &p : std::as_const(pairs)) {
-        // Each table's own generator goes with it; a table without a local generator sends none.
-        const QString generator = QStringLiteral("GEN_") + p.local + QStringLiteral("_id");
-        if (TableAnswer::isIdentifier(generator) && dm->FIBDatabase->hasGenerator(generator)) {
-            const qint64 value = dm->FIBDatabase->genId(generator, 0);
-            if (value < 0) {
-                m_body->BeginXml();
-                return failed();
-            }
-            AddCommand(QStringLiteral("Generator"), p.server)
-                ->setAttribute(QStringLiteral("GenValue"), QString::number(value));
-        }
-        AddCommand(QStringLiteral("ClearDependent"), p.server);
-    }
-    EndXml();
-    Options = QStringLiteral("for_command=") + UrlEncode(putName);
-    if (!RunCommand(QStringLiteral("PUT_TABLES"), flags | RepeatOnNoAnswer))
-        return false;
-
-    ReportProgress(2, 1, QStringLiteral("DoUnlock"));
-    BeginXml();
-    if (flags & ReleaseLocks)
-        for (const Pair &p : std::as_const(pairs))
-            AddCommand(QStringLiteral("Unlock"), p.server);
-    EndXml();
-    Options = QStringLiteral("for_command=") + UrlEncode(putName);
-    return RunCommand(QStringLiteral("PUT_TABLES"), flags | RepeatOnNoAnswer);
+    return TableSetTransfer(*this).PutTables(putName, flags);
 }
 
 bool TFServerGo::LoadServerTable(const QString &command, quint8 flags)
 {
-    const QStringList kept = ParamList;
-    qint64 total = 10;
-    qint64 next = 1;
-    ReportProgress(2, 10, QStringLiteral("DoTransferData"));
-    Success = true;
-    while (next <= total) {
-        ParamList = kept;
-        Options = QStringLiteral("start=") + QString::number(next);
-        if (!RunCommand(command, flags))
-            return false;
-        if (!loadAnswer())
-            return false;
-        const QDomElement table = XMLData.documentElement().firstChildElement(QStringLiteral("TABLE"));
-        bool ok = false;
-        total = table.attribute(QStringLiteral("RowsCount")).toLongLong(&ok);
-        if (!ok)
-            total = 0;
-        if (m_taskPos <= 0)
-            ReportProgress(2, total, QStringLiteral("DoTransferData"));
-        const int rows = childElementCount(table);
-        next += rows;
-        if (!table.isNull() && !StoreTableNode(table)) {
-            Success = false;
-            return false;
-        }
-        // A page without rows while more are announced would be asked for forever.
-        if (rows == 0 && next <= total)
-            return failWith(QStringLiteral("EmptyPart"));
-    }
-    return Success;
-}
-
-bool TFServerGo::putRows(RowUpload kind, const QString &operation, const QString &view, const QString &serverTable,
-                         quint8 flags)
-{
-    TDMMain *dm = dataModule();
-    if (!dm || !TableAnswer::isLocalTable(dm->FIBDatabase, view))
-        return failWith(QStringLiteral("UnknownTable"), {view});
-    const int n = CountRows(view);
-    SelectScript(kTableScript);
-    ReportProgress(2, n, QStringLiteral("DoData"));
-    Success = true;
-    FbTransaction *update = dm->FIBTransactionUpDate;
-    std::unique_ptr<FbQuery> setBase;
-    if (kind == Inserted && n > 0) {
-        // One transaction for every slice: the select of later slices does not see the ids written back.
-        setBase.reset(newQuery(dm, "QUpdate", update, nullptr));
-        setBase->setSql(QStringLiteral("UPDATE %1 SET base_id = :BASE_ID WHERE id = :ID").arg(view));
-        if (!update->ensureStarted())
-            return failed();
-    }
-    const int room = perDocument();
-    for (int from = 0; from < n && Success; from += room) {
-        const int to = qMin(n, from + room);
-        BeginXml();
-        if (kind == Deleted) {
-            FbQuery ids(dm->FIBDatabase);
-            ids.setObjectName(QStringLiteral("QSelect"));
-            ids.setTransaction(dm->FIBTransaction);
-            ids.setSql(
-                QStringLiteral("SELECT FIRST %1 SKIP %2 id FROM %3 ORDER BY id").arg(to - from).arg(from).arg(view));
-            if (!ids.exec()) {
-                m_body->BeginXml();
-                failed();
-                break;
-            }
-            for (; !ids.eof(); ids.next())
-                AddCommand(QStringLiteral("Delete"), serverTable)
-                    ->setAttribute(QStringLiteral("ID"), ids.value(0).toString());
-            ids.close();
-        } else {
-            AddTableRows(kind == Updated ? QStringLiteral("Update") : QStringLiteral("InsertAutoGen"), view,
-                         serverTable, from, to);
-        }
-        EndXml();
-        Options = QStringLiteral("for_command=") + UrlEncode(operation);
-        if (!RunCommand(QStringLiteral("PUT_TABLES"), kind == Inserted ? flags : flags | RepeatOnNoAnswer))
-            break;
-        if (kind != Inserted)
-            continue;
-        if (!loadAnswer())
-            break;
-        const QDomElement table = XMLData.documentElement().firstChildElement(QStringLiteral("TABLE"));
-        ReportProgress(4, childElementCount(table));
-        for (QDomElement row = table.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
-            bool baseOk = false;
-            bool idOk = false;
-            const qint64 baseId = row.attribute(QStringLiteral("base_id")).toLongLong(&baseOk);
-            const qint64 id = row.attribute(QStringLiteral("id")).toLongLong(&idOk);
-            // A pair that is not two numbers is not a server id; that row stays unsent.
-            if (baseOk && idOk) {
-                setBase->setParam(QStringLiteral("BASE_ID"), baseId);
-                setBase->setParam(QStringLiteral("ID"), id);
-                if (!setBase->exec()) {
-                    failed();
-                    break;
-                }
-            }
-            ReportProgress(5);
-        }
-    }
-    if (setBase && update->isActive() && !update->commit())
-        failed();
-    return Success;
+    return TableSetTransfer(*this).LoadServerTable(command, flags);
 }
 
 bool TFServerGo::PutUpdatedRows(const QString &operation, const QString &view, const QString &serverTable, quint8 flags)
 {
-    return putRows(Updated, operation, view, serverTable, flags);
+    return RowTransfer(*this).PutRows(RowTransfer::Updated, operation, view, serverTable, flags);
 }
 
 bool TFServerGo::PutInsertedRows(const QString &operation, const QString &view, const QString &serverTable,
                                  quint8 flags)
 {
-    return putRows(Inserted, operation, view, serverTable, flags);
+    return RowTransfer(*this).PutRows(RowTransfer::Inserted, operation, view, serverTable, flags);
 }
 
 bool TFServerGo::PutDeletedRows(const QString &operation, const QString &view, const QString &serverTable, quint8 flags)
 {
-    return putRows(Deleted, operation, view, serverTable, flags);
+    return RowTransfer(*this).PutRows(RowTransfer::Deleted, operation, view, serverTable, flags);
 }
 
 bool TFServerGo::LockTables(const QString &operation, quint8 flags)
 {
-    SelectScript(kTableScript);
-    ReportProgress(2, 1, QStringLiteral("DoLock"));
-    for (;;) {
-        Options = QStringLiteral("for_command=") + UrlEncode(operation);
-        if (!RunCommand(QStringLiteral("LOCK_TABLES"), flags | RepeatOnNoAnswer))
-            return false;
-        if (!AnswerText.startsWith(QLatin1String("TABLES_BUSY")))
-            return true;
-        const QByteArray raw = m_logView ? m_logView->engine()->lastAnswerBytes() : QByteArray();
-        const QString holder = QString::fromUtf8(raw.mid(11)).trimmed();
-        // Only Retry asks again; Cancel, or a question that cannot be shown, gives up.
-        if (box(QStringLiteral("TablesBusyFull"), {holder}, ModalLayer::MbRetryCancel | ModalLayer::MbIconWarning) !=
-            ModalLayer::IdRetry)
-            return failed();
-    }
+    return RowTransfer(*this).LockTables(operation, flags);
 }
 
 bool TFServerGo::UnlockTables(const QString &operation, quint8 flags)
 {
-    SelectScript(kTableScript);
-    ReportProgress(2, 1, QStringLiteral("DoUnlock"));
-    Options = QStringLiteral("for_command=") + UrlEncode(operation);
-    return RunCommand(QStringLiteral("UNLOCK_TABLES"), flags | RepeatOnNoAnswer);
+    return RowTransfer(*this).UnlockTables(operation, flags);
 }
 
 bool TFServerGo::UploadFolderFiles(const QString &operation, quint8 flags)
 {
-    SelectScript(kTableScript);
-    QList<PendingFile> files;
-    // Depth first, each folder's files before its sub-folders, in name order.
-    const std::function<void(const QString &)> collect = [&](const QString &folder) {
-        const QDir dir(folder);
-        for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
-            files.append({f.filePath(), QString(), 0, f.size()});
-        for (const QFileInfo &d : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-            if (!d.isSymLink())
-                collect(d.filePath());
-    };
-    if (!shopFolder().isEmpty())
-        collect(shopFolder() + QStringLiteral("files"));
-    ReportProgress(2, files.size(), QStringLiteral("DoTransferFile"));
-    Success = true;
-    return sendFileBatches(operation, files, flags, {});
+    return RowTransfer(*this).UploadFolderFiles(operation, flags);
 }
 
 bool TFServerGo::DownloadTableFiles(FbDataSet *dataSet, quint8 flags)
 {
-    if (!dataSet || !dataSet->isActive())
-        return failed();
-    for (const char *field : {"UPLOAD_OK", "UPLOAD_TIME", "FILE_NAME", "FILE_SIZE"})
-        if (dataSet->fieldIndex(QLatin1String(field)) < 0)
-            return failed();
-    SelectScript(kTableScript);
-    ReportProgress(2, dataSet->recordCount(), QStringLiteral("DoTransferFile"));
-    ui->BFileLoadAbort->setEnabled(true);
-    ui->BFileLoadAbort->hide();
-    ui->DBCBWantAbort->hide();
-    ui->BTerminate->hide();
-    dataSet->first();
-    dataSet->disableControls();
-    ClearParams();
-    auto exists = [&] {
-        const QString name = dataSet->value(QStringLiteral("FILE_NAME")).toString();
-        const QDateTime time = dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime();
-        return namesStoreFile(time, name) && QFileInfo::exists(localFilePath(time, name));
-    };
-    auto setUploadOk = [&](int value) {
-        const QVariant now = dataSet->value(QStringLiteral("UPLOAD_OK"));
-        if (!now.isNull() && now.toInt() == value)
-            return true;
-        return dataSet->edit() && dataSet->setValue(QStringLiteral("UPLOAD_OK"), value) && dataSet->post();
-    };
-    int n = 1;
-    qint64 bytes = 0;
-    qint64 batch = 0;
-    bool stopped = false;
-    bool asked = false;
-    const int count = dataSet->recordCount();
-    for (int i = 0; i < count && !stopped; ++i) {
-        dataSet->setCurrentRow(i);
-        int state = dataSet->value(QStringLiteral("UPLOAD_OK")).toInt();
-        const bool waiting = !dataSet->value(QStringLiteral("UPLOAD_OK")).isNull() && state == 2;
-        if (!waiting) {
-            state = !FileReSend && exists() ? 1 : 0;
-            if (!setUploadOk(state)) {
-                stopped = true;
-                failed();
-                break;
-            }
-        }
-        if (!waiting && state == 0 &&
-            namesStoreFile(dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime(),
-                           dataSet->value(QStringLiteral("FILE_NAME")).toString())) {
-            const qint64 size = qMax<qint64>(0, dataSet->value(QStringLiteral("FILE_SIZE")).toLongLong());
-            AddParam(QStringLiteral("file") + QString::number(n),
-                     BackslashToSlash(FileStoreFolder(dataSet->value(QStringLiteral("UPLOAD_TIME")).toDateTime()) +
-                                      QLatin1Char('/') + dataSet->value(QStringLiteral("FILE_NAME")).toString()));
-            bytes += size;
-            batch += size;
-            ++n;
-        }
-        ReportProgress(8, bytes);
-        if (n > 1 && (batch >= qint64(MaxFileSize) * 1024 || i == count - 1)) {
-            SetExtractFolder(shopFolder());
-            asked = true;
-            if (!RunCommand(QStringLiteral("DOWNLOAD_FILES"), flags | RepeatOnNoAnswer)) {
-                stopped = true;
-                break;
-            }
-            ClearParams();
-            n = 1;
-            batch = 0;
-        }
-    }
-    // Nothing to ask for is no failure, whatever an earlier command of the transfer did.
-    if (!asked && !stopped)
-        Success = true;
-    // Present only when the file is in the store now: the server leaves out what it does not have.
-    if (Success) {
-        for (int i = 0; i < count; ++i) {
-            dataSet->setCurrentRow(i);
-            const QVariant state = dataSet->value(QStringLiteral("UPLOAD_OK"));
-            if (!state.isNull() && state.toInt() == 2)
-                continue;
-            if (!setUploadOk(exists() ? 1 : 0)) {
-                failed();
-                break;
-            }
-        }
-    }
-    dataSet->enableControls();
-    dataSet->first();
-    return Success;
+    return RowTransfer(*this).DownloadTableFiles(dataSet, flags);
 }

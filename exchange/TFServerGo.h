@@ -142,15 +142,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum RowUpload { Updated, Inserted, Deleted };
-    // A file of an upload batch and the files-table row it belongs to.
-    struct PendingFile
-    {
-        QString path;
-        QString table;
-        qint64 id = 0;
-        qint64 size = 0;
-    };
+    // The transfers of table sets, rows, locks and files run on the gateway's command core.
+    friend class TableSetTransfer;
+    friend class RowTransfer;
 
     void TClockTimer();
     void BTerminateClick();
@@ -172,15 +166,11 @@ private:
     bool failed();
     QString shopFolder() const;
     QString localFilePath(const QDateTime &uploadTime, const QString &fileName) const;
-    // Sends the files in batches of about MaxFileSize kilobytes; after each accepted batch calls sent.
-    bool sendFileBatches(const QString &operation, QList<PendingFile> files, quint8 flags,
-                         const std::function<bool(const QList<PendingFile> &)> &sent);
-    bool putRows(RowUpload kind, const QString &operation, const QString &view, const QString &serverTable,
-                 quint8 flags);
-    bool checkTableFiles(const QStringList &tables, qint64 *missing);
-    bool downloadTableFiles(const QStringList &tables, quint8 flags);
-    bool markPresentFiles(const QString &table);
     int perDocument() const;
+    // A file download shows its own stop button (or keeps it hidden) in place of the other stop controls.
+    void armFileAbort(bool shown);
+    // The user pressed the file download's stop button.
+    bool fileAbortWanted() const;
 
     std::unique_ptr<Ui::TFServerGo> ui;
     std::unique_ptr<XmlBody> m_body;

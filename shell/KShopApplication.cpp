@@ -1,11 +1,10 @@
 #include "shell/KShopApplication.h"
 
-#include "exchange/TFServerGo.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/MainGeometry.h"
+#include "shell/MainServices.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
-#include "shell/TFMain.h"
 
 #include <exception>
 
@@ -15,8 +14,9 @@ KShopApplication::KShopApplication(int &argc, char **argv) : QApplication(argc, 
 
 bool KShopApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (FMain && FMain->Busy && MainGeometry::busySwallows(event, receiver, [](const QObject *o) {
-            return FServerGo && FServerGo->isStopControl(o);
+    const MainServices *main = MainServices::instance();
+    if (main && main->isBusy() && MainGeometry::busySwallows(event, receiver, [this](const QObject *o) {
+            return m_isStopControl && m_isStopControl(o);
         }))
         return true;
     try {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 // The program's application object: swallows input while the main window is busy (except on the
 // gateway's stop controls) and shows an error that escaped a handler in the standard error box, except
 // while the database error report shows or the program is ending.
@@ -13,6 +15,11 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // The controls that take input while the main window is busy (the exchange gateway's stop controls).
+    void setStopControls(std::function<bool(const QObject *)> isStopControl)
+    {
+        m_isStopControl = std::move(isStopControl);
+    }
     void setEnding(bool on) { m_ending = on; }
     // While set, errors escaping handlers are dropped (the main window closing its tool windows).
     void setQuiet(bool on) { m_quiet = on; }
@@ -25,6 +32,7 @@ public:
 private:
     void showException(const QString &text);
 
+    std::function<bool(const QObject *)> m_isStopControl;
     bool m_ending = false;
     bool m_quiet = false;
     bool m_inBox = false;

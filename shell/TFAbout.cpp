@@ -1,6 +1,7 @@
 #include "shell/TFAbout.h"
 
 #include "platform/ui/ModalLayer.h"
+#include "shell/WindowRegistry.h"
 #include "ui_TFAbout.h"
 
 #include <QGuiApplication>
@@ -9,7 +10,15 @@
 #include <QPainter>
 #include <QScreen>
 
+TFAbout *FAbout = nullptr;
+
 namespace {
+
+// The splash is created first of all; the strip's action shows it again as the about box.
+[[maybe_unused]] const bool registered = WindowRegistry::add(QStringLiteral("AAbout"), []() {
+    if (FAbout)
+        ModalLayer::execDialog(FAbout);
+});
 
 constexpr int kWidth = 530;
 constexpr int kHeight = 300;

@@ -32,3 +32,6 @@ protected:
 private:
     std::unique_ptr<Ui::TFAbout> ui;
 };
+
+// The splash at start-up, shown again as the about box.
+extern TFAbout *FAbout;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
-#include "shell/TFMain.h"
+#include "shell/MainServices.h"
 #include "shell/ProgramIcons.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TFFolder.h"
@@ -53,7 +53,7 @@ TFDBSelect::TFDBSelect(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->BDel, &QPushButton::clicked, this, &TFDBSelect::BDelClick);
     connect(ui->BOK, &QPushButton::clicked, this, &TFDBSelect::BOKClick);
     connect(ui->BCancel, &QPushButton::clicked, this, &QDialog::reject);
-    LoadLanguageSet(this, LangMessages, FMain ? FMain->languageContext() : LanguageContext());
+    LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
 TFDBSelect::~TFDBSelect() = default;

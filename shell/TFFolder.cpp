@@ -2,7 +2,7 @@
 
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
-#include "shell/TFMain.h"
+#include "shell/MainServices.h"
 #include "ui_TFFolder.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ TFFolder::TFFolder(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
     connect(ui->BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BNew, &QPushButton::clicked, this, &TFFolder::BNewClick);
-    LoadLanguageSet(this, LangMessages, FMain ? FMain->languageContext() : LanguageContext());
+    LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
 TFFolder::~TFFolder() = default;

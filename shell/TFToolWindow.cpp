@@ -3,9 +3,8 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/LayoutStore.h"
 #include "shell/KShopApplication.h"
-#include "shell/ProgramIcons.h"
-#include "shell/TFMain.h"
-#include "shell/TWindowBar.h"
+#include "shell/MainServices.h"
+#include "shell/WindowTabs.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -30,8 +29,8 @@ void TFToolWindow::restorePlace()
         return;
     }
     // Never shown in this shop: just under the strip.
-    if (FMain)
-        move(FMain->geometry().left(), FMain->frameGeometry().bottom() + 4);
+    if (MainServices *main = MainServices::instance())
+        move(main->mainWidget()->geometry().left(), main->mainWidget()->frameGeometry().bottom() + 4);
 }
 
 void TFToolWindow::savePlace()
@@ -66,16 +65,7 @@ void TFToolWindow::showEvent(QShowEvent *event)
         m_placementFile = file;
         restorePlace();
     }
-    const QIcon icon = ProgramIcons::icon(m_iconName);
-    setWindowIcon(icon);
-    if (!FMain)
-        return;
-    if (FMain->TCWindows->indexOfWindow(this) < 0) {
-        FMain->TCWindows->setNextIcon(icon);
-        FMain->TCWindows->addWindowTab(windowTitle(), this);
-    }
-    FMain->TCWindows->selectWindowTab(this);
-    FMain->AWinSwitchExecute(this);
+    WindowTabs::shown(this, m_iconName);
 }
 
 void TFToolWindow::hideEvent(QHideEvent *event)
@@ -100,31 +90,27 @@ void TFToolWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    if (FMain) {
-        FMain->TCWindows->removeWindowTab(this);
-        FMain->CloseFormDataSets(this);
-    }
+    WindowTabs::removed(this);
+    if (MainServices *main = MainServices::instance())
+        main->CloseFormDataSets(this);
 }
 
 void TFToolWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (!FMain)
+    if (!MainServices::instance())
         return;
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        FMain->TCWindows->selectWindowTab(this);
-        FMain->AWinSwitchExecute(this);
+        WindowTabs::activated(this);
     } else if (event->type() == QEvent::WindowTitleChange) {
-        const int index = FMain->TCWindows->indexOfWindow(this);
-        if (index >= 0)
-            FMain->TCWindows->setTabText(index, windowTitle());
+        WindowTabs::retitled(this);
     } else if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) && !m_placing) {
         // Maximising means the work area under the strip, beside the system talk window.
         m_placing = true;
         QTimer::singleShot(0, this, [this]() {
             setWindowState(windowState() & ~Qt::WindowMaximized);
-            if (FMain)
-                FMain->PlaceChildWindow(this);
+            if (MainServices *main = MainServices::instance())
+                main->PlaceChildWindow(this);
             m_placing = false;
         });
     }
@@ -132,7 +118,7 @@ void TFToolWindow::changeEvent(QEvent *event)
 
 void TFToolWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (FMain)
-        FMain->KeyPressHook(event->key());
+    if (MainServices *main = MainServices::instance())
+        main->KeyPressHook(event->key());
     QWidget::keyPressEvent(event);
 }

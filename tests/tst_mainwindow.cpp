@@ -1,9 +1,11 @@
 #include "ProgramFixture.h"
 
-#include "exchange/TFConnectParam.h"
+#include "app/TFMain.h"
+#include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
-#include "platform/db/FbDataSet.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
@@ -11,9 +13,9 @@
 #include "shell/ProgramIcons.h"
 #include "shell/TDMMain.h"
 #include "shell/TFDBSelect.h"
-#include "shell/TFMain.h"
 #include "shell/TFToolWindow.h"
 #include "shell/TWindowBar.h"
+#include "shell/WindowRegistry.h"
 
 #include <QAction>
 #include <QDialog>
@@ -149,6 +151,13 @@ void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
     QVERIFY(m->action(QStringLiteral("AConnectParam"))->isEnabled());
     QVERIFY(!m->action(QStringLiteral("APriceManager"))->isEnabled());
     QVERIFY(!m->action(QStringLiteral("ASystemTalk"))->isEnabled());
+    // Windows register their own actions: the strip opens what it never included.
+    for (const QString &name : WindowRegistry::actions())
+        QVERIFY2(m->action(name) && m->action(name)->isEnabled(), qPrintable(name));
+    QVERIFY(WindowRegistry::actions().contains(QStringLiteral("AUserKey")));
+    m->action(QStringLiteral("ALogView"))->trigger();
+    QVERIFY(FLogView->isVisible());
+    FLogView->close();
     QVERIFY(m->TBSystemTalk);
     // Captions and hints come from the language file.
     QAction *shops = m->action(QStringLiteral("AShopReestr"));

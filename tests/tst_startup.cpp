@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
-#include "exchange/TFConnectParam.h"
+#include "app/TFMain.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
 #include "platform/os/IniFile.h"
@@ -10,7 +11,6 @@
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFDBSelect.h"
-#include "shell/TFMain.h"
 
 #include <QCheckBox>
 #include <QDir>

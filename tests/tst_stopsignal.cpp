@@ -4,11 +4,11 @@
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 
+#include "app/TFMain.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
-#include "shell/TFMain.h"
 #include "shell/TFToolWindow.h"
 
 #include <QTest>

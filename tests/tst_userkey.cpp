@@ -2,14 +2,14 @@
 #include "ShopServer.h"
 #include "TestSupport.h"
 
-#include "exchange/TFConnectParam.h"
+#include "app/TFMain.h"
 #include "exchange/TFLogView.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/TDMMain.h"
-#include "shell/TFMain.h"
-#include "shell/TWindowBar.h"
 #include "shell/TreeRoutines.h"
+#include "shell/TWindowBar.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -21,7 +21,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbScripter.h"
 #include "shell/KShopApplication.h"
-#include "shell/TFUserKey.h"
+#include "shell/windows/TFUserKey.h"
 
 #include <QCoreApplication>
 #include <QTest>

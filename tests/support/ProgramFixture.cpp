@@ -1,14 +1,11 @@
 #include "ProgramFixture.h"
 
-#include "exchange/TFConnectParam.h"
-#include "exchange/TFLogView.h"
-#include "exchange/TFServerGo.h"
+#include "app/StartUp.h"
+#include "app/TFMain.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/ProgramPaths.h"
-#include "shell/TDMMain.h"
-#include "shell/TFErrorReport.h"
-#include "shell/TFMain.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -52,19 +49,8 @@ ProgramFixture::~ProgramFixture()
 {
     ModalLayer::setAnswering(false);
     ModalLayer::clearAnswers();
-    if (DMMain)
-        DMMain->setErrorReport(nullptr);
-    FConnectParam = nullptr;
-    FServerGo = nullptr;
-    FLogView = nullptr;
-    m_gateway.reset();
-    m_log.reset();
-    m_main.reset();
-    m_connect.reset();
-    m_report.reset();
-    m_dm.reset();
-    FMain = nullptr;
-    DMMain = nullptr;
+    if (m_created)
+        DeleteStartUpWindows();
     ProgramPaths::setProgramFolder(QString());
     ProgramPaths::setSettingsFolder(QString());
     Registry::setFileName(QString());
@@ -93,29 +79,13 @@ QString ProgramFixture::readFile(const QString &relativePath) const
 
 void ProgramFixture::createWindows()
 {
-    m_main = std::make_unique<TFMain>();
-    FMain = m_main.get();
-    FMain->minimumSplashSeconds = 0;
-    FMain->FormCreate();
-    m_dm = std::make_unique<TDMMain>();
-    DMMain = m_dm.get();
-    m_report = std::make_unique<TFErrorReport>();
-    DMMain->setErrorReport(m_report.get());
-    m_connect = std::make_unique<TFConnectParam>(&FMain->settings());
-    FConnectParam = m_connect.get();
-    m_log = std::make_unique<TFLogView>(FMain->languageContext());
-    FLogView = m_log.get();
-    FLogView->setConnectParams(&FConnectParam->params());
-    m_gateway = std::make_unique<TFServerGo>(FLogView, FMain->languageContext());
-    FServerGo = m_gateway.get();
-    FServerGo->setShopSettings(&FMain->settings());
-    FServerGo->setBusyFlag(FMain);
-    FServerGo->setDataModule(DMMain);
+    CreateStartUpWindows(nullptr, 0);
+    m_created = true;
 }
 
 TFMain *ProgramFixture::main() const
 {
-    return m_main.get();
+    return FMain;
 }
 
 void ProgramFixture::prepareShop(const QString &name)

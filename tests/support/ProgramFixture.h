@@ -3,14 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
-
 class TFMain;
-class TDMMain;
-class TFErrorReport;
-class TFConnectParam;
-class TFLogView;
-class TFServerGo;
 
 // A program folder of its own in a temporary folder (schema script, language files, cursors and icons
 // copied from the build), used as the settings folder too, with the registry stand-in inside it; and the
@@ -39,10 +32,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<TDMMain> m_dm;
-    std::unique_ptr<TFErrorReport> m_report;
-    std::unique_ptr<TFConnectParam> m_connect;
-    std::unique_ptr<TFLogView> m_log;
-    std::unique_ptr<TFServerGo> m_gateway;
-    std::unique_ptr<TFMain> m_main;
+    bool m_created = false;
 };

@@ -1,20 +1,28 @@
-#include "exchange/TFConnectParam.h"
+#include "exchange/windows/TFConnectParam.h"
 
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
-#include "shell/ProgramIcons.h"
-#include "shell/TFMain.h"
-#include "shell/TWindowBar.h"
+#include "shell/MainServices.h"
+#include "shell/WindowRegistry.h"
 #include "ui_TFConnectParam.h"
 
 #include <QShowEvent>
 
 TFConnectParam *FConnectParam = nullptr;
 
+namespace {
+// The start-up creates the dialog; the strip's action shows it modally.
+[[maybe_unused]] const bool registered = WindowRegistry::add(QStringLiteral("AConnectParam"), []() {
+    if (FConnectParam)
+        ModalLayer::execDialog(FConnectParam);
+});
+} // namespace
+
 TFConnectParam::TFConnectParam(ShopSettings *settings, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFConnectParam>()), m_params(settings)
+    : TFToolDialog(parent), ui(std::make_unique<Ui::TFConnectParam>()), m_params(settings)
 {
     ui->setupUi(this);
+    setIconName(QStringLiteral("AConnectParam"));
     connect(ui->BSave, &QPushButton::clicked, this, &TFConnectParam::BSaveClick);
     connect(ui->BClose, &QPushButton::clicked, this, &TFConnectParam::BCloseClick);
     connect(ui->BDialUp, &QPushButton::clicked, this, [this]() { applyPreset(ConnectParams::DialUp); });
@@ -24,7 +32,7 @@ TFConnectParam::TFConnectParam(ShopSettings *settings, QWidget *parent)
     // Every request reads the texts as typed, saved or not.
     for (QLineEdit *e : {ui->EURL, ui->ELogin, ui->EPassword, ui->EProxy, ui->EPort, ui->EPLogin, ui->EPPass})
         connect(e, &QLineEdit::textEdited, this, [this]() { paramsFromFields(); });
-    LoadLanguageSet(this, LangMessages, FMain ? FMain->languageContext() : LanguageContext());
+    LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
 TFConnectParam::~TFConnectParam()
@@ -66,14 +74,7 @@ void TFConnectParam::ALoadConnectParamsExecute()
 
 void TFConnectParam::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (FMain && FMain->TCWindows->indexOfWindow(this) < 0) {
-        const QIcon icon = ProgramIcons::icon(QStringLiteral("AConnectParam"));
-        setWindowIcon(icon);
-        FMain->TCWindows->setNextIcon(icon);
-        FMain->TCWindows->addWindowTab(windowTitle(), this);
-        FMain->TCWindows->selectWindowTab(this);
-    }
+    TFToolDialog::showEvent(event);
     paramsFromFields();
     m_atShow = m_params.connection;
     ui->PCConnect->setCurrentWidget(ui->TSConnect);
@@ -85,13 +86,6 @@ void TFConnectParam::showEvent(QShowEvent *event)
     ui->EBufferSize->setValue(o.bufferSize);
     ui->CBFileReSend->setChecked(o.fileReSend);
     ui->EPassword->setFocus();
-}
-
-void TFConnectParam::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    if (FMain)
-        FMain->TCWindows->removeWindowTab(this);
 }
 
 void TFConnectParam::applyPreset(ConnectParams::Preset preset)
@@ -131,5 +125,5 @@ void TFConnectParam::reject()
 {
     m_params.connection = m_atShow;
     fieldsFromParams();
-    QDialog::reject();
+    TFToolDialog::reject();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "exchange/ConnectParams.h"
-
-#include <QDialog>
-#include <QStringList>
+#include "shell/TFToolDialog.h"
 
 #include <memory>
 
@@ -15,14 +13,13 @@ class TFConnectParam;
 
 // The current shop's connection settings. Its connection texts are the ones every request uses, typed or
 // saved, until the program ends or the shop changes.
-class TFConnectParam : public QDialog
+class TFConnectParam : public TFToolDialog
 {
     Q_OBJECT
 public:
     TFConnectParam(ShopSettings *settings, QWidget *parent = nullptr);
     ~TFConnectParam() override;
 
-    QStringList LangMessages;
     ConnectParams &params() { return m_params; }
 
     // Fills the connection page from the shop's settings (at every shop's start-up).
@@ -36,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void reject() override;
 
 private:

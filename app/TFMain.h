@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/BusyFlag.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
+#include "shell/MainServices.h"
 #include "shell/ShopSettings.h"
 
 #include <QHash>
@@ -25,8 +25,9 @@ class TFMain;
 
 // The main window: a strip across the top of the screen with the tool pages that open the tool windows,
 // and the window bar with one tab per open tool window. It holds the program's state that every window
-// reads (shop folder, versions, language, grid look, busy flag) and the shared routines on it.
-class TFMain : public QWidget, public BusyFlag
+// reads (shop folder, versions, language, grid look, busy flag) and the shared routines on it, which
+// windows reach through MainServices. The strip's actions come from the windows that registered them.
+class TFMain : public QWidget, public MainServices
 {
     Q_OBJECT
 public:
@@ -44,7 +45,12 @@ public:
     TDBGridSetupOptions GridOptions;
 
     // What the language loader needs of the main window.
-    LanguageContext languageContext() { return LanguageContext{LanguageName, &GridOptions}; }
+    LanguageContext languageContext() override { return LanguageContext{LanguageName, &GridOptions}; }
+    const TDBGridSetupOptions &gridOptions() const override { return GridOptions; }
+    const QStringList &mainMessages() const override { return LangMessages; }
+    QWidget *mainWidget() override { return this; }
+    TWindowBar *windowBar() override { return TCWindows; }
+    QString shopFolder() const override { return ShopFolder; }
     void setBusy(bool on) override { Busy = on; }
     bool isBusy() const override { return Busy; }
 
@@ -63,13 +69,13 @@ public:
     void WriteAppIni(const QString &section, const QString &key, const QString &value);
     QString ReadShopIni(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteShopIni(const QString &section, const QString &key, const QString &value);
-    ShopSettings &settings() { return m_settings; }
+    ShopSettings &settings() override { return m_settings; }
 
-    void AWinSwitchExecute(QObject *sender);
-    void PlaceChildWindow(QWidget *window);
-    void OpenFormDataSets(QWidget *window);
-    void CloseFormDataSets(QWidget *window);
-    void KeyPressHook(int key);
+    void AWinSwitchExecute(QObject *sender) override;
+    void PlaceChildWindow(QWidget *window) override;
+    void OpenFormDataSets(QWidget *window) override;
+    void CloseFormDataSets(QWidget *window) override;
+    void KeyPressHook(int key) override;
 
     // Closes the tool windows in bar order; false when one stays open (its tab is still there).
     bool CloseToolWindows();
@@ -81,10 +87,11 @@ public:
     QStringList actionNames() const;
 
     // The check-out of a server table set by a tool window (held in Shop.ini under the window's name).
-    bool CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId, quint8 flags);
-    bool CheckInTableSet(QWidget *form, const QString &putName, quint8 flags);
-    bool ReleaseTableSet(QWidget *form, const QString &putName);
-    bool CancelTableSet(QWidget *form, const QString &putName);
+    bool CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId,
+                          quint8 flags) override;
+    bool CheckInTableSet(QWidget *form, const QString &putName, quint8 flags) override;
+    bool ReleaseTableSet(QWidget *form, const QString &putName) override;
+    bool CancelTableSet(QWidget *form, const QString &putName) override;
 
     // The shop list dialog, created on first use.
     TFDBSelect *shopListDialog();
@@ -95,13 +102,9 @@ protected:
 
 private:
     bool m_closingOnSignal = false;
-    struct ActionInfo
-    {
-        const char *name;
-        std::function<void()> run; // empty while the window is not built
-    };
     void buildStrip();
-    QList<ActionInfo> actionTable();
+    // The main window's own actions; the others open windows that registered them.
+    std::function<void()> ownAction(const QString &name);
     bool chooseShopFolder();
     bool openShopDatabase();
     QString databasePassword() const;
@@ -116,7 +119,5 @@ private:
     bool m_firstShowDone = false;
 };
 
-// The one main window of the program, and the splash it fills at start-up.
+// The one main window of the program.
 extern TFMain *FMain;
-class TFAbout;
-extern TFAbout *FAbout;

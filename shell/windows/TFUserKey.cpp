@@ -1,16 +1,18 @@
-#include "shell/TFUserKey.h"
+#include "shell/windows/TFUserKey.h"
 
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/DataSource.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
-#include "platform/ui/DataSource.h"
+#include "shell/FormDataSets.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
+#include "shell/MainServices.h"
 #include "shell/TDMMain.h"
-#include "shell/TFMain.h"
 #include "shell/TreeRoutines.h"
+#include "shell/WindowRegistry.h"
 #include "ui_TFUserKey.h"
 
 #include <QHeaderView>
@@ -20,6 +22,8 @@
 TFUserKey *FUserKey = nullptr;
 
 namespace {
+
+[[maybe_unused]] const bool registered = WindowRegistry::addToolWindow(QStringLiteral("AUserKey"), FUserKey);
 
 // A user named in the group's rights, a member of a staff group named there, or a user or group with
 // access to all keys. (Access to all keys is found through the user's own row as well as the group's.)
@@ -39,27 +43,19 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->setupUi(this);
     setIconName(QStringLiteral("AUserKey"));
 
-    FDSUserKey = new FbDataSet(DMMain->FIBDatabase, this);
-    FDSUserKey->setObjectName(QStringLiteral("FDSUserKey"));
-    FDSUserKey->setTransaction(DMMain->FIBTransaction);
-    FDSUserKey->setUpdateTransaction(DMMain->FIBTransactionUpDate);
-    FDSUserKey->setSelectSql(
-        QStringLiteral("SELECT ID, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER FROM CUT_USER_KEY ORDER BY ABSINDEX"));
-
-    FDSUserKeyValue = new FbDataSet(DMMain->FIBDatabase, this);
-    FDSUserKeyValue->setObjectName(QStringLiteral("FDSUserKeyValue"));
-    FDSUserKeyValue->setTransaction(DMMain->FIBTransaction);
-    FDSUserKeyValue->setUpdateTransaction(DMMain->FIBTransactionUpDate);
-    FDSUserKeyValue->setAutoCommit(true);
-    FDSUserKeyValue->setSelectSql(QStringLiteral("SELECT ID, WAS_UPDATE, USER_KEY_ID, CODE, NAME, DESCR, VALUE_TXT, "
-                                                 "POS FROM CUT_USER_KEY_VALUE WHERE USER_KEY_ID = :ID ORDER BY POS"));
-    FDSUserKeyValue->setUpdateSql(
-        QStringLiteral("UPDATE CUT_USER_KEY_VALUE SET WAS_UPDATE = 1, VALUE_TXT = :VALUE_TXT WHERE ID = :OLD_ID"));
-    FDSUserKeyValue->setRefreshSql(QStringLiteral("SELECT ID, WAS_UPDATE, USER_KEY_ID, CODE, NAME, DESCR, VALUE_TXT, "
-                                                  "POS FROM CUT_USER_KEY_VALUE WHERE ID = :ID"));
-    FDSUserKeyValue->setMaster(FDSUserKey);
-    DSUserKeyValue = new DataSource(FDSUserKeyValue, this);
-    DSUserKeyValue->setObjectName(QStringLiteral("DSUserKeyValue"));
+    FDSUserKey =
+        NewDataSet(this, "FDSUserKey",
+                   {.select = "SELECT ID, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER FROM CUT_USER_KEY ORDER BY ABSINDEX"});
+    FDSUserKeyValue = NewDataSet(
+        this, "FDSUserKeyValue",
+        {.select = "SELECT ID, WAS_UPDATE, USER_KEY_ID, CODE, NAME, DESCR, VALUE_TXT, POS FROM CUT_USER_KEY_VALUE "
+                   "WHERE USER_KEY_ID = :ID ORDER BY POS",
+         .update = "UPDATE CUT_USER_KEY_VALUE SET WAS_UPDATE = 1, VALUE_TXT = :VALUE_TXT WHERE ID = :OLD_ID",
+         .refresh = "SELECT ID, WAS_UPDATE, USER_KEY_ID, CODE, NAME, DESCR, VALUE_TXT, POS FROM CUT_USER_KEY_VALUE "
+                    "WHERE ID = :ID",
+         .master = FDSUserKey,
+         .autoCommit = true});
+    DSUserKeyValue = NewDataSource(this, "DSUserKeyValue", FDSUserKeyValue);
 
     DBGrid *grid = ui->DBUserKeyValue;
     grid->setDataSource(DSUserKeyValue);
@@ -69,8 +65,9 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     grid->setColumnWidth(grid->column(0), 200);
     grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->onGetCellParams = [](DBGridCellParams &p) {
-        if (p.value(QStringLiteral("WAS_UPDATE")).toInt() > 0 && FMain)
-            ApplySpecialRow(p.font, p.fontColor, p.background, QStringLiteral("WasUpdate"), FMain->GridOptions);
+        if (p.value(QStringLiteral("WAS_UPDATE")).toInt() > 0 && MainServices::instance())
+            ApplySpecialRow(p.font, p.fontColor, p.background, QStringLiteral("WasUpdate"),
+                            MainServices::instance()->gridOptions());
     };
     ui->DBMDescr->setDataSource(DSUserKeyValue);
     ui->DBMDescr->setDataField(QStringLiteral("DESCR"));
@@ -87,7 +84,7 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     connect(ui->BSave, &QPushButton::clicked, this, &TFUserKey::BSaveClick);
     connect(ui->BClose, &QPushButton::clicked, this, &QWidget::close);
 
-    LoadLanguageSet(this, LangMessages, FMain ? FMain->languageContext() : LanguageContext());
+    LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
 TFUserKey::~TFUserKey()
@@ -106,8 +103,8 @@ void TFUserKey::showEvent(QShowEvent *event)
     TFToolWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    if (FMain)
-        FMain->OpenFormDataSets(this);
+    if (MainServices *main = MainServices::instance())
+        main->OpenFormDataSets(this);
     m_filling = false;
     TFirstLoad.start();
 }

@@ -1,11 +1,15 @@
-#include "shell/TFMain.h"
+#include "app/TFMain.h"
 
-#include "platform/db/FbDataSet.h"
+#include "exchange/TableSetCheckOut.h"
+#include "exchange/TFServerGo.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
+#include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
 #include "shell/LanguageSet.h"
@@ -15,16 +19,12 @@
 #include "shell/SharedCursors.h"
 #include "shell/ShopList.h"
 #include "shell/TDMMain.h"
+#include "shell/TextRoutines.h"
 #include "shell/TFAbout.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFErrorReport.h"
-#include "shell/TFUserKey.h"
 #include "shell/TWindowBar.h"
-#include "shell/TextRoutines.h"
-#include "platform/ui/LayoutStore.h"
-#include "exchange/TFConnectParam.h"
-#include "exchange/TFServerGo.h"
-#include "exchange/TableSetCheckOut.h"
+#include "shell/WindowRegistry.h"
 #include "ui_TFMain.h"
 
 #include "Version.h"
@@ -46,7 +46,6 @@
 #include <chrono>
 
 TFMain *FMain = nullptr;
-TFAbout *FAbout = nullptr;
 
 namespace {
 
@@ -116,11 +115,14 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TFMai
     buildStrip();
     setFixedHeight(155);
     setMinimumWidth(800);
+    MainServices::setInstance(this);
 }
 
 TFMain::~TFMain()
 {
     FbDatabase::setStopSignalHandler({});
+    if (MainServices::instance() == this)
+        MainServices::setInstance(nullptr);
     if (FMain == this)
         FMain = nullptr;
 }
@@ -134,78 +136,34 @@ void TFMain::closeOnStopSignal()
     m_closingOnSignal = false;
 }
 
-QList<TFMain::ActionInfo> TFMain::actionTable()
+std::function<void()> TFMain::ownAction(const QString &name)
 {
-    // Windows that later parts of the program bring get their line here; until then the action is disabled.
-    return {
-        {"ACurrency", {}},
-        {"ADiscount", {}},
-        {"AProvider", {}},
-        {"APriceManager", {}},
-        {"ADataExchange", {}},
-        {"AOrderManager", {}},
-        {"AClientManager", {}},
-        {"AOutsidePage", {}},
-        {"ABrand", {}},
-        {"AInfoManager", {}},
-        {"AParam", {}},
-        {"AUserFrame", {}},
-        {"AControlStore", {}},
-        {"ARemoveStore", {}},
-        {"AStoreComment", {}},
-        {"ATopic", {}},
-        {"AFilterTopic", {}},
-        {"AAdvert", {}},
-        {"AUserKey",
-         []() {
-             if (!FUserKey)
-                 FUserKey = new TFUserKey;
-             FUserKey->show();
-             FUserKey->raise();
-         }},
-        {"AKeyValue", {}},
-        {"AOrderOption", {}},
-        {"AClientRules", {}},
-        {"AReport", {}},
-        {"AOutsideRight", {}},
-        {"AScripts", {}},
-        {"ASeverStatus", {}},
-        {"AUserRight", {}},
-        {"AServerSetup", {}},
-        {"ALogView",
-         [this]() {
-             if (QWidget *log = topLevel("FLogView"))
-                 log->show();
-         }},
-        {"ASystemTalk", {}},
-        {"AConnectParam",
-         [this]() {
-             if (FConnectParam)
-                 ModalLayer::execDialog(FConnectParam);
-         }},
-        {"AAbout",
-         [this]() {
-             if (FAbout)
-                 ModalLayer::execDialog(FAbout);
-         }},
-        {"AShopReestr", [this]() { AShopReestrExecute(); }},
-    };
+    if (name == QLatin1String("AShopReestr"))
+        return [this]() { AShopReestrExecute(); };
+    return {};
 }
 
 void TFMain::buildStrip()
 {
-    for (const ActionInfo &info : actionTable()) {
-        auto *a = new QAction(this);
-        const QString name = QString::fromLatin1(info.name);
-        a->setObjectName(name);
-        a->setText(name);
-        a->setIcon(ProgramIcons::icon(name));
-        a->setEnabled(bool(info.run));
-        if (info.run) {
-            const auto run = info.run;
-            connect(a, &QAction::triggered, this, [run]() { run(); });
+    // Every action of the strip exists; one whose window is not built has no opener and stays disabled.
+    for (const auto &page : stripPages()) {
+        for (const QStringList &group : page.second) {
+            for (const QString &name : group) {
+                if (m_actions.contains(name))
+                    continue;
+                auto *a = new QAction(this);
+                a->setObjectName(name);
+                a->setText(name);
+                a->setIcon(ProgramIcons::icon(name));
+                std::function<void()> run = ownAction(name);
+                if (!run)
+                    run = WindowRegistry::opener(name);
+                a->setEnabled(bool(run));
+                if (run)
+                    connect(a, &QAction::triggered, this, [run]() { run(); });
+                m_actions.insert(name, a);
+            }
         }
-        m_actions.insert(name, a);
     }
     for (int p = 0; p < stripPages().size(); ++p) {
         QWidget *page = PCMenu->widget(p);

@@ -1,12 +1,9 @@
+#include "app/StartUp.h"
+#include "app/TFMain.h"
 #include "platform/db/FbDatabase.h"
-#include "exchange/TFConnectParam.h"
-#include "exchange/TFLogView.h"
-#include "exchange/TFServerGo.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TFAbout.h"
-#include "shell/TFErrorReport.h"
-#include "shell/TFMain.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -31,22 +28,7 @@ int main(int argc, char *argv[])
     FAbout->repaint();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvan Shop 6"));
 
-    FMain = new TFMain;
-    FMain->FormCreate();
-    DMMain = new TDMMain(&app);
-    auto *report = new TFErrorReport;
-    DMMain->setErrorReport(report);
-    QObject::connect(report, &TFErrorReport::shown, []() {
-        if (FMain)
-            FMain->Busy = false;
-    });
-    FConnectParam = new TFConnectParam(&FMain->settings());
-    FLogView = new TFLogView(FMain->languageContext());
-    FLogView->setConnectParams(&FConnectParam->params());
-    FServerGo = new TFServerGo(FLogView, FMain->languageContext());
-    FServerGo->setShopSettings(&FMain->settings());
-    FServerGo->setBusyFlag(FMain);
-    FServerGo->setDataModule(DMMain);
+    CreateStartUpWindows(&app, 3);
 
     FAbout->hide();
     const QRect work = FMain->screen()->availableGeometry();
