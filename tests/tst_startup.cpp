@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -31,6 +32,8 @@ private slots:
     void captionTakesTheLastLineWithTheFolder();
     void versionCheck_data();
     void versionCheck();
+    void unreadableShopIniIsNoNewVersion_data();
+    void unreadableShopIniIsNoNewVersion();
     void databaseThatCannotBeCreated_data();
     void databaseThatCannotBeCreated();
     void databaseThatCannotBeOpened();
@@ -199,6 +202,48 @@ void TestStartUp::versionCheck()
     QVERIFY(DMMain->FIBDatabase->hasTable(QStringLiteral("SUB_TREE")));
     QCOMPARE(shopIni.readString(QStringLiteral("System"), QStringLiteral("DBVersion")),
              rebuilt ? f.main()->VersionFull : stored);
+}
+
+void TestStartUp::unreadableShopIniIsNoNewVersion_data()
+{
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("a folder in its place") << false;
+    QTest::newRow("far too large") << true;
+}
+
+void TestStartUp::unreadableShopIniIsNoNewVersion()
+{
+    QFETCH(bool, tooLarge);
+    ProgramFixture f;
+    const QString shop = prepareShop(f);
+    f.createWindows();
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    DMMain->QAutoCommit->setSql(QStringLiteral("CREATE TABLE OLD_MARK (X INTEGER)"));
+    QVERIFY(DMMain->QAutoCommit->exec());
+    DMMain->FIBDatabase->disconnect();
+    const QString ini = shop + QStringLiteral("Shop.ini");
+    if (tooLarge) {
+        QFile big(ini);
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(big.resize(200LL * 1024 * 1024));
+    } else {
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkpath(ini));
+    }
+
+    ModalLayer::clearShown();
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ShopIniUnreadable")});
+    QCOMPARE(ModalLayer::shownBoxes()[0].style, 48);
+    QVERIFY(ModalLayer::shownBoxes()[0].text.contains(ini));
+    QVERIFY(DMMain->FIBDatabase->isConnected());
+    QVERIFY(DMMain->FIBDatabase->hasTable(QStringLiteral("OLD_MARK")));
+    QCOMPARE(QFileInfo(ini).isDir(), !tooLarge);
+    if (tooLarge)
+        QCOMPARE(QFileInfo(ini).size(), 200LL * 1024 * 1024);
 }
 
 void TestStartUp::databaseThatCannotBeCreated_data()
