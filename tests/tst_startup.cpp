@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SecretService.h"
 
 #include "exchange/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
@@ -26,6 +27,7 @@ class TestStartUp : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void creationSetsVersionsLanguageAndBrowserValue();
     void firstStartWithoutShopList();
     void missingStoredFolderAndCancelEndsTheProgram();
@@ -39,8 +41,10 @@ private slots:
     void databaseThatCannotBeOpened();
     void forcedWritesOnlyForExactlyTrue();
     void savedPasswordSkipsTheConnectionQuestion();
+    void withoutSecretServiceThePasswordIsAskedAgain();
 
 private:
+    SecretService m_secrets;
     // KShop.ini and ShopList.ini naming one shop, so the start-up asks nothing about the shop.
     QString prepareShop(ProgramFixture &f, const QString &name = QStringLiteral("Demo"));
     static void answerConnectionDialog();
@@ -61,6 +65,11 @@ void TestStartUp::answerConnectionDialog()
         d->reject();
         return int(QDialog::Rejected);
     });
+}
+
+void TestStartUp::initTestCase()
+{
+    QVERIFY2(m_secrets.start(), qPrintable(m_secrets.error()));
 }
 
 void TestStartUp::creationSetsVersionsLanguageAndBrowserValue()
@@ -333,6 +342,40 @@ void TestStartUp::savedPasswordSkipsTheConnectionQuestion()
     // With saving switched off the password is not read back, so the start-up asks again.
     IniFile(f.main()->ShopFolder + QStringLiteral("Shop.ini"))
         .writeString(QStringLiteral("Connect"), QStringLiteral("PassSave"), QStringLiteral("False"));
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("FConnectParam")});
+    QVERIFY(FConnectParam->params().connection.password.isEmpty());
+}
+
+void TestStartUp::withoutSecretServiceThePasswordIsAskedAgain()
+{
+    const SecretService::Absent absent;
+    ProgramFixture f;
+    prepareShop(f);
+    f.writeFile(QStringLiteral("Demo/Shop.ini"), "[Connect]\r\nPassSave=True\r\n");
+    f.createWindows();
+    QString tip;
+    bool enabled = true, checked = true;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        auto *box = d->findChild<QCheckBox *>(QStringLiteral("CBPassSave"));
+        enabled = box->isEnabled();
+        checked = box->isChecked();
+        tip = box->toolTip();
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(QStringLiteral("secret"));
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    QVERIFY(f.main()->FormShow());
+    QVERIFY(!enabled);
+    QVERIFY(!checked);
+    QCOMPARE(tip, LangText(FConnectParam->LangMessages, QStringLiteral("NoSecretService")));
+    QVERIFY(!tip.isEmpty());
+    // The typed password serves this run; nothing keeps it, and the wish stays in Shop.ini.
+    QCOMPARE(FConnectParam->params().connection.password, QStringLiteral("secret"));
+    QVERIFY(f.readFile(QStringLiteral("Demo/Shop.ini")).contains(QStringLiteral("PassSave=True")));
+
+    ModalLayer::clearShown();
     answerConnectionDialog();
     QVERIFY(f.main()->FormShow());
     QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("FConnectParam")});
