@@ -116,6 +116,14 @@ bool ConnectParams::save(QString *error)
            store.write(storageKey(proxyPassValue), connection.proxyPassword, error);
 }
 
+qint64 TransferOptions::answerLimitBytes() const
+{
+    constexpr qint64 mb = 1024 * 1024;
+    const qint64 files = 4 * qint64(qMax(0, maxFileSize)) * 1024;
+    const qint64 rows = qint64(qMax(0, maxGetInstr)) * 32 * 1024;
+    return qBound(256 * mb, qMax(files, rows), 2048 * mb);
+}
+
 TransferOptions ConnectParams::presetOptions(Preset preset)
 {
     switch (preset) {

@@ -27,6 +27,10 @@ struct TransferOptions
     int bufferSize = 16384;
     bool fileReSend = false;
 
+    // The most an answer of the server may hold, on the wire or unpacked: four file batches or 32 KB per
+    // row of a download request, whichever is more, but never under 256 MB nor over 2 GB.
+    qint64 answerLimitBytes() const;
+
     bool operator==(const TransferOptions &) const = default;
 };
 

@@ -66,6 +66,8 @@ private slots:
     void presetsSetFourNumbers_data();
     void presetsSetFourNumbers();
     void unreadableNumbersFallBack();
+    void answerLimitFollowsTheTransferLimits_data();
+    void answerLimitFollowsTheTransferLimits();
 
 private:
     SecretService m_service;
@@ -302,6 +304,32 @@ void TestConnectParams::unreadableNumbersFallBack()
     QVERIFY(!p.options.fileReSend);
     QCOMPARE(p.proxyPortNumber(), 80);
     QCOMPARE(p.readTransferLimits().maxGetInstr, 3000);
+}
+
+void TestConnectParams::answerLimitFollowsTheTransferLimits_data()
+{
+    QTest::addColumn<int>("maxGetInstr");
+    QTest::addColumn<int>("maxFileSize");
+    QTest::addColumn<qint64>("megabytes");
+    QTest::newRow("defaults") << 3000 << 500 << qint64(256);
+    QTest::newRow("leased line preset") << 3000 << 2048 << qint64(256);
+    QTest::newRow("largest file batches") << 3000 << 100000 << qint64(390);
+    QTest::newRow("20000 rows a request") << 20000 << 500 << qint64(625);
+    QTest::newRow("a million rows a request") << 1000000 << 500 << qint64(2048);
+}
+
+void TestConnectParams::answerLimitFollowsTheTransferLimits()
+{
+    QFETCH(int, maxGetInstr);
+    QFETCH(int, maxFileSize);
+    QFETCH(qint64, megabytes);
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QString::number(maxGetInstr));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxFileSize"), QString::number(maxFileSize));
+    const ConnectParams p(&s, secrets());
+    QCOMPARE(p.readTransferLimits().answerLimitBytes() / (1024 * 1024), megabytes);
 }
 
 QTEST_GUILESS_MAIN(TestConnectParams)
