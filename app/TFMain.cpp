@@ -333,9 +333,14 @@ bool TFMain::openShopDatabase()
     const QString connectCharSet = languageCharSet.isEmpty() ? QStringLiteral("UTF8") : languageCharSet;
 
     // A database built for another version is offered to be built anew; No keeps it and asks again next time.
+    // A Shop.ini that cannot be read tells no version: the database is kept and the user is told.
     const QString stored = ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString());
+    const IniFile::Status shopIni = m_settings.shopIniStatus();
     try {
-        if (QFile::exists(dbFile) && stored != VersionFull) {
+        if (shopIni == IniFile::Unreadable || shopIni == IniFile::TooLarge) {
+            LangMessage(LangMessages, QStringLiteral("ShopIniUnreadable"), {m_settings.shopIniFile()}, caption, 48,
+                        this);
+        } else if (QFile::exists(dbFile) && stored != VersionFull) {
             LangMessage(LangMessages, QStringLiteral("GetNewVersion"), {}, caption, 64, this);
             if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, 52, this) == ModalLayer::IdYes) {
                 QFile::remove(dbFile);

@@ -46,9 +46,10 @@ void ConnectParams::loadConnection()
         ShopSettings::isTrue(m_settings->ReadShopIni(connect, QStringLiteral("PassSave"), QStringLiteral("False")));
     connection.password.clear();
     connection.proxyPassword.clear();
-    if (!passSave)
-        return;
     SecretStore store(storageService(), m_secretFolder);
+    m_secretsAvailable = store.available();
+    if (!passSave || !m_secretsAvailable)
+        return;
     QString secret;
     if (store.read(storageKey(passwordValue), &secret))
         connection.password = secret;
@@ -106,9 +107,21 @@ bool ConnectParams::save(QString *error)
     }
     if (!passSave)
         return true;
+    // Without a secret service nothing is stored: the password is asked for at the next start.
     SecretStore store(storageService(), m_secretFolder);
+    m_secretsAvailable = store.available();
+    if (!m_secretsAvailable)
+        return true;
     return store.write(storageKey(passwordValue), connection.password, error) &&
            store.write(storageKey(proxyPassValue), connection.proxyPassword, error);
+}
+
+qint64 TransferOptions::answerLimitBytes() const
+{
+    constexpr qint64 mb = 1024 * 1024;
+    const qint64 files = 4 * qint64(qMax(0, maxFileSize)) * 1024;
+    const qint64 rows = qint64(qMax(0, maxGetInstr)) * 32 * 1024;
+    return qBound(256 * mb, qMax(files, rows), 2048 * mb);
 }
 
 TransferOptions ConnectParams::presetOptions(Preset preset)

@@ -27,19 +27,23 @@ struct TransferOptions
     int bufferSize = 16384;
     bool fileReSend = false;
 
+    // The most an answer of the server may hold, on the wire or unpacked: four file batches or 32 KB per
+    // row of a download request, whichever is more, but never under 256 MB nor over 2 GB.
+    qint64 answerLimitBytes() const;
+
     bool operator==(const TransferOptions &) const = default;
 };
 
 // A shop's connection settings: the in-memory store that every request reads at the moment it is built,
 // loaded from and saved to Shop.ini [Connect] and [DataTransfer]. The two passwords are kept, when the
-// user asks for it, in the user's protected storage keyed by program version and shop folder; never in
-// Shop.ini.
+// user asks for it, in the desktop's secret service keyed by program version and shop folder; never in a
+// file. Without a secret service they are not kept, whatever PassSave says.
 class ConnectParams
 {
 public:
     enum Preset { DialUp, DSL, BroadBand, T1 };
 
-    // An empty secret folder means the user's config folder (used when no secret service runs).
+    // An empty secret folder means the user's config folder (where earlier builds kept a secrets file).
     explicit ConnectParams(ShopSettings *settings, const QString &secretFolder = QString());
 
     ShopSettings *settings() const { return m_settings; }
@@ -51,8 +55,10 @@ public:
     QString codePage = QStringLiteral("windows-1251");
 
     // The connection page from the shop's settings; the passwords from protected storage when saving
-    // them is on, else empty.
+    // them is on and a secret service answers, else empty.
     void loadConnection();
+    // Whether a secret service answered at the last load; passwords can be saved only then.
+    bool secretsAvailable() const { return m_secretsAvailable; }
     // The options page from [DataTransfer]; texts that are not numbers give the defaults.
     void loadOptions();
     // Writes both pages; the passwords go to protected storage only while saving them is on. False with
@@ -80,4 +86,5 @@ private:
 
     ShopSettings *m_settings;
     QString m_secretFolder;
+    bool m_secretsAvailable = false;
 };

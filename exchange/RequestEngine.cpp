@@ -59,6 +59,14 @@ QString RequestEngine::stamp() const
            QStringLiteral("]");
 }
 
+QString RequestEngine::preview(const TextCodec &codec, const QByteArray &bytes)
+{
+    if (bytes.size() <= RequestLog::AnswerPreviewBytes)
+        return codec.decode(bytes);
+    return codec.decode(bytes.left(RequestLog::AnswerPreviewBytes)) +
+           QStringLiteral(" ... [%1 bytes]").arg(bytes.size());
+}
+
 void RequestEngine::finish(const QString &logText)
 {
     m_log.append(stamp() + QStringLiteral(" Answer => ") + logText);
@@ -127,6 +135,7 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
     f.maxGetInstr = limits.maxGetInstr;
     f.maxPostInstr = limits.maxPostInstr;
     f.maxFileSize = limits.maxFileSize;
+    const qint64 answerLimit = limits.answerLimitBytes();
     f.dataFile = dataFile;
     f.xmlText = xmlText;
     f.fileList = fileList;
@@ -141,6 +150,7 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
     w->Url = c.url + scriptPath;
     w->Fields = f;
     w->SocketTimeoutMs = m_socketTimeoutMs;
+    w->MaxAnswerBytes = answerLimit;
 
     m_requestDone = false;
     m_requestKilled = false;
@@ -152,23 +162,33 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         return;
     }
 
+    // Beyond the bound nothing of the answer is taken: its size is what the user is told, in megabytes.
+    const QString tooLargeText = QString::number(answerLimit / (1024 * 1024));
+    if (w->AnswerTooLarge) {
+        messageKey = QStringLiteral("AnswerTooLarge");
+        answer = tooLargeText;
+        finish(QStringLiteral("ANSWER_TOO_LARGE"));
+        return;
+    }
     const QByteArray raw = w->AnswerBody;
     const AnswerClass a = AnswerClassifier::classify(raw);
     messageKey = a.messageKey;
     QString logText;
+    UnpackLimit unpackLimit{answerLimit};
     switch (a.kind) {
     case AnswerClass::Plain:
         m_lastAnswerBytes = a.payload;
-        answer = codec.decode(a.payload);
-        logText = codec.decode(raw);
+        // A failure's text goes into a message box: its beginning says what went wrong.
+        answer = messageKey.isEmpty() ? codec.decode(a.payload) : preview(codec, a.payload);
+        logText = preview(codec, raw);
         break;
     case AnswerClass::ZipFile: {
         m_lastAnswerBytes = raw;
-        answer = codec.decode(raw);
+        answer = preview(codec, raw);
         logText = QStringLiteral("ZIP_FILE");
         bool ok = true;
         if (!extractFolder.isEmpty()) {
-            ok = ZipArchive::extractTo(a.payload, extractFolder);
+            ok = ZipArchive::extractTo(a.payload, extractFolder, nullptr, &unpackLimit);
         } else if (chooseZipFile) {
             const QString target = chooseZipFile();
             if (!target.isEmpty()) {
@@ -185,18 +205,25 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
     }
     case AnswerClass::ZipResult: {
         QByteArray xml;
-        if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml)) {
+        if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml, nullptr,
+                                  &unpackLimit)) {
             m_lastAnswerBytes = xml;
             answer = codec.decode(xml);
             logText = QStringLiteral("ZIP_RESULT");
         } else {
             m_lastAnswerBytes = raw;
-            answer = codec.decode(raw);
+            answer = preview(codec, raw);
             messageKey = QStringLiteral("WrongZip");
             logText = QStringLiteral("WRONG_ZIP_RESULT");
         }
         break;
     }
+    }
+    if (unpackLimit.exceeded) {
+        m_lastAnswerBytes.clear();
+        messageKey = QStringLiteral("AnswerTooLarge");
+        answer = tooLargeText;
+        logText = QStringLiteral("ANSWER_TOO_LARGE");
     }
     finish(logText);
 }

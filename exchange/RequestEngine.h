@@ -14,6 +14,7 @@
 
 class ConnectParams;
 class QEventLoop;
+class TextCodec;
 class WebThread;
 
 // Sends the gateway's commands, one at a time, on worker threads held in numbered slots. The user
@@ -59,6 +60,8 @@ private:
     WebThread *worker();
     bool ServerWaitLoop();
     QString stamp() const;
+    // The beginning of a long answer and its size, for the log and for messages.
+    static QString preview(const TextCodec &codec, const QByteArray &bytes);
     void finish(const QString &logText);
 
     ConnectParams *m_params = nullptr;

@@ -19,6 +19,7 @@ void WebThread::startRequest()
     RequestPending = true;
     AnswerBody.clear();
     ErrorText.clear();
+    AnswerTooLarge = false;
     m_expected = m_wanted.load() + 1;
     m_wanted.store(m_expected, std::memory_order_release);
     m_wake.release();
@@ -48,6 +49,7 @@ void WebThread::execute()
 {
     m_answer.clear();
     m_error.clear();
+    m_tooLarge = false;
     TMsMultiPartFormDataStream body;
     if (!RequestEnvelope::build(Fields, body, &m_error))
         return;
@@ -59,10 +61,13 @@ void WebThread::execute()
     http.setSocketTimeout(SocketTimeoutMs);
     http.setKeepAlive(KeepAliveSeconds);
     http.setStopFlag(&m_stop);
-    if (http.post(body.data()))
+    http.setMaxAnswerBytes(MaxAnswerBytes);
+    if (http.post(body.data())) {
         m_answer = http.answer();
-    else
+    } else {
         m_error = http.errorText();
+        m_tooLarge = http.tooLarge();
+    }
 }
 
 void WebThread::NotifyDone(quint64 serial)
@@ -72,6 +77,7 @@ void WebThread::NotifyDone(quint64 serial)
         return;
     AnswerBody = m_answer;
     ErrorText = m_error;
+    AnswerTooLarge = m_tooLarge;
     RequestPending = false;
     emit requestDone();
 }

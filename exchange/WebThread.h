@@ -30,12 +30,15 @@ public:
     QByteArray UserAgent = "Mozilla/4.0 (compatible); Korvan Shop 6";
     int SocketTimeoutMs = 600000;
     int KeepAliveSeconds = 60;
+    // A longer answer fails the request (AnswerTooLarge); 0 means no bound.
+    qint64 MaxAnswerBytes = 0;
 
     // Set by startRequest, cleared by NotifyDone; both in the user interface thread.
     bool RequestPending = false;
     QByteArray AnswerBody;
     // Why the last request got no answer, for the log; empty after an answer.
     QString ErrorText;
+    bool AnswerTooLarge = false;
 
     void startRequest();
     // Aborts the request in flight and ends the loop; callable from any thread.
@@ -62,4 +65,5 @@ private:
     QSemaphore m_wake;
     QByteArray m_answer;
     QString m_error;
+    bool m_tooLarge = false;
 };

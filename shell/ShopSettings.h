@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/os/IniFile.h"
+
 #include <QString>
 
 // The program's and the current shop's settings files, read and written a value at a time: KShop.ini
 // (ProgramPaths decides where) and the shop folder's Shop.ini. A write that the system refuses throws
-// IniWriteError ("Unable to write to " + the file name).
+// IniWriteError ("Unable to write to " + the file name). Each file is parsed again only when it changed.
 class ShopSettings
 {
 public:
@@ -15,6 +17,9 @@ public:
     void setShopFolder(const QString &folder);
     QString shopIniFile() const { return m_shopFolder + QStringLiteral("Shop.ini"); }
     QString formDesignFile() const { return m_shopFolder + QStringLiteral("FormDesign.ini"); }
+    // Whether Shop.ini can be used: missing or readable. One that cannot be read, or is far too large, reads
+    // as empty and refuses writes.
+    IniFile::Status shopIniStatus() const;
 
     QString ReadAppIni(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteAppIni(const QString &section, const QString &key, const QString &value);
@@ -26,5 +31,9 @@ public:
     static QString boolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 private:
+    IniFile &appIni() const;
+
     QString m_shopFolder;
+    mutable IniFile m_appIni{QString()};
+    IniFile m_shopIni{QString()};
 };

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace {
@@ -48,6 +49,7 @@ TFDBSelect::TFDBSelect(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 {
     ui->setupUi(this);
     ui->VLEShop->verticalHeader()->setSectionsMovable(true);
+    connect(ui->VLEShop->verticalHeader(), &QHeaderView::sectionMoved, this, &TFDBSelect::rowDragged);
     ui->VLEShop->horizontalHeader()->resizeSection(0, 180);
     connect(ui->BAdd, &QPushButton::clicked, this, &TFDBSelect::BAddClick);
     connect(ui->BDel, &QPushButton::clicked, this, &TFDBSelect::BDelClick);
@@ -96,16 +98,35 @@ void TFDBSelect::setFolderAt(int row, const QString &folder)
         cell->edit->setText(folder);
 }
 
+ShopEntry TFDBSelect::entryAt(int row) const
+{
+    const QTableWidgetItem *item = ui->VLEShop->item(row, 0);
+    return ShopEntry{item ? item->text() : QString(), folderAt(row)};
+}
+
 QList<ShopEntry> TFDBSelect::rows() const
 {
     QList<ShopEntry> out;
-    const QHeaderView *header = ui->VLEShop->verticalHeader();
-    for (int visual = 0; visual < ui->VLEShop->rowCount(); ++visual) {
-        const int row = header->logicalIndex(visual);
-        const QTableWidgetItem *item = ui->VLEShop->item(row, 0);
-        out << ShopEntry{item ? item->text() : QString(), folderAt(row)};
-    }
+    for (int row = 0; row < ui->VLEShop->rowCount(); ++row)
+        out << entryAt(row);
     return out;
+}
+
+void TFDBSelect::rowDragged(int logical, int oldVisual, int newVisual)
+{
+    // The header only reorders what is shown; the row itself is moved, so that the row numbers that
+    // Add, Delete and OK use stay the shown places.
+    QHeaderView *header = ui->VLEShop->verticalHeader();
+    {
+        const QSignalBlocker blocker(header);
+        header->moveSection(newVisual, oldVisual);
+    }
+    const bool wasCurrent = ui->VLEShop->currentRow() == logical;
+    const ShopEntry moved = entryAt(logical);
+    ui->VLEShop->removeRow(logical);
+    insertRow(newVisual, moved.name, moved.folder);
+    if (wasCurrent)
+        ui->VLEShop->setCurrentCell(newVisual, 0);
 }
 
 int TFDBSelect::currentRowIndex() const

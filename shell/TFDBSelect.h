@@ -44,6 +44,8 @@ protected:
 
 private:
     void insertRow(int at, const QString &name, const QString &folder);
+    ShopEntry entryAt(int row) const;
+    void rowDragged(int logical, int oldVisual, int newVisual);
     QString folderAt(int row) const;
     void setFolderAt(int row, const QString &folder);
 

@@ -1,8 +1,12 @@
+#include "SecretService.h"
+
 #include "exchange/ConnectParams.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/SecretStore.h"
 #include "shell/ShopSettings.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,15 +33,32 @@ ConnectionTexts sample()
     return c;
 }
 
+// Files below the folder that hold the text as it is or merely Base64-encoded.
+QStringList filesRevealing(const QString &folder, const QString &secret)
+{
+    QStringList out;
+    const QByteArray plain = secret.toUtf8();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray bytes = readAll(path);
+        if (bytes.contains(plain) || bytes.contains(plain.toBase64()))
+            out << path;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestConnectParams : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void defaultsOfAnEmptyShop();
     void savedAndLoaded();
+    void withoutSecretServiceNothingIsSaved();
     void passwordSavingOff();
     void shopsKeepTheirOwnPasswords();
     void schemeAddedOnlyWhenMissing_data();
@@ -45,12 +66,20 @@ private slots:
     void presetsSetFourNumbers_data();
     void presetsSetFourNumbers();
     void unreadableNumbersFallBack();
+    void answerLimitFollowsTheTransferLimits_data();
+    void answerLimitFollowsTheTransferLimits();
 
 private:
+    SecretService m_service;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString shopFolder(const QString &name) const { return m_dir->filePath(name); }
     QString secrets() const { return m_dir->filePath(QStringLiteral("config")); }
 };
+
+void TestConnectParams::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.error()));
+}
 
 void TestConnectParams::init()
 {
@@ -96,14 +125,10 @@ void TestConnectParams::savedAndLoaded()
     QVERIFY(!ini.contains(sample().password.toUtf8()));
     QVERIFY(!ini.contains("proxy secret"));
 
-    // Without a secret service the passwords lie in a file only the user can read, not as clear text.
-    SecretStore store(ConnectParams::storageService(), secrets());
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        QVERIFY(QFile::exists(store.fallbackFile()));
-        QCOMPARE(QFileInfo(store.fallbackFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-        QCOMPARE(QFileInfo(secrets()).permissions() & (QFile::ExeGroup | QFile::ExeOther), 0);
-        QVERIFY(!readAll(store.fallbackFile()).contains(sample().password.toUtf8()));
-    }
+    // The secret service holds them; no file anywhere holds them readably.
+    QVERIFY(p.secretsAvailable());
+    QCOMPARE(filesRevealing(m_dir->path(), sample().password), QStringList());
+    QCOMPARE(filesRevealing(m_dir->path(), sample().proxyPassword), QStringList());
 
     ConnectParams q(&s, secrets());
     q.loadConnection();
@@ -115,6 +140,46 @@ void TestConnectParams::savedAndLoaded()
     QCOMPARE(q.options, p.options);
     QCOMPARE(q.proxyPortNumber(), 3128);
     QCOMPARE(q.readTransferLimits().maxGetInstr, 700);
+}
+
+void TestConnectParams::withoutSecretServiceNothingIsSaved()
+{
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    s.WriteShopIni(QStringLiteral("Connect"), QStringLiteral("PassSave"), QStringLiteral("True"));
+    ConnectParams p(&s, secrets());
+    // The file earlier builds wrote: a digest of the key and the password in Base64, readable by anyone
+    // with a copy.
+    const QString earlier = QDir(secrets()).filePath(QStringLiteral("Secrets.ini"));
+    QVERIFY(QDir().mkpath(secrets()));
+    {
+        const QByteArray key =
+            QCryptographicHash::hash(p.storageKey(QStringLiteral("Password")).toUtf8(), QCryptographicHash::Sha256)
+                .toHex();
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[" + ConnectParams::storageService().toUtf8() + "]\r\n" + key +
+                "=b64:" + QStringLiteral("old secret").toUtf8().toBase64() + "\r\n");
+    }
+
+    const SecretService::Absent absent;
+    p.loadConnection();
+    QVERIFY(!p.secretsAvailable());
+    QVERIFY(p.passSave);
+    QVERIFY(p.connection.password.isEmpty());
+    QVERIFY(!QFile::exists(earlier));
+
+    p.connection = sample();
+    QVERIFY(p.save());
+    QCOMPARE(filesRevealing(m_dir->path(), sample().password), QStringList());
+    QCOMPARE(filesRevealing(m_dir->path(), sample().proxyPassword), QStringList());
+    // The wish stays for a session that has a secret service; this one asks again at the next start.
+    QVERIFY(readAll(s.shopIniFile()).contains("PassSave=True"));
+    ConnectParams q(&s, secrets());
+    q.loadConnection();
+    QVERIFY(q.connection.password.isEmpty());
+    QVERIFY(q.connection.proxyPassword.isEmpty());
 }
 
 void TestConnectParams::passwordSavingOff()
@@ -239,6 +304,32 @@ void TestConnectParams::unreadableNumbersFallBack()
     QVERIFY(!p.options.fileReSend);
     QCOMPARE(p.proxyPortNumber(), 80);
     QCOMPARE(p.readTransferLimits().maxGetInstr, 3000);
+}
+
+void TestConnectParams::answerLimitFollowsTheTransferLimits_data()
+{
+    QTest::addColumn<int>("maxGetInstr");
+    QTest::addColumn<int>("maxFileSize");
+    QTest::addColumn<qint64>("megabytes");
+    QTest::newRow("defaults") << 3000 << 500 << qint64(256);
+    QTest::newRow("leased line preset") << 3000 << 2048 << qint64(256);
+    QTest::newRow("largest file batches") << 3000 << 100000 << qint64(390);
+    QTest::newRow("20000 rows a request") << 20000 << 500 << qint64(625);
+    QTest::newRow("a million rows a request") << 1000000 << 500 << qint64(2048);
+}
+
+void TestConnectParams::answerLimitFollowsTheTransferLimits()
+{
+    QFETCH(int, maxGetInstr);
+    QFETCH(int, maxFileSize);
+    QFETCH(qint64, megabytes);
+    ShopSettings s;
+    s.setShopFolder(shopFolder(QStringLiteral("a")));
+    QVERIFY(QDir().mkpath(s.shopFolder()));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QString::number(maxGetInstr));
+    s.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxFileSize"), QString::number(maxFileSize));
+    const ConnectParams p(&s, secrets());
+    QCOMPARE(p.readTransferLimits().answerLimitBytes() / (1024 * 1024), megabytes);
 }
 
 QTEST_GUILESS_MAIN(TestConnectParams)

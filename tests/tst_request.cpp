@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,7 +75,11 @@ private slots:
     void archiveLeavingFolderRefused_data();
     void archiveLeavingFolderRefused();
     void archiveExtractsAndReplaces();
+    void archiveUnpacksWithinItsLimit_data();
+    void archiveUnpacksWithinItsLimit();
+    void archiveThatUnderstatesItsSizes();
     void logKeepsLastSeventyLines();
+    void logKeepsTheBeginningOfALongEntry();
     void codePageNeverSubstitutes();
 };
 
@@ -341,6 +346,79 @@ void TestRequest::archiveExtractsAndReplaces()
     QVERIFY(!error.isEmpty());
 }
 
+void TestRequest::archiveUnpacksWithinItsLimit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("ok");
+    for (const char *how : {"unpack", "readEntry", "extractTo"}) {
+        // Two entries of 600 bytes; one entry alone is read by readEntry.
+        const qint64 needed = qstrcmp(how, "readEntry") == 0 ? 600 : 1200;
+        QTest::addRow("%s, just fits", how) << how << needed << true;
+        QTest::addRow("%s, a byte short", how) << how << needed - 1 << false;
+    }
+}
+
+void TestRequest::archiveUnpacksWithinItsLimit()
+{
+    QFETCH(QString, how);
+    QFETCH(qint64, limit);
+    QFETCH(bool, ok);
+    QByteArray archive;
+    QVERIFY(ZipArchive::pack(
+        {{QStringLiteral("a.txt"), QByteArray(600, 'a')}, {QStringLiteral("b/c.txt"), QByteArray(600, 'c')}},
+        &archive));
+    QTemporaryDir dir;
+    UnpackLimit bound{limit};
+    QString error;
+    bool done = false;
+    QList<ZipEntry> entries;
+    QByteArray data;
+    if (how == QLatin1String("unpack"))
+        done = ZipArchive::unpack(archive, &entries, &error, &bound);
+    else if (how == QLatin1String("readEntry"))
+        done = ZipArchive::readEntry(archive, QStringLiteral("b/c.txt"), &data, &error, &bound);
+    else
+        done = ZipArchive::extractTo(archive, dir.path(), &error, &bound);
+    QCOMPARE(done, ok);
+    QCOMPARE(bound.exceeded, !ok);
+    if (ok) {
+        if (how == QLatin1String("unpack"))
+            QCOMPARE(entries.size(), 2);
+        else if (how == QLatin1String("readEntry"))
+            QCOMPARE(data, QByteArray(600, 'c'));
+        else
+            QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("b/c.txt"))).size(), 600);
+    } else {
+        QVERIFY(error.contains(QString::number(limit)));
+        // Refused before anything was written or kept.
+        QVERIFY(entries.isEmpty() && data.isEmpty());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+}
+
+void TestRequest::archiveThatUnderstatesItsSizes()
+{
+    // Both headers of the entry claim 10 bytes; it holds 5000.
+    QByteArray archive;
+    QVERIFY(ZipArchive::pack({{QStringLiteral("a.txt"), QByteArray(5000, 'a')}}, &archive));
+    for (const QByteArray &signature : {QByteArray("PK\x03\x04"), QByteArray("PK\x01\x02")}) {
+        const qsizetype at = archive.indexOf(signature);
+        QVERIFY(at >= 0);
+        const qsizetype field = at + (signature == "PK\x03\x04" ? 22 : 24);
+        archive[field] = 10;
+        archive[field + 1] = archive[field + 2] = archive[field + 3] = 0;
+    }
+    UnpackLimit bound{1000};
+    QByteArray data;
+    QString error;
+    QVERIFY(!ZipArchive::readEntry(archive, QStringLiteral("a.txt"), &data, &error, &bound));
+    // The bytes past the limit end the reading, whatever the headers said.
+    QVERIFY(bound.exceeded);
+    QVERIFY(error.contains(QStringLiteral("1000")));
+    QVERIFY(data.isEmpty());
+}
+
 void TestRequest::logKeepsLastSeventyLines()
 {
     RequestLog log;
@@ -357,6 +435,20 @@ void TestRequest::logKeepsLastSeventyLines()
     log.clear();
     QVERIFY(log.lines().isEmpty());
     QCOMPARE(changes, 3);
+}
+
+void TestRequest::logKeepsTheBeginningOfALongEntry()
+{
+    RequestLog log;
+    const QString big = QStringLiteral("[10:00:01] Answer => ") + QString(20 * 1024 * 1024, QLatin1Char('x'));
+    log.append(big);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(log.text().size() < RequestLog::MaxEntryChars + 64);
+    QVERIFY(log.text().startsWith(QStringLiteral("[10:00:01] Answer => xxx")));
+    QVERIFY(log.text().endsWith(QStringLiteral(" ... [%1 characters]").arg(big.size())));
+    const QString fits(RequestLog::MaxEntryChars, QLatin1Char('y'));
+    log.append(fits);
+    QCOMPARE(log.lines().last(), fits);
 }
 
 void TestRequest::codePageNeverSubstitutes()

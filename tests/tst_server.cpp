@@ -6,6 +6,7 @@
 #include "exchange/TableAnswer.h"
 #include "exchange/WebThread.h"
 #include "exchange/XmlBody.h"
+#include "platform/zip/ZipArchive.h"
 #include "platform/db/FbQuery.h"
 #include "shell/ShopSettings.h"
 
@@ -18,6 +19,14 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -81,6 +90,122 @@ QByteArray shopValue(const QString &dataFolder, const QString &sql)
     return runPhp(dataFolder, {QStringLiteral("-r"), code, QStringLiteral("--"), sql}, &out) == 0 ? out : "<failed>";
 }
 
+// An HTTP server on loopback, on a thread of its own, that answers every POST with a head and then size
+// bytes it makes up as it sends them, so an answer of any size costs the test no memory.
+class BulkServer
+{
+public:
+    BulkServer(const QByteArray &head, qint64 size, bool announceLength)
+        : m_head(head), m_size(size), m_announce(announceLength)
+    {
+    }
+    ~BulkServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return false;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const int c = ::accept(m_listener, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            answer(c);
+            ::close(c);
+        }
+    }
+    bool readSome(int c, QByteArray *in)
+    {
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return false;
+        char buf[65536];
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        in->append(buf, n);
+        return true;
+    }
+    bool send(int c, const char *data, qint64 n)
+    {
+        while (n > 0 && !m_stop) {
+            const ssize_t w = ::send(c, data, size_t(n), MSG_NOSIGNAL);
+            if (w <= 0)
+                return false;
+            data += w;
+            n -= w;
+        }
+        return !m_stop;
+    }
+    void answer(int c)
+    {
+        QByteArray in;
+        while (!in.contains("\r\n\r\n"))
+            if (!readSome(c, &in))
+                return;
+        const qsizetype headerEnd = in.indexOf("\r\n\r\n") + 4;
+        qint64 length = 0;
+        for (const QByteArray &line : in.left(headerEnd).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        while (in.size() - headerEnd < length)
+            if (!readSome(c, &in))
+                return;
+        QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+        if (m_announce)
+            header += "Content-Length: " + QByteArray::number(m_head.size() + m_size) + "\r\n";
+        header += "\r\n";
+        if (!send(c, header.constData(), header.size()) || !send(c, m_head.constData(), m_head.size()))
+            return;
+        const QByteArray chunk(1 << 16, 'x');
+        for (qint64 left = m_size; left > 0; left -= chunk.size())
+            if (!send(c, chunk.constData(), qMin<qint64>(left, chunk.size())))
+                return;
+    }
+
+    QByteArray m_head;
+    qint64 m_size;
+    bool m_announce;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Archives of a few hundred kilobytes that unpack to 300 MB: as a file batch, and as a result.
+QByteArray zipBomb(const QString &entry, int parts)
+{
+    const QByteArray zeros(300 * 1024 * 1024 / parts, '\0');
+    QList<ZipEntry> entries;
+    for (int i = 0; i < parts; ++i)
+        entries << ZipEntry{parts == 1 ? entry : entry.arg(i), zeros};
+    QByteArray archive;
+    return ZipArchive::pack(entries, &archive) ? archive : QByteArray();
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -98,6 +223,8 @@ private slots:
     void badAnswers_data();
     void badAnswers();
     void serverDown();
+    void answersPastTheBound_data();
+    void answersPastTheBound();
     void characterOutsideTheCodePage();
     void shopOfAnEarlierServerBroughtUpToDate();
 
@@ -406,6 +533,62 @@ void TestServer::serverDown()
     const Answer a = send(QStringLiteral("TEST_ECHO"));
     QCOMPARE(a.key, QStringLiteral("NoAnswer"));
     QCOMPARE(a.text, QString());
+}
+
+void TestServer::answersPastTheBound_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("announce");
+    QTest::addColumn<bool>("extract");
+    QTest::addColumn<QString>("key");
+    constexpr qint64 mb = 1024 * 1024;
+    QTest::newRow("300 MB, length announced") << QByteArray() << 300 * mb << true << false << "AnswerTooLarge";
+    QTest::newRow("300 MB, length not told") << QByteArray() << 300 * mb << false << false << "AnswerTooLarge";
+    QTest::newRow("50 MB of junk, under the bound") << QByteArray() << 50 * mb << false << false << "UnknowAnswer";
+    QTest::newRow("file batch unpacking to 300 MB")
+        << "ZIP_FILE" + zipBomb(QStringLiteral("2024/big%1.bin"), 3) << qint64(0) << true << true << "AnswerTooLarge";
+    const QByteArray name(32, 'r');
+    QTest::newRow("result unpacking to 300 MB")
+        << "ZIP_RESULT" + name + zipBomb(QString::fromLatin1(name) + QStringLiteral(".xml"), 1) << qint64(0) << true
+        << false << "AnswerTooLarge";
+}
+
+void TestServer::answersPastTheBound()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, size);
+    QFETCH(bool, announce);
+    QFETCH(bool, extract);
+    QFETCH(QString, key);
+    QVERIFY(!head.isEmpty() || size > 0);
+    QCOMPARE(m_params->readTransferLimits().answerLimitBytes(), 256LL * 1024 * 1024);
+    BulkServer bulk(head, size, announce);
+    QVERIFY(bulk.start());
+    m_params->connection.url = bulk.url();
+    const QString folder = extract ? m_shop.filePath(QStringLiteral("bomb")) : QString();
+
+    QElapsedTimer timer;
+    timer.start();
+    const Answer a = send(QStringLiteral("GET_TABLES"), QString(), {}, QByteArray(), folder);
+    QCOMPARE(a.key, key);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+    if (key == QLatin1String("AnswerTooLarge")) {
+        QCOMPARE(a.text, QStringLiteral("256"));
+        QVERIFY(m_engine->lastAnswerBytes().isEmpty());
+        QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => ANSWER_TOO_LARGE")));
+    } else {
+        // What the message and the log get is the answer's beginning and its size.
+        QVERIFY(a.text.size() < RequestLog::AnswerPreviewBytes + 64);
+        QVERIFY(a.text.endsWith(QStringLiteral("[52428800 bytes]")));
+    }
+    QVERIFY(m_engine->log().text().size() < RequestLog::MaxEntryChars + 256);
+    if (extract)
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+
+    // The engine goes on as before.
+    m_params->connection.url = m_server.baseUrl();
+    QCOMPARE(send(QStringLiteral("TEST_ECHO")).key, QString());
 }
 
 void TestServer::characterOutsideTheCodePage()

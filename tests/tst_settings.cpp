@@ -2,7 +2,9 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShopSettings.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,10 +24,16 @@ private slots:
     void booleansAreExactlyTrue();
     void eachCallSeesTheFileAsItIsNow();
     void refusedWriteRaises();
+    void windowsCodePageLinesKeptByteForByte();
+    void unchangedFileParsedOnce();
+    void farTooLargeFileRefused();
+    void unreadableFileIsToldApart();
     void shopSwitchMovesShopIni();
 
 private:
     QString read(const QString &file);
+    static QByteArray bytesOf(const QString &file);
+    static void writeBytes(const QString &file, const QByteArray &bytes);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -33,6 +41,19 @@ QString TestSettings::read(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray TestSettings::bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void TestSettings::writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 void TestSettings::init()
@@ -117,6 +138,15 @@ void TestSettings::eachCallSeesTheFileAsItIsNow()
     f.write("[System]\nDBVersion=9\n");
     f.close();
     QCOMPARE(one.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString()), QStringLiteral("9"));
+    // Rewritten in place at once with the same size: no time stamp may hide it.
+    for (const char *v : {"7", "8", "6"}) {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(19));
+        f.write(v);
+        f.close();
+        QCOMPARE(one.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString()),
+                 QString::fromLatin1(v));
+    }
 }
 
 void TestSettings::refusedWriteRaises()
@@ -138,6 +168,127 @@ void TestSettings::refusedWriteRaises()
     QVERIFY_THROWS_EXCEPTION(IniWriteError,
                              s.WriteShopIni(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V")));
     QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestSettings::windowsCodePageLinesKeptByteForByte()
+{
+    // As earlier versions wrote it: the Windows code page, one line with a bare line feed, no final line end.
+    const QByteArray login = "\xc0\xe4\xec\xe8\xed";             // "Админ" in windows-1251
+    const QByteArray note = "\xc7\xe0\xec\xe5\xf2\xea\xe0 \x97"; // "Заметка —"
+    const QByteArray before = "[Connect]\r\nLogin=" + login + "\r\nNote=" + note + "\n\r\n[Old]\r\nk=" + login;
+    const QString file = m_dir->filePath(QStringLiteral("Shop.ini"));
+    writeBytes(file, before);
+    ShopSettings s;
+    s.setShopFolder(m_dir->path());
+    QCOMPARE(s.ReadShopIni(QStringLiteral("Connect"), QStringLiteral("Login"), QString()), QStringLiteral("Админ"));
+    QCOMPARE(s.ReadShopIni(QStringLiteral("Connect"), QStringLiteral("Note"), QString()), QStringLiteral("Заметка —"));
+
+    s.WriteShopIni(QStringLiteral("Connect"), QStringLiteral("URL"), QStringLiteral("http://магазин"));
+    s.WriteShopIni(QStringLiteral("Old"), QStringLiteral("k2"), QStringLiteral("v"));
+    s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("6"));
+    const QByteArray expected = "[Connect]\r\nLogin=" + login + "\r\nNote=" + note +
+                                "\nURL=" + QStringLiteral("http://магазин").toUtf8() + "\r\n\r\n[Old]\r\nk=" + login +
+                                "\r\nk2=v\r\n\r\n[System]\r\nDBVersion=6\r\n";
+    QCOMPARE(bytesOf(file), expected);
+    // A changed line is written anew; the program's own text is UTF-8.
+    s.WriteShopIni(QStringLiteral("Connect"), QStringLiteral("Note"), QStringLiteral("Заметка"));
+    QVERIFY(bytesOf(file).contains("Note=" + QStringLiteral("Заметка").toUtf8() + "\n"));
+    QVERIFY(bytesOf(file).startsWith("[Connect]\r\nLogin=" + login + "\r\n"));
+    QCOMPARE(s.ReadShopIni(QStringLiteral("Old"), QStringLiteral("K"), QString()), QStringLiteral("Админ"));
+
+    // A byte-order mark stays in front of the first line and is no part of its name.
+    writeBytes(file, "\xEF\xBB\xBF[A]\nx=1\n");
+    s.WriteShopIni(QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("2"));
+    QCOMPARE(bytesOf(file), QByteArray("\xEF\xBB\xBF[A]\nx=1\ny=2\r\n"));
+}
+
+void TestSettings::unchangedFileParsedOnce()
+{
+    // About 8 MB of layouts, last changed an hour ago.
+    const QString file = m_dir->filePath(QStringLiteral("Shop.ini"));
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes += "[Window" + QByteArray::number(i) + ".Grid]\r\nColumns=" + QByteArray(180, 'c') + "\r\n";
+    bytes += "[System]\r\nDBVersion=6.0.0.1\r\n";
+    writeBytes(file, bytes);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ShopSettings s;
+    s.setShopFolder(m_dir->path());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(s.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString()),
+                 QStringLiteral("6.0.0.1"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("300 reads took %1 ms").arg(timer.elapsed())));
+    // Another writer's change is seen by the next read, and a write is on disk at once.
+    IniFile(file).writeString(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("7"));
+    QCOMPARE(s.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QString()), QStringLiteral("7"));
+    s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("8"));
+    QVERIFY(bytesOf(file).endsWith("[System]\r\nDBVersion=8\r\n"));
+    QCOMPARE(bytesOf(file).size(), bytes.size() - 6);
+}
+
+void TestSettings::farTooLargeFileRefused()
+{
+    // 200 MB of sections, the value asked for at the very end.
+    const QString file = m_dir->filePath(QStringLiteral("Shop.ini"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; block.size() < 1024 * 1024; ++i)
+            block += "[S" + QByteArray::number(i) + "]\r\nKey=" + QByteArray(40, 'v') + "\r\n";
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(f.write(block), block.size());
+        f.write("[System]\r\nDBVersion=6.0.0.1\r\n");
+    }
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY(size > 200 * 1024 * 1024);
+    ShopSettings s;
+    s.setShopFolder(m_dir->path());
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(s.shopIniStatus(), IniFile::TooLarge);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(s.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+    QVERIFY_THROWS_EXCEPTION(
+        IniWriteError, s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("7")));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+    QCOMPARE(QFileInfo(file).size(), size);
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(s.shopIniStatus(), IniFile::Missing);
+}
+
+void TestSettings::unreadableFileIsToldApart()
+{
+    ShopSettings s;
+    s.setShopFolder(m_dir->path());
+    QCOMPARE(s.shopIniStatus(), IniFile::Missing);
+    s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("6"));
+    QCOMPARE(s.shopIniStatus(), IniFile::Readable);
+    // A folder in the file's place cannot be read, by root either.
+    QVERIFY(QFile::remove(s.shopIniFile()));
+    QVERIFY(QDir().mkpath(s.shopIniFile()));
+    QCOMPARE(s.shopIniStatus(), IniFile::Unreadable);
+    QCOMPARE(s.ReadShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("d")),
+             QStringLiteral("d"));
+    QVERIFY_THROWS_EXCEPTION(
+        IniWriteError, s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("7")));
+    QVERIFY(QDir(s.shopIniFile()).removeRecursively());
+    if (geteuid() == 0)
+        return;
+    writeBytes(s.shopIniFile(), "[System]\r\nDBVersion=6\r\n");
+    QFile::setPermissions(s.shopIniFile(), QFileDevice::WriteOwner);
+    QCOMPARE(s.shopIniStatus(), IniFile::Unreadable);
+    QVERIFY_THROWS_EXCEPTION(
+        IniWriteError, s.WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), QStringLiteral("7")));
+    QFile::setPermissions(s.shopIniFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(bytesOf(s.shopIniFile()), QByteArray("[System]\r\nDBVersion=6\r\n"));
 }
 
 void TestSettings::shopSwitchMovesShopIni()

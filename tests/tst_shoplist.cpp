@@ -27,6 +27,7 @@ private slots:
     void nameWithEqualsIsRefused();
     void cancelKeepsTheFolderAndWritesNothing();
     void movedRowsAreWrittenInTheirOrder();
+    void addAfterAMoveGoesAboveTheCurrentRow();
     void folderButtonTakesTheChosenFolder();
     void newFolder();
 
@@ -189,6 +190,48 @@ void TestShopList::movedRowsAreWrittenInTheirOrder()
         button(s, "BOK")->click();
     });
     QCOMPARE(f.readFile(QStringLiteral("ShopList.ini")), QStringLiteral("B=") + b + "\r\nA=" + a + "\r\n");
+}
+
+void TestShopList::addAfterAMoveGoesAboveTheCurrentRow()
+{
+    ProgramFixture f;
+    const QString a = f.shopFolder(QStringLiteral("A")), b = f.shopFolder(QStringLiteral("B")),
+                  c = f.shopFolder(QStringLiteral("C"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("A=" + a + "\r\nB=" + b + "\r\nC=" + c + "\r\n").toUtf8());
+    const auto names = [](const TFDBSelect &s) {
+        QStringList out;
+        for (const ShopEntry &e : s.rows())
+            out << e.name;
+        return out;
+    };
+    TFDBSelect d;
+    d.setCurrentFolder(c);
+    run(d, [&](TFDBSelect &s) {
+        // C dragged to the top and current, as the user does it with the row header.
+        QHeaderView *header = s.VLEShop()->verticalHeader();
+        header->moveSection(header->visualIndex(2), 0);
+        QCOMPARE(names(s), (QStringList{"C", "A", "B"}));
+        QCOMPARE(s.rows()[s.currentRowIndex()].name, QStringLiteral("C"));
+        button(s, "BAdd")->click();
+        const QString added = LangText(s.LangMessages, QStringLiteral("NewShop"));
+        QCOMPARE(names(s), (QStringList{added, "C", "A", "B"}));
+        QCOMPARE(s.rows()[s.currentRowIndex()].name, added);
+        // Delete and OK act on the row where it stands.
+        button(s, "BDel")->click();
+        QCOMPARE(names(s), (QStringList{"C", "A", "B"}));
+        s.VLEShop()->setCurrentCell(1, 0);
+        QCOMPARE(s.rows()[s.currentRowIndex()].name, QStringLiteral("A"));
+        button(s, "BOK")->click();
+    });
+    QCOMPARE(d.currentFolder(), a);
+    QCOMPARE(f.readFile(QStringLiteral("ShopList.ini")),
+             QStringLiteral("C=") + c + "\r\nA=" + a + "\r\nB=" + b + "\r\n");
+    // Shown again, the rows stand in the order written.
+    run(d, [&](TFDBSelect &s) {
+        QCOMPARE(names(s), (QStringList{"C", "A", "B"}));
+        QCOMPARE(s.rows()[s.currentRowIndex()].name, QStringLiteral("A"));
+        s.reject();
+    });
 }
 
 void TestShopList::folderButtonTakesTheChosenFolder()

@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SecretService.h"
 
 #include "app/TFMain.h"
 #include "exchange/windows/TFConnectParam.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -25,19 +27,24 @@ class TestStartUp : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void creationSetsVersionsLanguageAndBrowserValue();
     void firstStartWithoutShopList();
     void missingStoredFolderAndCancelEndsTheProgram();
     void captionTakesTheLastLineWithTheFolder();
     void versionCheck_data();
     void versionCheck();
+    void unreadableShopIniIsNoNewVersion_data();
+    void unreadableShopIniIsNoNewVersion();
     void databaseThatCannotBeCreated_data();
     void databaseThatCannotBeCreated();
     void databaseThatCannotBeOpened();
     void forcedWritesOnlyForExactlyTrue();
     void savedPasswordSkipsTheConnectionQuestion();
+    void withoutSecretServiceThePasswordIsAskedAgain();
 
 private:
+    SecretService m_secrets;
     // KShop.ini and ShopList.ini naming one shop, so the start-up asks nothing about the shop.
     QString prepareShop(ProgramFixture &f, const QString &name = QStringLiteral("Demo"));
     static void answerConnectionDialog();
@@ -58,6 +65,11 @@ void TestStartUp::answerConnectionDialog()
         d->reject();
         return int(QDialog::Rejected);
     });
+}
+
+void TestStartUp::initTestCase()
+{
+    QVERIFY2(m_secrets.start(), qPrintable(m_secrets.error()));
 }
 
 void TestStartUp::creationSetsVersionsLanguageAndBrowserValue()
@@ -201,6 +213,48 @@ void TestStartUp::versionCheck()
              rebuilt ? f.main()->VersionFull : stored);
 }
 
+void TestStartUp::unreadableShopIniIsNoNewVersion_data()
+{
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("a folder in its place") << false;
+    QTest::newRow("far too large") << true;
+}
+
+void TestStartUp::unreadableShopIniIsNoNewVersion()
+{
+    QFETCH(bool, tooLarge);
+    ProgramFixture f;
+    const QString shop = prepareShop(f);
+    f.createWindows();
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    DMMain->QAutoCommit->setSql(QStringLiteral("CREATE TABLE OLD_MARK (X INTEGER)"));
+    QVERIFY(DMMain->QAutoCommit->exec());
+    DMMain->FIBDatabase->disconnect();
+    const QString ini = shop + QStringLiteral("Shop.ini");
+    if (tooLarge) {
+        QFile big(ini);
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(big.resize(200LL * 1024 * 1024));
+    } else {
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkpath(ini));
+    }
+
+    ModalLayer::clearShown();
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ShopIniUnreadable")});
+    QCOMPARE(ModalLayer::shownBoxes()[0].style, 48);
+    QVERIFY(ModalLayer::shownBoxes()[0].text.contains(ini));
+    QVERIFY(DMMain->FIBDatabase->isConnected());
+    QVERIFY(DMMain->FIBDatabase->hasTable(QStringLiteral("OLD_MARK")));
+    QCOMPARE(QFileInfo(ini).isDir(), !tooLarge);
+    if (tooLarge)
+        QCOMPARE(QFileInfo(ini).size(), 200LL * 1024 * 1024);
+}
+
 void TestStartUp::databaseThatCannotBeCreated_data()
 {
     QTest::addColumn<QByteArray>("kshopExtra");
@@ -288,6 +342,40 @@ void TestStartUp::savedPasswordSkipsTheConnectionQuestion()
     // With saving switched off the password is not read back, so the start-up asks again.
     IniFile(f.main()->ShopFolder + QStringLiteral("Shop.ini"))
         .writeString(QStringLiteral("Connect"), QStringLiteral("PassSave"), QStringLiteral("False"));
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("FConnectParam")});
+    QVERIFY(FConnectParam->params().connection.password.isEmpty());
+}
+
+void TestStartUp::withoutSecretServiceThePasswordIsAskedAgain()
+{
+    const SecretService::Absent absent;
+    ProgramFixture f;
+    prepareShop(f);
+    f.writeFile(QStringLiteral("Demo/Shop.ini"), "[Connect]\r\nPassSave=True\r\n");
+    f.createWindows();
+    QString tip;
+    bool enabled = true, checked = true;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        auto *box = d->findChild<QCheckBox *>(QStringLiteral("CBPassSave"));
+        enabled = box->isEnabled();
+        checked = box->isChecked();
+        tip = box->toolTip();
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(QStringLiteral("secret"));
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    QVERIFY(f.main()->FormShow());
+    QVERIFY(!enabled);
+    QVERIFY(!checked);
+    QCOMPARE(tip, LangText(FConnectParam->LangMessages, QStringLiteral("NoSecretService")));
+    QVERIFY(!tip.isEmpty());
+    // The typed password serves this run; nothing keeps it, and the wish stays in Shop.ini.
+    QCOMPARE(FConnectParam->params().connection.password, QStringLiteral("secret"));
+    QVERIFY(f.readFile(QStringLiteral("Demo/Shop.ini")).contains(QStringLiteral("PassSave=True")));
+
+    ModalLayer::clearShown();
     answerConnectionDialog();
     QVERIFY(f.main()->FormShow());
     QCOMPARE(ModalLayer::shownDialogs(), QStringList{QStringLiteral("FConnectParam")});

@@ -51,7 +51,11 @@ void TFConnectParam::fieldsFromParams()
     ui->EPort->setText(c.port);
     ui->EPLogin->setText(c.proxyLogin);
     ui->EPPass->setText(c.proxyPassword);
-    ui->CBPassSave->setChecked(m_params.passSave);
+    // Without a secret service nothing could keep the passwords: the box says so and stays off.
+    const bool canSave = m_params.secretsAvailable();
+    ui->CBPassSave->setEnabled(canSave);
+    ui->CBPassSave->setChecked(m_params.passSave && canSave);
+    ui->CBPassSave->setToolTip(canSave ? QString() : LangText(LangMessages, QStringLiteral("NoSecretService")));
 }
 
 void TFConnectParam::paramsFromFields()
@@ -101,7 +105,8 @@ void TFConnectParam::BSaveClick()
 {
     ui->EURL->setText(ConnectParams::withScheme(ui->EURL->text()));
     paramsFromFields();
-    m_params.passSave = ui->CBPassSave->isChecked();
+    if (ui->CBPassSave->isEnabled())
+        m_params.passSave = ui->CBPassSave->isChecked();
     m_params.options.maxGetInstr = ui->EMaxGetInstr->value();
     m_params.options.maxPostInstr = ui->EMaxPostInstr->value();
     m_params.options.maxFileSize = ui->EMaxFileSize->value();

@@ -28,6 +28,10 @@ size_t HttpPost::onWrite(char *data, size_t size, size_t count, void *self)
     auto *p = static_cast<HttpPost *>(self);
     if (p->m_stop && p->m_stop->load(std::memory_order_relaxed))
         return 0;
+    if (p->m_maxAnswerBytes > 0 && p->m_answer.size() + qint64(size * count) > p->m_maxAnswerBytes) {
+        p->m_tooLarge = true;
+        return 0;
+    }
     p->m_answer.append(data, qsizetype(size * count));
     return size * count;
 }
@@ -57,6 +61,7 @@ bool HttpPost::post(const QByteArray &body)
     m_error.clear();
     m_wasStopped = false;
     m_timedOut = false;
+    m_tooLarge = false;
     m_lastUp = m_lastDown = -1;
     m_lastActivity = std::chrono::steady_clock::now();
     CURL *curl = curl_easy_init();
@@ -93,6 +98,9 @@ bool HttpPost::post(const QByteArray &body)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpPost::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_socketTimeoutMs));
+    // An announced length over the bound is refused before any of it is read.
+    if (m_maxAnswerBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxAnswerBytes));
     if (!m_proxyHost.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
@@ -114,8 +122,13 @@ bool HttpPost::post(const QByteArray &body)
     if (rc == CURLE_OK)
         return true;
     m_wasStopped = m_stop && m_stop->load();
-    m_error = m_timedOut ? QStringLiteral("No data for %1 ms").arg(m_socketTimeoutMs)
-                         : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    m_tooLarge = m_tooLarge || rc == CURLE_FILESIZE_EXCEEDED;
+    if (m_tooLarge)
+        m_error = QStringLiteral("The answer is larger than %1 bytes").arg(m_maxAnswerBytes);
+    else if (m_timedOut)
+        m_error = QStringLiteral("No data for %1 ms").arg(m_socketTimeoutMs);
+    else
+        m_error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
     m_answer.clear();
     return false;
 }

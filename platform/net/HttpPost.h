@@ -26,6 +26,8 @@ public:
     void setSocketTimeout(int ms) { m_socketTimeoutMs = ms; }
     void setKeepAlive(int seconds) { m_keepAliveSeconds = seconds; }
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    // An answer body larger than this ends the transfer as failed; 0 means no bound.
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
 
     // True when an answer came, whatever its HTTP status; its body is then in answer().
     bool post(const QByteArray &body);
@@ -34,6 +36,7 @@ public:
     QString errorText() const { return m_error; }
     bool stopped() const { return m_wasStopped; }
     bool timedOut() const { return m_timedOut; }
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
@@ -49,11 +52,13 @@ private:
     int m_socketTimeoutMs = 600000;
     int m_keepAliveSeconds = 60;
     const std::atomic<bool> *m_stop = nullptr;
+    qint64 m_maxAnswerBytes = 0;
     QByteArray m_answer;
     long m_status = 0;
     QString m_error;
     bool m_wasStopped = false;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
     long long m_lastUp = -1;
     long long m_lastDown = -1;
     std::chrono::steady_clock::time_point m_lastActivity;

@@ -2,39 +2,35 @@
 
 #include <QString>
 
-// Per-user protected storage of secrets (saved passwords). The desktop's secret service holds them when
-// one runs; otherwise they go to a file that only the user can read, in a folder only the user can
-// enter, under the user's config folder. Never into a settings file of a shop.
+// Per-user protected storage of secrets (saved passwords): the desktop's secret service. Without one,
+// nothing is stored: write() fails and read() finds nothing, so the caller asks the user instead. The
+// Secrets.ini that earlier builds wrote in the user's config folder is wiped and removed on first use.
 class SecretStore
 {
 public:
-    enum Mode { Auto, FileOnly };
+    // An empty folder means the user's config folder of the program (where the earlier file lay).
+    explicit SecretStore(const QString &service, const QString &configFolder = QString());
 
-    // An empty folder means the user's config folder of the program.
-    explicit SecretStore(const QString &service, const QString &fallbackFolder = QString(), Mode mode = Auto);
-
+    // True when the desktop's secret service answers; asks it once per store.
+    bool available() const;
     bool write(const QString &key, const QString &secret, QString *error = nullptr);
-    // False when nothing is stored under the key.
+    // False when nothing is stored under the key, or no secret service answers.
     bool read(const QString &key, QString *secret) const;
     void remove(const QString &key);
 
-    QString fallbackFile() const;
-    // True when the desktop's secret service answered the last call.
-    bool usedKeychain() const { return m_usedKeychain; }
+    // The file of earlier builds; it never exists after a store was made.
+    QString earlierFile() const;
 
 private:
     enum KeychainResult { Done, NotFound, Unavailable };
     KeychainResult keychainWrite(const QString &key, const QString &secret) const;
     KeychainResult keychainRead(const QString &key, QString *secret) const;
     void keychainRemove(const QString &key) const;
-    bool keychainWanted() const;
-    bool fileWrite(const QString &key, const QString &secret, QString *error);
-    bool fileRead(const QString &key, QString *secret) const;
-    void fileRemove(const QString &key);
-    QString fileKey(const QString &key) const;
+    bool serviceWanted() const;
+    KeychainResult noted(KeychainResult r) const;
+    void discardEarlierFile();
 
     QString m_service;
     QString m_folder;
-    Mode m_mode;
-    mutable bool m_usedKeychain = false;
+    mutable int m_available = -1; // unknown until asked
 };

@@ -7,6 +7,7 @@
 
 #include <zip.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -50,7 +51,45 @@ ArchivePtr openReader(const QByteArray &archive, QString *error)
     return ArchivePtr(za);
 }
 
-bool readIndex(zip_t *za, zip_uint64_t index, QByteArray *data, QString *error)
+// Counts what an archive unpacks to against its limit (none when no limit is given).
+class Budget
+{
+public:
+    explicit Budget(UnpackLimit *limit) : m_limit(limit) {}
+
+    // False, with the limit marked as passed, when the bytes do not fit in what is left.
+    bool take(qint64 bytes, QString *error)
+    {
+        if (!m_limit || m_limit->maxBytes <= 0)
+            return true;
+        if (bytes > m_limit->maxBytes - m_used) {
+            m_limit->exceeded = true;
+            setError(error, QStringLiteral("The archive unpacks to more than %1 bytes").arg(m_limit->maxBytes));
+            return false;
+        }
+        m_used += bytes;
+        return true;
+    }
+    // The sizes the given entries announce, taken together, before any of them is read.
+    bool announced(zip_t *za, const QList<zip_uint64_t> &indexes, QString *error)
+    {
+        qint64 total = 0;
+        for (zip_uint64_t i : indexes) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                total += qint64(qMin<zip_uint64_t>(st.size, zip_uint64_t(std::numeric_limits<qint64>::max() / 2)));
+        }
+        Budget probe(m_limit);
+        return probe.take(total, error);
+    }
+
+private:
+    UnpackLimit *m_limit;
+    qint64 m_used = 0;
+};
+
+bool readIndex(zip_t *za, zip_uint64_t index, QByteArray *data, QString *error, Budget &budget)
 {
     zip_file_t *f = zip_fopen_index(za, index, 0);
     if (!f) {
@@ -69,6 +108,11 @@ bool readIndex(zip_t *za, zip_uint64_t index, QByteArray *data, QString *error)
         }
         if (n == 0)
             break;
+        if (!budget.take(n, error)) {
+            data->clear();
+            zip_fclose(f);
+            return false;
+        }
         data->append(chunk, qsizetype(n));
     }
     zip_fclose(f);
@@ -147,27 +191,35 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
     return ok;
 }
 
-bool ZipArchive::unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error)
+bool ZipArchive::unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error, UnpackLimit *limit)
 {
     entries->clear();
     ArchivePtr za = openReader(archive, error);
     if (!za)
         return false;
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    QList<zip_uint64_t> files;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString name = entryName(za.get(), zip_uint64_t(i));
-        if (name.endsWith(QLatin1Char('/')))
-            continue;
+        if (!entryName(za.get(), zip_uint64_t(i)).endsWith(QLatin1Char('/')))
+            files << zip_uint64_t(i);
+    }
+    Budget budget(limit);
+    if (!budget.announced(za.get(), files, error))
+        return false;
+    for (zip_uint64_t i : std::as_const(files)) {
         ZipEntry e;
-        e.name = name;
-        if (!readIndex(za.get(), zip_uint64_t(i), &e.data, error))
+        e.name = entryName(za.get(), i);
+        if (!readIndex(za.get(), i, &e.data, error, budget)) {
+            entries->clear();
             return false;
+        }
         entries->append(e);
     }
     return true;
 }
 
-bool ZipArchive::readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error)
+bool ZipArchive::readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error,
+                           UnpackLimit *limit)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
@@ -177,7 +229,9 @@ bool ZipArchive::readEntry(const QByteArray &archive, const QString &name, QByte
         setError(error, QStringLiteral("The archive has no entry %1").arg(name));
         return false;
     }
-    return readIndex(za.get(), zip_uint64_t(index), data, error);
+    Budget budget(limit);
+    return budget.announced(za.get(), {zip_uint64_t(index)}, error) &&
+           readIndex(za.get(), zip_uint64_t(index), data, error, budget);
 }
 
 QString ZipArchive::safeRelativePath(const QString &entryName)
@@ -198,13 +252,14 @@ QString ZipArchive::safeRelativePath(const QString &entryName)
     return parts.join(QLatin1Char('/'));
 }
 
-bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QString *error)
+bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QString *error, UnpackLimit *limit)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
         return false;
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     QStringList paths;
+    QList<zip_uint64_t> files;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = entryName(za.get(), zip_uint64_t(i));
         const QString relative = safeRelativePath(name);
@@ -213,7 +268,12 @@ bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QSt
             return false;
         }
         paths << relative;
+        if (!name.endsWith(QLatin1Char('/')))
+            files << zip_uint64_t(i);
     }
+    Budget budget(limit);
+    if (!budget.announced(za.get(), files, error))
+        return false;
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("The folder %1 cannot be created").arg(folder));
         return false;
@@ -238,7 +298,7 @@ bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QSt
         if (isFolder)
             continue;
         QByteArray data;
-        if (!readIndex(za.get(), zip_uint64_t(i), &data, error))
+        if (!readIndex(za.get(), zip_uint64_t(i), &data, error, budget))
             return false;
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {

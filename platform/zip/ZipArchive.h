@@ -10,19 +10,31 @@ struct ZipEntry
     QByteArray data;
 };
 
+// The most bytes an archive may unpack to, all entries together, and whether an archive went past it.
+struct UnpackLimit
+{
+    qint64 maxBytes = 0;
+    bool exceeded = false;
+};
+
 // ZIP archives in memory over libzip. Extraction refuses an archive as a whole when one of its entries
-// would land outside the target folder (absolute names, "..", drive letters), before anything is written.
+// would land outside the target folder (absolute names, "..", drive letters), or when the sizes its
+// entries announce pass the unpack limit, before anything is written; bytes past the limit that an entry
+// did not announce end the unpacking there.
 class ZipArchive
 {
 public:
     // Builds an archive of the entries, deflated, in the order given.
     static bool pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error = nullptr);
     // Reads every file entry (folders are skipped).
-    static bool unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error = nullptr);
+    static bool unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error = nullptr,
+                       UnpackLimit *limit = nullptr);
     // Reads one entry by its exact name.
-    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error = nullptr);
+    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error = nullptr,
+                          UnpackLimit *limit = nullptr);
     // Writes every entry below the folder with its relative path, creating folders and replacing files.
-    static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr);
+    static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr,
+                          UnpackLimit *limit = nullptr);
     static bool extractFileTo(const QString &zipFile, const QString &folder, QString *error = nullptr);
 
     // The entry name as a relative "/"-separated path, or empty when it would leave the folder.
