@@ -27,7 +27,6 @@ TableAnswer::TableAnswer(FbDatabase *database, FbTransaction *transaction)
 
 TableAnswer::~TableAnswer()
 {
-    m_element.reset();
     if (m_own && m_own->isActive())
         m_own->rollback();
 }
