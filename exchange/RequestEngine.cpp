@@ -74,7 +74,7 @@ void RequestEngine::finish(const QString &logText)
 }
 
 void RequestEngine::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
-                                const QString &dataFile, const QByteArray &xmlText, const QString &extractFolder,
+                                const QString &dataFile, const QByteArray &xmlText, const ExtractRule &extract,
                                 const QStringList &paramList, const QStringList &fileList, QString &messageKey,
                                 QString &answer)
 {
@@ -187,8 +187,13 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         answer = preview(codec, raw);
         logText = QStringLiteral("ZIP_FILE");
         bool ok = true;
-        if (!extractFolder.isEmpty()) {
-            ok = ZipArchive::extractTo(a.payload, extractFolder, nullptr, &unpackLimit);
+        QString refused;
+        if (!extract.folder.isEmpty()) {
+            // Only the names the request expects, and never the shop's own files.
+            const QString shop = m_params->settings()->shopFolder();
+            ok = ZipArchive::extractTo(
+                a.payload, extract.folder, [&](const QString &relative) { return extract.accepts(relative, shop); },
+                &refused, nullptr, &unpackLimit);
         } else if (chooseZipFile) {
             const QString target = chooseZipFile();
             if (!target.isEmpty()) {
@@ -196,7 +201,11 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
                 ok = out.open(QIODevice::WriteOnly) && out.write(a.payload) == a.payload.size() && out.commit();
             }
         }
-        if (!ok) {
+        if (!refused.isEmpty()) {
+            messageKey = QStringLiteral("ZipEntryRefused");
+            answer = refused;
+            logText = QStringLiteral("REFUSED_ZIP_FILE");
+        } else if (!ok) {
             // The archive could not be unpacked or saved: nothing of it counts as received.
             messageKey = QStringLiteral("WrongZip");
             logText = QStringLiteral("WRONG_ZIP_FILE");

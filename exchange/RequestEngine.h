@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExtractRule.h"
 #include "RequestLog.h"
 
 #include <QByteArray>
@@ -33,9 +34,11 @@ public:
     RequestLog &log() { return m_log; }
 
     // Sends one command. An empty message key means success; otherwise it is a message key of the
-    // gateway's language set and answer holds the text that goes with it. The lists are copied.
+    // gateway's language set and answer holds the text that goes with it. The lists are copied. A
+    // "ZIP_FILE" answer is unpacked as the rule allows; one with an entry outside it writes nothing
+    // ("ZipEntryRefused", the entry's name as the answer).
     void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
-                     const QByteArray &xmlText, const QString &extractFolder, const QStringList &paramList,
+                     const QByteArray &xmlText, const ExtractRule &extract, const QStringList &paramList,
                      const QStringList &fileList, QString &messageKey, QString &answer);
     // The raw bytes behind the last answer output, for callers that decode a part of it themselves.
     QByteArray lastAnswerBytes() const { return m_lastAnswerBytes; }

@@ -71,8 +71,11 @@ bool RowTransfer::PutRows(Kind kind, const QString &operation, const QString &vi
         if (!m_go.RunCommand(QStringLiteral("PUT_TABLES"),
                              kind == Inserted ? flags : flags | TFServerGo::RepeatOnNoAnswer))
             break;
-        if (kind != Inserted)
+        if (kind != Inserted) {
+            if (!m_go.answeredQueryExecute())
+                break;
             continue;
+        }
         if (!m_go.loadAnswer())
             break;
         const QDomElement table = m_go.XMLData.documentElement().firstChildElement(QStringLiteral("TABLE"));

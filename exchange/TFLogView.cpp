@@ -52,12 +52,12 @@ QPlainTextEdit *TFLogView::MLog() const
 }
 
 void TFLogView::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
-                            const QString &dataFile, const QByteArray &xmlText, const QString &extractFolder,
+                            const QString &dataFile, const QByteArray &xmlText, const ExtractRule &extract,
                             const QStringList &paramList, const QStringList &fileList, QString &messageKey,
                             QString &answer)
 {
-    m_engine.SendRequest(scriptPath, command, options, dataFile, xmlText, extractFolder, paramList, fileList,
-                         messageKey, answer);
+    m_engine.SendRequest(scriptPath, command, options, dataFile, xmlText, extract, paramList, fileList, messageKey,
+                         answer);
 }
 
 void TFLogView::KillRequest()

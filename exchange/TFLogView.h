@@ -30,7 +30,7 @@ public:
     void setConnectParams(ConnectParams *params) { m_engine.setConnectParams(params); }
 
     void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
-                     const QByteArray &xmlText, const QString &extractFolder, const QStringList &paramList,
+                     const QByteArray &xmlText, const ExtractRule &extract, const QStringList &paramList,
                      const QStringList &fileList, QString &messageKey, QString &answer);
     void KillRequest();
 

@@ -285,6 +285,7 @@ void TFServerGo::clearBuffers()
     DataFile.clear();
     XmlText.clear();
     ExtractFolder.clear();
+    ExtractNames = ExtractRule::fileStore();
     FileList.clear();
     ParamList.clear();
 }
@@ -309,9 +310,10 @@ void TFServerGo::SetDataFile(const QString &path)
     DataFile = path;
 }
 
-void TFServerGo::SetExtractFolder(const QString &folder)
+void TFServerGo::SetExtractFolder(const QString &folder, const QStringList &allowed)
 {
     ExtractFolder = folder;
+    ExtractNames = allowed;
 }
 
 XmlElement *TFServerGo::BeginXml()
@@ -384,8 +386,8 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
         QElapsedTimer waited;
         waited.start();
         if (m_logView)
-            m_logView->SendRequest(ScriptPath, command, Options, DataFile, XmlText, ExtractFolder, ParamList, FileList,
-                                   key, AnswerText);
+            m_logView->SendRequest(ScriptPath, command, Options, DataFile, XmlText,
+                                   ExtractRule(ExtractFolder, ExtractNames), ParamList, FileList, key, AnswerText);
         m_serverWaitMs += waited.elapsed();
         ui->BFileLoadAbort->setVisible(fileAbortShown);
         ui->DBCBWantAbort->setVisible(wantAbortShown);
@@ -609,7 +611,9 @@ bool TFServerGo::StoreTableNode(const QDomElement &table)
     TDMMain *dm = dataModule();
     if (!dm)
         return false;
-    TableAnswer store(dm->FIBDatabase);
+    // In the update transaction, where windows keep their pending edits: a conflict with them is impossible,
+    // and a failure takes back this element alone.
+    TableAnswer store(dm->FIBDatabase, dm->FIBTransactionUpDate);
     store.progress = [this](int kind, int value) { ReportProgress(kind, value); };
     if (store.StoreTableNode(table))
         return true;
@@ -632,6 +636,14 @@ bool TFServerGo::loadAnswer()
     if (TableAnswer::parse(AnswerText, &XMLData))
         return true;
     // Not XML: the same answer as any other the program does not understand.
+    showUnknownAnswer();
+    return false;
+}
+
+bool TFServerGo::answeredQueryExecute()
+{
+    if (AnswerText == QLatin1String("QUERY_EXECUTE"))
+        return true;
     showUnknownAnswer();
     return false;
 }

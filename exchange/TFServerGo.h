@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ExtractRule.h"
 #include "shell/LanguageSet.h"
 
 #include <QDomDocument>
@@ -64,6 +65,8 @@ public:
     bool Success = false;
     QString AnswerText;
     int ServerUserId = 0;
+    // After a failed PutTables: the server had taken part of the set, so it may hold an incomplete copy.
+    bool ServerCopyIncomplete = false;
     // Shop.ini [DataTransfer], read by every SelectScript.
     int MaxPostInstr = 1000;
     int MaxGetInstr = 3000;
@@ -78,6 +81,8 @@ public:
     QString Options;
     QString DataFile;
     QString ExtractFolder;
+    // What a "ZIP_FILE" answer may write below ExtractFolder (ExtractRule); the file store unless stated.
+    QStringList ExtractNames = ExtractRule::fileStore();
     QByteArray XmlText;
     QStringList ParamList;
     QStringList FileList;
@@ -94,7 +99,8 @@ public:
     void AddParam(const QString &name, const QString &value);
     void AddParams(const QStringList &lines);
     void SetDataFile(const QString &path);
-    void SetExtractFolder(const QString &folder);
+    // A "ZIP_FILE" answer is unpacked into the folder, and only the names allowed (ExtractRule) are taken.
+    void SetExtractFolder(const QString &folder, const QStringList &allowed = ExtractRule::fileStore());
 
     // The XML body of the next command. A body that cannot be built (a table the local schema lacks, a
     // character outside the code page) shows its message once, and the next RunCommand sends nothing.
@@ -160,6 +166,9 @@ private:
     void showLongWait();
     // Loads AnswerText into XMLData; an answer that is not XML is shown as an unknown answer.
     bool loadAnswer();
+    // A document that only changes the server's tables is answered "QUERY_EXECUTE"; anything else is shown
+    // as an unknown answer and fails.
+    bool answeredQueryExecute();
     void showUnknownAnswer();
     bool failWith(const QString &key, const QVariantList &args = {});
     // Success false without a box: the database layer has reported its error already.

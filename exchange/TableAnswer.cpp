@@ -2,6 +2,7 @@
 
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
+#include "platform/db/FbSavepoint.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
 #include "WireValues.h"
@@ -127,8 +128,10 @@ bool readDouble(QStringView text, double *value)
 bool TableAnswer::rollback()
 {
     m_remove.reset();
-    if (m_transaction->isActive())
-        m_transaction->rollback();
+    // Without a savepoint of its own the caller undoes the element with the rest of its work.
+    if (m_element)
+        m_element->undo();
+    m_element.reset();
     return false;
 }
 
@@ -148,9 +151,16 @@ bool TableAnswer::beginTable(const QString &name, const QString &command)
     }
     m_remove.reset();
 
-    // The emptying and the new rows go in one transaction: a failure half-way leaves the old rows.
-    if (!m_transaction->ensureStarted())
+    // The emptying and the new rows go together: a failure half-way leaves the old rows.
+    if (m_commitEach) {
+        m_element = std::make_unique<FbSavepoint>(m_transaction, QStringLiteral("TABLE_ANSWER"));
+        if (!m_element->ok()) {
+            m_element.reset();
+            return false;
+        }
+    } else if (!m_transaction->ensureStarted()) {
         return false;
+    }
     if (command == QLatin1String("DeleteBefore")) {
         FbQuery del(m_database);
         del.setObjectName(QStringLiteral("QAutoCommit"));
@@ -324,9 +334,17 @@ void TableAnswer::reportInsertError()
 bool TableAnswer::endTable()
 {
     m_remove.reset();
-    if (!m_commitEach)
+    if (!m_element)
         return true;
-    return m_transaction->commit() || rollback();
+    if (!m_element->release()) {
+        m_element.reset();
+        return false;
+    }
+    m_element.reset();
+    if (m_transaction->commit())
+        return true;
+    m_transaction->rollback();
+    return false;
 }
 
 bool TableAnswer::StoreTableNode(const QDomElement &table)
@@ -378,9 +396,9 @@ bool TableAnswer::SetGenerator(const QString &table, const QString &value)
     if (!ok)
         return fail(QStringLiteral("UnknowAnswer"), value);
     FbQuery q(m_database);
-    q.setObjectName(QStringLiteral("QAutoCommit"));
+    q.setObjectName(QStringLiteral("QUpdate"));
     q.setTransaction(m_transaction);
-    q.setAutoCommit(true);
+    q.setAutoCommit(m_commitEach);
     q.setSql(QStringLiteral("SET GENERATOR %1 TO %2").arg(generator).arg(v));
     return q.exec();
 }

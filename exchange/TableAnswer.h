@@ -9,6 +9,7 @@
 
 class FbDatabase;
 class FbQuery;
+class FbSavepoint;
 class FbStatement;
 class FbTransaction;
 class QDomDocument;
@@ -19,12 +20,14 @@ class XmlScanner;
 class TableAnswer
 {
 public:
-    // Without a transaction the store runs in one of its own, so a failure rolls back only its own rows.
+    // The rows go into the transaction given (the update transaction, which may hold a window's pending
+    // edits), or into one of the store's own.
     explicit TableAnswer(FbDatabase *database, FbTransaction *transaction = nullptr);
     ~TableAnswer();
 
-    // Off: the elements stored go on in the one transaction, which the caller commits (and a failure rolls
-    // back with everything stored in it so far). On by default: each element is committed at its end.
+    // On by default: each element is stored under a savepoint of its own and committed at its end, and a
+    // failure takes back only that element. Off: the elements and generators go on in the transaction
+    // uncommitted, and the caller keeps or undoes them together (its own savepoint) and commits.
     void setCommitEach(bool on) { m_commitEach = on; }
 
     // Progress as the gateway shows it: (4, rows to come) per element, (7, 0) after each row.
@@ -41,7 +44,8 @@ public:
     bool StoreTableStream(XmlScanner &xml, int rowCount = -1);
     // The rows the last element brought.
     int storedRows() const { return m_storedRows; }
-    // Sets the local generator "GEN_" + table + "_id" to a value sent by the server.
+    // Sets the local generator "GEN_" + table + "_id" to a value sent by the server. The change belongs to
+    // the transaction: it takes effect when that commits, and is undone with it or its savepoint.
     bool SetGenerator(const QString &table, const QString &value);
 
     QString messageKey() const { return m_messageKey; }
@@ -71,6 +75,7 @@ private:
     FbDatabase *m_database;
     FbTransaction *m_transaction;
     std::unique_ptr<FbTransaction> m_own;
+    std::unique_ptr<FbSavepoint> m_element;
     // The element being stored.
     bool m_commitEach = true;
     bool m_partInsert = false;

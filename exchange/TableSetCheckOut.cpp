@@ -3,6 +3,8 @@
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/LanguageSet.h"
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
 #include "shell/WindowLooks.h"
@@ -15,6 +17,7 @@ namespace {
 const QString kUserId = QStringLiteral("UserID");
 const QString kTimeout = QStringLiteral("Timeout");
 const QString kReadOnly = QStringLiteral("ReadOnly");
+const QString kIncomplete = QStringLiteral("Incomplete");
 
 // A transfer that ends whatever happens between its beginning and its end, so the window never stays
 // disabled behind a gateway that still shows.
@@ -51,6 +54,18 @@ void refresh(const TableSetServices &s)
         s.refreshSystemTalk();
 }
 
+// A failed upload that left the server a part of the set: the local rows are the only whole copy.
+bool serverCopyIncomplete(const TableSetServices &s, QWidget *form)
+{
+    return ShopSettings::isTrue(s.settings->ReadShopIni(kIncomplete, form->objectName(), QStringLiteral("False")));
+}
+
+void setServerCopyIncomplete(const TableSetServices &s, QWidget *form, bool on)
+{
+    if (on != serverCopyIncomplete(s, form))
+        s.settings->WriteShopIni(kIncomplete, form->objectName(), ShopSettings::boolText(on));
+}
+
 } // namespace
 
 bool CheckOutTableSet(const TableSetServices &s, QWidget *form, const QString &getName, const QString &putName,
@@ -83,6 +98,8 @@ bool CheckOutTableSet(const TableSetServices &s, QWidget *form, const QString &g
         userId = s.gateway->ServerUserId;
         s.settings->WriteShopIni(kTimeout, name, QStringLiteral("True"));
         s.settings->WriteShopIni(kUserId, name, QString::number(userId));
+        // The local rows are the server's again, whatever an earlier upload left there.
+        setServerCopyIncomplete(s, form, false);
         if (button)
             s.settings->WriteShopIni(kReadOnly, name, ShopSettings::boolText(!button->property("enabled").toBool()));
     } else if (button) {
@@ -114,8 +131,13 @@ bool CheckInTableSet(const TableSetServices &s, QWidget *form, const QString &pu
         reset = !done && s.gateway->AnswerText == QLatin1String("TABLES_RESET");
         transfer.end();
     }
-    // The server dropped the set and its lock: the check-out is over, but nothing reached the server.
-    if ((flags & TFServerGo::ReleaseLocks) && (done || reset))
+    if (done)
+        setServerCopyIncomplete(s, form, false);
+    else if (s.gateway->ServerCopyIncomplete)
+        setServerCopyIncomplete(s, form, true);
+    // The server dropped the set and its lock: the check-out is over, unless the server holds only a part
+    // of the set, when the check-out keeps the local rows, the one whole copy.
+    if ((flags & TFServerGo::ReleaseLocks) && (done || (reset && !serverCopyIncomplete(s, form))))
         s.settings->WriteShopIni(kTimeout, form->objectName(), QStringLiteral("False"));
     refresh(s);
     return done;
@@ -141,13 +163,15 @@ bool ReleaseTableSet(const TableSetServices &s, QWidget *form, const QString &pu
 
 bool CancelTableSet(const TableSetServices &s, QWidget *form, const QString &putName)
 {
+    // Giving up the one whole copy of the set is asked first.
+    if (serverCopyIncomplete(s, form) &&
+        LangMessage(s.gateway->LangMessages, QStringLiteral("CancelIncomplete"), {}, s.gateway->windowTitle(),
+                    ModalLayer::MbYesNo | ModalLayer::MbIconWarning, form) != ModalLayer::IdYes)
+        return false;
     QObject *button = readOnlyButton(form);
-    if (button && button->property("enabled").toBool()) {
-        const bool done = ReleaseTableSet(s, form, putName);
-        if (done)
-            s.settings->WriteShopIni(kTimeout, form->objectName(), QStringLiteral("False"));
-        return done;
-    }
+    if (button && button->property("enabled").toBool() && !ReleaseTableSet(s, form, putName))
+        return false;
     s.settings->WriteShopIni(kTimeout, form->objectName(), QStringLiteral("False"));
+    setServerCopyIncomplete(s, form, false);
     return true;
 }

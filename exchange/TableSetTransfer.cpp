@@ -11,6 +11,7 @@
 #include "exchange/XmlElement.h"
 #include "exchange/XmlScanner.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbSavepoint.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/FileStore.h"
@@ -20,8 +21,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 using namespace TransferFiles;
+
+namespace {
+
+// Parts a download may take beyond one for each row announced or brought.
+const qint64 kSpareParts = 100;
+
+} // namespace
 
 TableSetTransfer::TableSetTransfer(TFServerGo &gateway) : m_go(gateway)
 {
@@ -65,20 +74,27 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
     m_go.ReportProgress(2, 1, QStringLiteral("DoTransferData"));
     m_go.Options = QStringLiteral("starting=yes&get_command=") + UrlEncode(getName);
     QStringList filesTables;
-    // The whole set is stored in one transaction: a download that fails on the way leaves every local
-    // table of the set as it was, and one commit costs the database far less than one a part.
-    FbTransaction download(dm->FIBDatabase, FbTransaction::RepeatableRead);
-    download.setObjectName(QStringLiteral("TableSetTransaction"));
-    TableAnswer store(dm->FIBDatabase, &download);
+    // The set goes into the update transaction, where windows keep their pending edits until they close or
+    // check in, so the rows it replaces never conflict with them. A savepoint keeps it whole: a download
+    // that fails on the way takes back every part of it (rows, generators, the files cache) and nothing of
+    // theirs. It is committed once, after the last part.
+    FbTransaction *update = dm->FIBTransactionUpDate;
+    FbSavepoint download(update, QStringLiteral("TABLE_SET_DOWNLOAD"));
+    if (!download.ok())
+        return m_go.failed();
+    TableAnswer store(dm->FIBDatabase, update);
     store.setCommitEach(false);
     store.progress = [this](int kind, int value) { m_go.ReportProgress(kind, value); };
-    for (bool last = false; !last;) {
+    // A server that answers the same continuation again, or part after part far beyond the rows it
+    // announced, would be asked for ever.
+    QSet<QString> asked{m_go.Options};
+    qint64 announced = 0;
+    qint64 rows = 0;
+    for (int parts = 1;; ++parts) {
         if (!m_go.RunCommand(QStringLiteral("GET_TABLES"), flags | TFServerGo::RepeatOnNoAnswer))
             break;
         // A part is read as a stream and its rows stored as they come, so no document of it is built.
         TableSetPart part;
-        TableAnswer generators(dm->FIBDatabase);
-        qint64 rows = 0;
         QString failedKey;
         QString failedArg;
         part.onSystem = [&] {
@@ -88,14 +104,14 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
             return true;
         };
         part.onGenerator = [&](const QString &table, const QString &value) {
-            if (generators.SetGenerator(table, value))
+            if (store.SetGenerator(table, value))
                 return true;
-            failedKey = generators.messageKey();
-            failedArg = generators.messageArg();
+            failedKey = store.messageKey();
+            failedArg = store.messageArg();
             return false;
         };
         part.onTableFiles = [&](const QStringList &tables) {
-            if (!m_go.FileReSend && !autoCommit(dm, QStringLiteral("DELETE FROM files_cache")))
+            if (!m_go.FileReSend && !onUpdate(dm, QStringLiteral("DELETE FROM files_cache")))
                 return false;
             for (const QString &table : tables) {
                 if (!TableAnswer::isLocalTable(dm->FIBDatabase, table)) {
@@ -105,11 +121,11 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
                 }
                 filesTables << table;
                 if (!m_go.FileReSend &&
-                    !autoCommit(dm,
-                                QStringLiteral("INSERT INTO files_cache SELECT id, CAST(:TABLE_NAME AS VARCHAR(63)), "
-                                               "upload_time FROM %1")
-                                    .arg(table),
-                                {{QStringLiteral("TABLE_NAME"), table}}))
+                    !onUpdate(dm,
+                              QStringLiteral("INSERT INTO files_cache SELECT id, CAST(:TABLE_NAME AS VARCHAR(63)), "
+                                             "upload_time FROM %1")
+                                  .arg(table),
+                              {{QStringLiteral("TABLE_NAME"), table}}))
                     return false;
             }
             return true;
@@ -133,18 +149,23 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
         }
         // A part without SYSTEM still names the user.
         m_go.ServerUserId = part.userId;
-        last = part.happyEnd;
-        // A part that is not the last must move the download on, or it would be asked for forever.
-        if (!last && rows == 0) {
+        // Any part but the last may lack rows (a first part of generators alone, say).
+        if (part.happyEnd)
+            break;
+        announced = qMax(announced, part.totalRows);
+        if (asked.contains(part.commandOptions) || parts > kSpareParts + qMax(announced, rows)) {
             m_go.failWith(QStringLiteral("EmptyPart"));
             break;
         }
+        asked.insert(part.commandOptions);
         m_go.Options = part.commandOptions;
     }
-    if (m_go.Success && download.isActive() && !download.commit())
+    if (!m_go.Success) {
+        download.undo();
+    } else if (!download.release() || !update->commit()) {
+        update->rollback();
         m_go.failed();
-    if (download.isActive())
-        download.rollback();
+    }
 
     m_go.ReportProgress(2, 1, QStringLiteral("DoCountFiles"));
     if (!m_go.Success || filesTables.isEmpty())
@@ -244,6 +265,20 @@ bool TableSetTransfer::markPresentFiles(const QString &table)
 
 bool TableSetTransfer::PutTables(const QString &putName, quint8 flags)
 {
+    m_go.ServerCopyIncomplete = false;
+    bool partly = false;
+    if (sendSet(putName, flags, &partly))
+        return true;
+    // The local rows stay as they are; the user is told that the server's copy is not to be trusted.
+    if (partly) {
+        m_go.ServerCopyIncomplete = true;
+        m_go.box(QStringLiteral("IncompleteUpload"), {}, ModalLayer::MbOk | ModalLayer::MbIconWarning);
+    }
+    return false;
+}
+
+bool TableSetTransfer::sendSet(const QString &putName, quint8 flags, bool *partly)
+{
     TDMMain *dm = m_go.dataModule();
     m_go.SelectScript(kTableScript);
     m_go.ReportProgress(2, 1, QStringLiteral("DoIdentificate"));
@@ -289,6 +324,11 @@ bool TableSetTransfer::PutTables(const QString &putName, quint8 flags)
         m_go.EndXml();
         m_go.Options = QStringLiteral("for_command=") + UrlEncode(putName);
         if (!m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags & ~TFServerGo::RepeatOnNoAnswer))
+            return false;
+        // From here until the dependent data is through, the server holds only part of the set: also when
+        // it answered something else than it should, which may have followed taking the document.
+        *partly = true;
+        if (!m_go.answeredQueryExecute())
             return false;
     }
 
@@ -356,8 +396,10 @@ bool TableSetTransfer::PutTables(const QString &putName, quint8 flags)
     }
     m_go.EndXml();
     m_go.Options = QStringLiteral("for_command=") + UrlEncode(putName);
-    if (!m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags | TFServerGo::RepeatOnNoAnswer))
+    if (!m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags | TFServerGo::RepeatOnNoAnswer) ||
+        !m_go.answeredQueryExecute())
         return false;
+    *partly = false;
 
     m_go.ReportProgress(2, 1, QStringLiteral("DoUnlock"));
     m_go.BeginXml();
@@ -366,7 +408,8 @@ bool TableSetTransfer::PutTables(const QString &putName, quint8 flags)
             m_go.AddCommand(QStringLiteral("Unlock"), p.server);
     m_go.EndXml();
     m_go.Options = QStringLiteral("for_command=") + UrlEncode(putName);
-    return m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags | TFServerGo::RepeatOnNoAnswer);
+    return m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags | TFServerGo::RepeatOnNoAnswer) &&
+           m_go.answeredQueryExecute();
 }
 
 bool TableSetTransfer::LoadServerTable(const QString &command, quint8 flags)

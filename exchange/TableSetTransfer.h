@@ -19,6 +19,8 @@ public:
     bool LoadServerTable(const QString &command, quint8 flags);
 
 private:
+    // The upload itself; partly is true while the server holds only part of the set.
+    bool sendSet(const QString &putName, quint8 flags, bool *partly);
     bool checkTableFiles(const QStringList &tables, qint64 *missing);
     bool downloadTableFiles(const QStringList &tables, quint8 flags);
     bool markPresentFiles(const QString &table);

@@ -36,16 +36,30 @@ FbQuery *newQuery(TDMMain *dm, const char *name, FbTransaction *transaction, QOb
     return q;
 }
 
-bool autoCommit(TDMMain *dm, const QString &sql, const QVariantMap &params)
+namespace {
+
+bool runOnUpdate(TDMMain *dm, const QString &sql, const QVariantMap &params, bool commit)
 {
     FbQuery q(dm->FIBDatabase);
-    q.setObjectName(QStringLiteral("QAutoCommit"));
+    q.setObjectName(QLatin1String(commit ? "QAutoCommit" : "QUpdate"));
     q.setTransaction(dm->FIBTransactionUpDate);
-    q.setAutoCommit(true);
+    q.setAutoCommit(commit);
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.setParam(it.key(), it.value());
     return q.exec();
+}
+
+} // namespace
+
+bool autoCommit(TDMMain *dm, const QString &sql, const QVariantMap &params)
+{
+    return runOnUpdate(dm, sql, params, true);
+}
+
+bool onUpdate(TDMMain *dm, const QString &sql, const QVariantMap &params)
+{
+    return runOnUpdate(dm, sql, params, false);
 }
 
 bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows)

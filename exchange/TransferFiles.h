@@ -42,6 +42,8 @@ bool isFilesTable(const QString &serverTable);
 FbQuery *newQuery(TDMMain *dm, const char *name, FbTransaction *transaction, QObject *parent);
 // A statement on the auto-commit query: the update transaction, committed at once.
 bool autoCommit(TDMMain *dm, const QString &sql, const QVariantMap &params = {});
+// A statement on the update transaction, left for the caller to commit.
+bool onUpdate(TDMMain *dm, const QString &sql, const QVariantMap &params = {});
 // The rows of a files table (checked against the schema by the caller) that match the condition.
 bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows);
 // Sets UPLOAD_OK of the rows given, in one transaction of the update query.

@@ -1,4 +1,5 @@
 #include "GatewayFixture.h"
+#include "ScriptedServer.h"
 
 #include "exchange/TransferAnimation.h"
 #include "exchange/UploadPlan.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QLabel>
@@ -17,6 +20,19 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+
+using Entries = QList<QPair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 using ModalLayer::IdNo;
 using ModalLayer::IdOk;
@@ -50,6 +66,8 @@ private slots:
     void uploadPlan_data();
     void uploadPlan();
     void requestLogWindow();
+    void fileAnswerWritesOnlyWhatWasAsked_data();
+    void fileAnswerWritesOnlyWhatWasAsked();
 
 private:
     QCheckBox *wantAbort() const { return f->gateway->findChild<QCheckBox *>(QStringLiteral("DBCBWantAbort")); }
@@ -635,6 +653,89 @@ void TestGateway::requestLogWindow()
     QVERIFY(log->isVisible());
     f->gateway->EndTransfer(f->form.get());
     log->hide();
+}
+
+void TestGateway::fileAnswerWritesOnlyWhatWasAsked_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("refused");     // empty: the answer is taken
+    QTest::addColumn<QStringList>("allowed"); // empty: the file store, as a file download states it
+    const QByteArray hostile = "hostile";
+    const QString stored = QStringLiteral("files/2024/01_02/03_04/a.txt");
+    QTest::newRow("a file of the store") << Entries{{stored, "a"}} << QString() << QStringList();
+    QTest::newRow("the local database") << Entries{{QStringLiteral("DATABASE.FDB"), hostile}}
+                                        << QStringLiteral("DATABASE.FDB") << QStringList();
+    QTest::newRow("the shop's settings") << Entries{{QStringLiteral("Shop.ini"), hostile}} << QStringLiteral("Shop.ini")
+                                         << QStringList();
+    QTest::newRow("a layout file") << Entries{{QStringLiteral("FormDesign.ini"), hostile}}
+                                   << QStringLiteral("FormDesign.ini") << QStringList();
+    QTest::newRow("outside the shop") << Entries{{QStringLiteral("../x"), hostile}} << QStringLiteral("../x")
+                                      << QStringList();
+    QTest::newRow("back out of the store") << Entries{{QStringLiteral("files/../Shop.ini"), hostile}}
+                                           << QStringLiteral("files/../Shop.ini") << QStringList();
+    QTest::newRow("beside the store") << Entries{{QStringLiteral("notes.txt"), hostile}} << QStringLiteral("notes.txt")
+                                      << QStringList();
+    QTest::newRow("a good file and a bad one")
+        << Entries{{stored, "a"}, {QStringLiteral("Shop.ini"), hostile}} << QStringLiteral("Shop.ini") << QStringList();
+    // What a backup expects: its dump and the modules folder, and still never the shop's own files.
+    const QStringList backup{QStringLiteral("dump.sql"), QStringLiteral("modules/")};
+    QTest::newRow("a backup's dump") << Entries{{QStringLiteral("dump.sql"), "dump"}} << QString() << backup;
+    QTest::newRow("a backup's modules") << Entries{{QStringLiteral("modules/shop/config.xml"), "<c/>"},
+                                                   {QStringLiteral("modules/shop/index.php"), "<?php"}}
+                                        << QString() << backup;
+    QTest::newRow("a store file the backup does not expect")
+        << Entries{{QStringLiteral("files/x.txt"), "x"}} << QStringLiteral("files/x.txt") << backup;
+    QTest::newRow("the settings, even when named")
+        << Entries{{QStringLiteral("Shop.ini"), "hostile"}} << QStringLiteral("Shop.ini")
+        << QStringList{QStringLiteral("Shop.ini")};
+}
+
+void TestGateway::fileAnswerWritesOnlyWhatWasAsked()
+{
+    QFETCH(Entries, entries);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, allowed);
+    const QString shop = f->settings.shopFolder();
+    for (const char *folder : {"files", "modules"})
+        QVERIFY(QDir(shop + QLatin1String(folder)).removeRecursively());
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxFileSize"), QStringLiteral("500"));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO DEMO (ID, NAME) VALUES (1, 'kept')")));
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 1")));
+    const QStringList before = f->localState();
+    const QByteArray settingsBefore = fileBytes(f->settings.shopIniFile());
+    ScriptedServer server([&](const QString &, int) { return ScriptedServer::zipFileAnswer(entries); });
+    QVERIFY(server.listen());
+    f->params->connection.url = server.baseUrl();
+
+    QVERIFY(f->gateway->BeginTransfer(f->form.get()));
+    f->gateway->SelectScript(QStringLiteral("sc_table.php"));
+    f->gateway->AddParam(QStringLiteral("file1"), QStringLiteral("files/2024/01_02/03_04/a.txt"));
+    if (allowed.isEmpty())
+        f->gateway->SetExtractFolder(shop);
+    else
+        f->gateway->SetExtractFolder(shop, allowed);
+    ModalLayer::pushBoxAnswer(IdOk);
+    const bool taken = f->gateway->RunCommand(QStringLiteral("DOWNLOAD_FILES"), 0);
+    f->gateway->EndTransfer(f->form.get());
+
+    QCOMPARE(taken, refused.isEmpty());
+    for (const auto &e : entries) {
+        const QByteArray now = fileBytes(QDir::cleanPath(shop + QLatin1Char('/') + e.first));
+        // A refused answer writes nothing of it, not even its harmless files.
+        QCOMPARE(now == e.second, refused.isEmpty());
+    }
+    if (!refused.isEmpty()) {
+        QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ZipEntryRefused")});
+        QVERIFY2(ModalLayer::shownBoxes().first().text.contains(refused),
+                 qPrintable(ModalLayer::shownBoxes().first().text));
+        QVERIFY(f->log->engine()->log().lines().last().endsWith(QStringLiteral("Answer => REFUSED_ZIP_FILE")));
+    }
+    // The shop is untouched: its settings, its database file and what the database holds.
+    QCOMPARE(fileBytes(f->settings.shopIniFile()), settingsBefore);
+    QVERIFY(!fileBytes(shop + QStringLiteral("DATABASE.FDB")).startsWith("hostile"));
+    QCOMPARE(f->localState(), before);
+    QVERIFY(f->nextInsertSucceeds());
+    f->params->connection.url = f->server.baseUrl();
 }
 
 QTEST_MAIN(TestGateway)

@@ -230,7 +230,7 @@ private slots:
 
 private:
     Answer send(const QString &command, const QString &options = QString(), const QStringList &params = {},
-                const QByteArray &xml = QByteArray(), const QString &extractFolder = QString(),
+                const QByteArray &xml = QByteArray(), const ExtractRule &extract = ExtractRule(),
                 const QString &dataFile = QString(), const QStringList &files = {});
     QDomElement echo(const Answer &a);
 
@@ -261,11 +261,11 @@ void TestServer::init()
 }
 
 Answer TestServer::send(const QString &command, const QString &options, const QStringList &params,
-                        const QByteArray &xml, const QString &extractFolder, const QString &dataFile,
+                        const QByteArray &xml, const ExtractRule &extract, const QString &dataFile,
                         const QStringList &files)
 {
     Answer a;
-    m_engine->SendRequest(script, command, options, dataFile, xml, extractFolder, params, files, a.key, a.text);
+    m_engine->SendRequest(script, command, options, dataFile, xml, extract, params, files, a.key, a.text);
     return a;
 }
 
@@ -360,7 +360,7 @@ void TestServer::zipFileUnpacked()
     Answer a = send(QStringLiteral("DOWNLOAD_FILES"), QString(),
                     {QStringLiteral("file1=2024%2F0101_10%2F11_12%2Fa.txt"),
                      QStringLiteral("file2=2024%2F0101_10%2F11_12%2Fb.bin")},
-                    QByteArray(), target);
+                    QByteArray(), ExtractRule(target, {QStringLiteral("2024/")}));
     QCOMPARE(a.key, QString());
     QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/a.txt")), QByteArray("first"));
     QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/b.bin")), QByteArray(1000, '\x7f'));

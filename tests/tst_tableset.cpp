@@ -1,4 +1,5 @@
 #include "GatewayFixture.h"
+#include "ScriptedServer.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -64,6 +65,13 @@ private slots:
     void tableNotInTheLocalSchema();
     void refusedHalfWayLosesNoLocalRow();
     void answerThatIsNotXml();
+    void downloadBesideAPendingEdit();
+    void tableAnswerBesideAPendingEdit();
+    void failedDownloadLeavesTheGenerators();
+    void partsWithoutRowsBeforeTheLast();
+    void serverThatNeverEndsIsStopped();
+    void unexpectedAnswerToADocument_data();
+    void unexpectedAnswerToADocument();
 
 private:
     bool checkOut(QWidget *form, quint8 flags = TFServerGo::ReadOnlyIfBusy);
@@ -79,6 +87,10 @@ private:
     QStringList serverDemoRows();
     bool testCommand(const QString &command, const QStringList &params = {});
     void fillDemo(int rows, int nullNameAt = -1);
+    // The demo rows in a dataset of the calling window, its edits kept on the update transaction.
+    FbDataSet *demoDataSet();
+    // Two rows a download part: the first part comes as it should, the second is cut off.
+    bool cutOffSecondPart();
 
     std::unique_ptr<GatewayFixture> f;
     int m_userId = 0;
@@ -148,6 +160,25 @@ void TestTableSet::fillDemo(int rows, int nullNameAt)
         QVERIFY(q.exec());
     }
     QVERIFY(f->dm->FIBTransactionUpDate->commit());
+}
+
+FbDataSet *TestTableSet::demoDataSet()
+{
+    auto *ds = new FbDataSet(f->dm->FIBDatabase, f->form.get());
+    ds->setTransaction(f->dm->FIBTransaction);
+    ds->setUpdateTransaction(f->dm->FIBTransactionUpDate);
+    ds->setSelectSql(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
+    ds->setUpdateSql(QStringLiteral("UPDATE DEMO SET NAME = :NAME WHERE ID = :OLD_ID"));
+    return ds;
+}
+
+bool TestTableSet::cutOffSecondPart()
+{
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("2"));
+    return f->server.setSwitch(QStringLiteral("keyword"),
+                               QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"6\" "
+                                              "HappyEnd=\"False\"><TABLES><TABLE Name=\"DEMO\"><ROW id=\"3\""),
+                               1, 0, 2);
 }
 
 void TestTableSet::checkOutEditSendAndRelease()
@@ -309,11 +340,7 @@ void TestTableSet::checkInWithoutReleaseKeepsTheLock()
 {
     QVERIFY(checkOut(f->form.get()));
     // An edit the window has not posted yet goes with the upload.
-    auto *ds = new FbDataSet(f->dm->FIBDatabase, f->form.get());
-    ds->setTransaction(f->dm->FIBTransaction);
-    ds->setUpdateTransaction(f->dm->FIBTransactionUpDate);
-    ds->setSelectSql(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
-    ds->setUpdateSql(QStringLiteral("UPDATE DEMO SET NAME = :NAME WHERE ID = :OLD_ID"));
+    FbDataSet *ds = demoDataSet();
     QVERIFY(ds->open());
     QVERIFY(ds->edit());
     QVERIFY(ds->setValue(QStringLiteral("NAME"), QStringLiteral("Зелёный чай")));
@@ -646,9 +673,10 @@ void TestTableSet::partWithoutRowsWhileMoreFollow()
         -1));
     ModalLayer::pushBoxAnswer(IdOk);
     f->clearLog();
+    // A part without rows is taken; the same continuation asked for again is a server going round in circles.
     QVERIFY(!checkOut(f->form.get()));
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("EmptyPart")});
-    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES"}));
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "GET_TABLES"}));
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
     QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("<none>"));
 
@@ -684,12 +712,7 @@ void TestTableSet::brokenPartLeavesTheSetAsItWas()
 {
     fillDemo(4);
     const QStringList before = f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
-    // Two rows a part: the first part comes as it should, the second is cut off.
-    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("2"));
-    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"),
-                                QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"6\" "
-                                               "HappyEnd=\"False\"><TABLES><TABLE Name=\"DEMO\"><ROW id=\"3\""),
-                                1, 0, 2));
+    QVERIFY(cutOffSecondPart());
     ModalLayer::pushBoxAnswer(IdNo);
     f->clearLog();
     QVERIFY(!checkOut(f->form.get()));
@@ -741,15 +764,32 @@ void TestTableSet::refusedHalfWayLosesNoLocalRow()
     fillDemo(1500, 1200);
     const QStringList before = f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID"));
     ModalLayer::pushBoxAnswer(IdOk);
+    ModalLayer::pushBoxAnswer(IdOk);
     f->clearLog();
     QVERIFY(!CheckInTableSet(f->services(), f->form.get(), kPut, TFServerGo::ReleaseLocks));
-    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("SqlError")});
+    // The first document was taken: the user learns that the server's copy is not whole.
+    QCOMPARE(ModalLayer::shownKeys(), (QStringList{"SqlError", "IncompleteUpload"}));
+    QCOMPARE(ModalLayer::shownBoxes().last().style, ModalLayer::MbOk | ModalLayer::MbIconWarning);
     QCOMPARE(f->sentCommands(), (QStringList{"WANT_PUT_TABLES", "PUT_TABLES", "PUT_TABLES"}));
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
     // The check-out stays open and locked, so the user can mend the row and send again.
     QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("True"));
+    QCOMPARE(ini(QStringLiteral("Incomplete"), f->form.get()), QStringLiteral("True"));
+
+    // Giving the check-out up now would leave only the server's part: asked first, No keeps everything.
+    ModalLayer::clearShown();
+    ModalLayer::pushBoxAnswer(IdNo);
+    f->clearLog();
+    QVERIFY(!CancelTableSet(f->services(), f->form.get(), kPut));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("CancelIncomplete")});
+    QCOMPARE(ModalLayer::shownBoxes().first().style, ModalLayer::MbYesNo | ModalLayer::MbIconWarning);
+    QVERIFY(f->sentCommands().isEmpty());
+    QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("True"));
+    QVERIFY(readOnlyButton(f->form.get())->isEnabled());
+
     QVERIFY(f->exec(QStringLiteral("UPDATE DEMO SET NAME = 'mended' WHERE ID = 1200")));
     QVERIFY(CheckInTableSet(f->services(), f->form.get(), kPut, TFServerGo::ReleaseLocks));
+    QCOMPARE(ini(QStringLiteral("Incomplete"), f->form.get()), QStringLiteral("False"));
     QCOMPARE(serverDemoRows().at(1199), QStringLiteral("1200|mended|600"));
 }
 
@@ -762,6 +802,200 @@ void TestTableSet::answerThatIsNotXml()
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("UnknowAnswer")});
     QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QStringLiteral("2"));
     QVERIFY(f->server.clearSwitch());
+}
+
+void TestTableSet::downloadBesideAPendingEdit()
+{
+    fillDemo(4);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 4")));
+    // A window keeps an edit of a row the download replaces, pending on the shared update transaction.
+    FbDataSet *ds = demoDataSet();
+    QVERIFY(ds->open());
+    ds->setCurrentRow(1);
+    QVERIFY(ds->edit());
+    QVERIFY(ds->setValue(QStringLiteral("NAME"), QStringLiteral("pending")));
+    QVERIFY(ds->post());
+    QVERIFY(f->dm->FIBTransactionUpDate->isActive());
+    const QStringList before = f->localState();
+
+    // The download fails on its second part and is taken back whole, but the window's edit is still
+    // pending, to be kept or dropped by the window.
+    QVERIFY(cutOffSecondPart());
+    ModalLayer::pushBoxAnswer(IdNo);
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("UnknowAnswer")});
+    QVERIFY(f->dbErrors.isEmpty());
+    QVERIFY(f->dm->FIBTransactionUpDate->isActive());
+    QCOMPARE(f->localState(), before);
+    QVERIFY(f->dm->FIBTransactionUpDate->commit());
+    QCOMPARE(f->value(QStringLiteral("SELECT NAME FROM DEMO WHERE ID = 2")), QStringLiteral("pending"));
+    QStringList edited = before;
+    edited[1] = f->rows(QStringLiteral("SELECT * FROM DEMO WHERE ID = 2")).first();
+    QCOMPARE(f->localState(), edited);
+    QVERIFY(f->nextInsertSucceeds());
+
+    // A whole download beside a pending edit replaces the rows without a conflict.
+    QVERIFY(ds->edit());
+    QVERIFY(ds->setValue(QStringLiteral("NAME"), QStringLiteral("pending again")));
+    QVERIFY(ds->post());
+    ModalLayer::clearShown();
+    QVERIFY(checkOut(f->form.get()));
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+    QCOMPARE(f->rows(QStringLiteral("SELECT ID, NAME FROM DEMO ORDER BY ID")),
+             (QStringList{"1|Чай зелёный", "2|Кофе", "3|Сахар \"Белый\" & <сладкий>"}));
+    QVERIFY(CancelTableSet(f->services(), f->form.get(), kPut));
+    ds->close();
+}
+
+void TestTableSet::tableAnswerBesideAPendingEdit()
+{
+    fillDemo(3);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 3")));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO DEMO_WORK (ID, NAME) VALUES (1, 'work')")));
+    // A pending edit of a row the answer replaces, and one of a table it does not touch.
+    FbQuery pending(f->dm->FIBDatabase);
+    pending.setTransaction(f->dm->FIBTransactionUpDate);
+    pending.setSql(QStringLiteral("UPDATE DEMO SET NAME = 'pending' WHERE ID = 2"));
+    QVERIFY(pending.exec());
+    pending.setSql(QStringLiteral("UPDATE DEMO_WORK SET NAME = 'pending' WHERE ID = 1"));
+    QVERIFY(pending.exec());
+    const QStringList before = f->localState();
+    auto load = [&](const QString &page) {
+        if (!f->server.setSwitch(QStringLiteral("keyword"), QStringLiteral("RETURN_VALUE:") + page, 1) ||
+            !f->gateway->BeginTransfer(f->form.get()))
+            return false;
+        f->gateway->SelectScript(QStringLiteral("sc_table.php"));
+        const bool ok = f->gateway->LoadServerTable(QStringLiteral("TEST_LOAD_TABLE"), 0);
+        f->gateway->EndTransfer(f->form.get());
+        return ok;
+    };
+
+    // A page whose second row cannot be stored (its id is taken) is taken back alone.
+    QVERIFY(!load(QStringLiteral("<A><TABLE Name=\"DEMO\" Command=\"DeleteBefore\" RowsCount=\"0\"><ROW id=\"7\"/>"
+                                 "<ROW id=\"7\"/></TABLE></A>")));
+    QCOMPARE(f->dbErrors.size(), 1);
+    f->dbErrors.clear();
+    QVERIFY(f->dm->FIBTransactionUpDate->isActive());
+    QCOMPARE(f->localState(), before);
+
+    // A page that replaces the edited row is stored beside the edits, and commits them with it.
+    QVERIFY(load(QStringLiteral("<A><TABLE Name=\"DEMO\" Command=\"PartInsert\" RowsCount=\"0\"><ROW id=\"2\" "
+                                "name=\"page\"/></TABLE></A>")));
+    QVERIFY(!f->dm->FIBTransactionUpDate->isActive());
+    QCOMPARE(f->rows(QStringLiteral("SELECT ID, NAME FROM DEMO ORDER BY ID")),
+             (QStringList{"1|row 1", "2|page", "3|row 3"}));
+    QCOMPARE(f->value(QStringLiteral("SELECT NAME FROM DEMO_WORK")), QStringLiteral("pending"));
+    QVERIFY(f->nextInsertSucceeds());
+}
+
+void TestTableSet::failedDownloadLeavesTheGenerators()
+{
+    // More rows locally than the server's generator (10) counts: a generator set back to it would hand out
+    // ids that are taken.
+    fillDemo(20);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 20")));
+    const QStringList before = f->localState();
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("2"));
+    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"), QStringLiteral("SQL_ERROR:the server gave up"), 1, 0, 2));
+    ModalLayer::pushBoxAnswer(IdOk);
+    f->clearLog();
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("SqlError")});
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "GET_TABLES"}));
+    QCOMPARE(f->localState(), before);
+    QVERIFY(f->nextInsertSucceeds());
+    QCOMPARE(f->value(QStringLiteral("SELECT MAX(ID) FROM DEMO")), QStringLiteral("21"));
+}
+
+void TestTableSet::partsWithoutRowsBeforeTheLast()
+{
+    fillDemo(2);
+    // The first part brings the generators alone; the rows follow in the server's own parts.
+    QVERIFY(f->server.setSwitch(
+        QStringLiteral("keyword"),
+        QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"6\" HappyEnd=\"False\" "
+                       "CommandOptions=\"get_command=GET_DEMO&amp;part_table=0&amp;part_offset=0\"><GENERATORS>"
+                       "<GENERATOR Table=\"DEMO\" Value=\"42\"/></GENERATORS></SYSTEM></ANSWER>"),
+        1, 0, 1));
+    f->clearLog();
+    QVERIFY(checkOut(f->form.get()));
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "GET_TABLES"}));
+    QCOMPARE(f->rows(QStringLiteral("SELECT ID FROM DEMO ORDER BY ID")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(f->value(QStringLiteral("SELECT GEN_ID(GEN_DEMO_ID, 0) FROM RDB$DATABASE")), QStringLiteral("42"));
+    QVERIFY(f->nextInsertSucceeds());
+    QVERIFY(CancelTableSet(f->services(), f->form.get(), kPut));
+}
+
+void TestTableSet::serverThatNeverEndsIsStopped()
+{
+    fillDemo(3);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 3")));
+    const QStringList before = f->localState();
+    // Every part is empty, never the last, and asks to go on somewhere new.
+    ScriptedServer server([](const QString &command, int call) -> QByteArray {
+        if (command == QLatin1String("WANT_GET_TABLES"))
+            return "RETURN_VALUE:ALLOW";
+        return QStringLiteral("RETURN_VALUE:<ANSWER UserID=\"1\"><SYSTEM TotalRows=\"5\" HappyEnd=\"False\" "
+                              "CommandOptions=\"part=%1\"><TABLES/></SYSTEM></ANSWER>")
+            .arg(call)
+            .toUtf8();
+    });
+    QVERIFY(server.listen());
+    f->params->connection.url = server.baseUrl();
+    ModalLayer::pushBoxAnswer(IdOk);
+    QVERIFY(!checkOut(f->form.get()));
+    f->params->connection.url = f->server.baseUrl();
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("EmptyPart")});
+    // A hundred parts beyond the five rows announced.
+    QCOMPARE(server.commands().count(QStringLiteral("GET_TABLES")), 106);
+    QCOMPARE(f->localState(), before);
+    QVERIFY(f->nextInsertSucceeds());
+}
+
+void TestTableSet::unexpectedAnswerToADocument_data()
+{
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("incomplete");
+    const QString unknown = QStringLiteral("UnknowAnswer");
+    // The upload: WANT_PUT_TABLES, the rows, the dependent data, the release.
+    QTest::newRow("a value for the rows") << 1 << QStringLiteral("RETURN_VALUE:12") << unknown << true;
+    QTest::newRow("a huge answer for the dependent data")
+        << 2 << QStringLiteral("RETURN_VALUE:") + QString(300000, QLatin1Char('x')) << unknown << true;
+    QTest::newRow("a value for the release") << 3 << QStringLiteral("RETURN_VALUE:1") << unknown << false;
+    // A lock reset with part of the set on the server keeps the check-out: the local rows are the whole copy.
+    QTest::newRow("a reset after the rows")
+        << 2 << QStringLiteral("TABLES_RESET") << QStringLiteral("TablesReset") << true;
+}
+
+void TestTableSet::unexpectedAnswerToADocument()
+{
+    QFETCH(int, skip);
+    QFETCH(QString, answer);
+    QFETCH(QString, key);
+    QFETCH(bool, incomplete);
+    QVERIFY(checkOut(f->form.get()));
+    QVERIFY(f->server.setSwitch(QStringLiteral("keyword"), answer, 1, 0, skip));
+    ModalLayer::pushBoxAnswer(IdNo);
+    if (incomplete)
+        ModalLayer::pushBoxAnswer(IdOk);
+    f->clearLog();
+    QVERIFY(!CheckInTableSet(f->services(), f->form.get(), kPut, TFServerGo::ReleaseLocks));
+    QCOMPARE(f->sentCommands().size(), skip + 1);
+    QStringList shown{key};
+    if (incomplete)
+        shown << QStringLiteral("IncompleteUpload");
+    QCOMPARE(ModalLayer::shownKeys(), shown);
+    QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("True"));
+    QCOMPARE(ini(QStringLiteral("Incomplete"), f->form.get()),
+             incomplete ? QStringLiteral("True") : QStringLiteral("<none>"));
+    // Sent again as it should be, it goes through.
+    QVERIFY(CheckInTableSet(f->services(), f->form.get(), kPut, TFServerGo::ReleaseLocks));
+    QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("False"));
+    QCOMPARE(ini(QStringLiteral("Incomplete"), f->form.get()),
+             incomplete ? QStringLiteral("False") : QStringLiteral("<none>"));
 }
 
 QTEST_MAIN(TestTableSet)

@@ -2,6 +2,8 @@
 
 #include "platform/db/FbDatabase.h"
 
+#include <QRegularExpression>
+
 #include <ibase.h>
 
 FbTransaction::FbTransaction(FbDatabase *database, Preset preset, QObject *parent)
@@ -95,4 +97,44 @@ bool FbTransaction::commitRetaining()
 bool FbTransaction::rollback()
 {
     return finish(false, false);
+}
+
+bool FbTransaction::executeImmediate(const QString &sql)
+{
+    if (!isActive() || !m_database || !m_database->isConnected())
+        return false;
+    const QByteArray text = sql.toUtf8();
+    ISC_STATUS_ARRAY st;
+    if (isc_dsql_execute_immediate(st, m_database->handle(), &m_handle, 0, text.constData(),
+                                   static_cast<unsigned short>(m_database->sqlDialect()), nullptr)) {
+        report(text.constData(), reinterpret_cast<const long *>(st));
+        return false;
+    }
+    m_database->log(sql + QLatin1Char(' ') + objectName());
+    return true;
+}
+
+namespace {
+
+bool isSavepointName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    return identifier.match(name).hasMatch();
+}
+
+} // namespace
+
+bool FbTransaction::savepoint(const QString &name)
+{
+    return isSavepointName(name) && executeImmediate(QStringLiteral("SAVEPOINT ") + name);
+}
+
+bool FbTransaction::rollbackToSavepoint(const QString &name)
+{
+    return isSavepointName(name) && executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+bool FbTransaction::releaseSavepoint(const QString &name)
+{
+    return isSavepointName(name) && executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }

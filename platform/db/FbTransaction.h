@@ -31,6 +31,11 @@ public:
     bool rollback();
     // Starts the transaction unless it is active; false when it cannot be started.
     bool ensureStarted() { return isActive() || start(); }
+    // Named savepoints of the active transaction (plain identifiers). Rolling back to one undoes what was
+    // done since, the transaction's earlier work and the savepoint itself stay.
+    bool savepoint(const QString &name);
+    bool rollbackToSavepoint(const QString &name);
+    bool releaseSavepoint(const QString &name);
 
     unsigned int *handle() { return &m_handle; }
     void detach()
@@ -46,6 +51,7 @@ signals:
 
 private:
     bool finish(bool commit, bool retaining);
+    bool executeImmediate(const QString &sql);
     void report(const char *what, const long *status);
 
     FbDatabase *m_database;

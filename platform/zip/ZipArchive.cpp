@@ -254,6 +254,12 @@ QString ZipArchive::safeRelativePath(const QString &entryName)
 
 bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QString *error, UnpackLimit *limit)
 {
+    return extractTo(archive, folder, {}, nullptr, error, limit);
+}
+
+bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, const EntryFilter &accept,
+                           QString *refused, QString *error, UnpackLimit *limit)
+{
     ArchivePtr za = openReader(archive, error);
     if (!za)
         return false;
@@ -263,8 +269,17 @@ bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QSt
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = entryName(za.get(), zip_uint64_t(i));
         const QString relative = safeRelativePath(name);
-        if (relative.isEmpty() && !name.endsWith(QLatin1Char('/'))) {
+        const bool isFolder = name.endsWith(QLatin1Char('/'));
+        if (relative.isEmpty() && !isFolder) {
+            if (refused)
+                *refused = name;
             setError(error, QStringLiteral("The archive entry %1 would be written outside the folder").arg(name));
+            return false;
+        }
+        if (!relative.isEmpty() && accept && !accept(isFolder ? relative + QLatin1Char('/') : relative)) {
+            if (refused)
+                *refused = name;
+            setError(error, QStringLiteral("The archive entry %1 is not expected").arg(name));
             return false;
         }
         paths << relative;

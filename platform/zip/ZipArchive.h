@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 struct ZipEntry
 {
     QString name; // path inside the archive, "/"-separated
@@ -35,6 +37,12 @@ public:
     // Writes every entry below the folder with its relative path, creating folders and replacing files.
     static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr,
                           UnpackLimit *limit = nullptr);
+    // The same, writing only when accept takes every entry's relative path (a folder's ends in "/"); an
+    // entry it refuses, or one that would leave the folder, refuses the archive before anything is
+    // written, with that entry's name in refused.
+    using EntryFilter = std::function<bool(const QString &relative)>;
+    static bool extractTo(const QByteArray &archive, const QString &folder, const EntryFilter &accept, QString *refused,
+                          QString *error = nullptr, UnpackLimit *limit = nullptr);
     static bool extractFileTo(const QString &zipFile, const QString &folder, QString *error = nullptr);
 
     // The entry name as a relative "/"-separated path, or empty when it would leave the folder.

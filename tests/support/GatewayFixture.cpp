@@ -121,6 +121,22 @@ QString GatewayFixture::value(const QString &sql)
     return r.isEmpty() ? QString() : r.first();
 }
 
+QStringList GatewayFixture::localState()
+{
+    return rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")) +
+           rows(QStringLiteral("SELECT * FROM FILES_DEMO ORDER BY ID")) +
+           rows(QStringLiteral("SELECT GEN_ID(GEN_DEMO_ID, 0), GEN_ID(GEN_FILES_DEMO_ID, 0) FROM RDB$DATABASE"));
+}
+
+bool GatewayFixture::nextInsertSucceeds()
+{
+    const int errors = int(dbErrors.size());
+    const bool ok = exec(QStringLiteral("INSERT INTO DEMO (ID, NAME, POS) VALUES (GEN_ID(GEN_DEMO_ID, 1), 'next', 0)"));
+    if (!ok && dbErrors.size() > errors)
+        dbErrors.removeLast();
+    return ok;
+}
+
 QStringList GatewayFixture::sentCommands() const
 {
     static const QRegularExpression command(QStringLiteral("Request => Command: \\[([A-Z_]+)\\]"));

@@ -47,6 +47,10 @@ public:
     // Every row of a query, one "a|b|c" line per row (NULL as "NULL").
     QStringList rows(const QString &sql);
     QString value(const QString &sql);
+    // What a failed exchange must leave as it was: the demo set's rows and its generators.
+    QStringList localState();
+    // A new row with the next id of its generator, committed; false when the id is taken already.
+    bool nextInsertSucceeds();
     // The commands of the requests in the log, in order.
     QStringList sentCommands() const;
     void clearLog();
