@@ -547,7 +547,7 @@ void TestServer::answersPastTheBound_data()
     QTest::newRow("300 MB, length not told") << QByteArray() << 300 * mb << false << false << "AnswerTooLarge";
     QTest::newRow("50 MB of junk, under the bound") << QByteArray() << 50 * mb << false << false << "UnknowAnswer";
     QTest::newRow("file batch unpacking to 300 MB")
-        << "ZIP_FILE" + zipBomb(QStringLiteral("2024/big%1.bin"), 3) << qint64(0) << true << true << "AnswerTooLarge";
+        << "ZIP_FILE" + zipBomb(QStringLiteral("files/2024/big%1.bin"), 3) << qint64(0) << true << true << "AnswerTooLarge";
     const QByteArray name(32, 'r');
     QTest::newRow("result unpacking to 300 MB")
         << "ZIP_RESULT" + name + zipBomb(QString::fromLatin1(name) + QStringLiteral(".xml"), 1) << qint64(0) << true
