@@ -46,6 +46,10 @@ public:
     void setDeleteSql(const QString &sql) { m_sql[Delete] = sql; }
     void setRefreshSql(const QString &sql) { m_sql[Refresh] = sql; }
     QString selectSql() const { return m_sql[Select]; }
+    QString insertSql() const { return m_sql[Insert]; }
+    QString updateSql() const { return m_sql[Update]; }
+    QString deleteSql() const { return m_sql[Delete]; }
+    QString refreshSql() const { return m_sql[Refresh]; }
 
     // Parameters of the select that no master field supplies.
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name.toUpper(), value); }
