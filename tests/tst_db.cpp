@@ -22,6 +22,9 @@ private slots:
     void datasetInsertDeleteCancel();
     void datasetLocateBookmarksSort();
     void detailFollowsMaster();
+    void pendingEditIsPostedBeforeTheRowsGo_data();
+    void pendingEditIsPostedBeforeTheRowsGo();
+    void failedPostRefusesTheMove();
     void scriptSplitting_data();
     void scriptSplitting();
     void scriptCreatesTriggerUnderSetTerm();
@@ -283,6 +286,105 @@ void TestDb::detailFollowsMaster()
     QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("c"));
     master.close();
     QVERIFY(!detail.isActive());
+}
+
+// An edit not yet posted is written before its dataset, or its master, moves, closes or reads its rows again.
+void TestDb::pendingEditIsPostedBeforeTheRowsGo_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *a : {"master moves", "master closes", "master refreshes", "detail closes", "detail refreshes",
+                          "detail moves", "detail sorts"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+void TestDb::pendingEditIsPostedBeforeTheRowsGo()
+{
+    QFETCH(QString, action);
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE M (ID INTEGER);CREATE TABLE D (ID INTEGER, M_ID INTEGER, V VARCHAR(5));"
+                                  "INSERT INTO M VALUES (1);INSERT INTO M VALUES (2);"
+                                  "INSERT INTO D VALUES (1, 1, 'a');INSERT INTO D VALUES (2, 1, 'b');")));
+    FbDataSet master(&t.db()), detail(&t.db());
+    master.setSelectSql(QStringLiteral("SELECT ID FROM M ORDER BY ID"));
+    detail.setSelectSql(QStringLiteral("SELECT ID, V FROM D WHERE M_ID = :ID ORDER BY ID"));
+    detail.setUpdateSql(QStringLiteral("UPDATE D SET V = :V WHERE ID = :OLD_ID"));
+    detail.setAutoCommit(true);
+    detail.setMaster(&master);
+    QVERIFY(master.open() && detail.open());
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("typed")));
+    QCOMPARE(detail.state(), FbDataSet::dsEdit);
+    // Views write what their open editors hold first.
+    int editorsAsked = 0;
+    connect(&detail, &FbDataSet::commitEditors, this, [&] { ++editorsAsked; });
+
+    bool done = false;
+    if (action == QLatin1String("master moves"))
+        done = master.setCurrentRow(1);
+    else if (action == QLatin1String("master closes"))
+        done = master.close();
+    else if (action == QLatin1String("master refreshes"))
+        done = master.fullRefresh();
+    else if (action == QLatin1String("detail closes"))
+        done = detail.close();
+    else if (action == QLatin1String("detail refreshes"))
+        done = detail.refresh();
+    else if (action == QLatin1String("detail moves"))
+        done = detail.setCurrentRow(1);
+    else if (action == QLatin1String("detail sorts"))
+        done = detail.sortBy({{detail.fieldIndex(QStringLiteral("V")), false}});
+    QVERIFY(done);
+    QVERIFY(editorsAsked > 0);
+    QVERIFY(detail.state() != FbDataSet::dsEdit);
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT V FROM D WHERE ID = 1"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asString(QStringLiteral("V")), QStringLiteral("typed"));
+    QVERIFY(t.errors.isEmpty());
+}
+
+// A post that fails keeps the user on the edited row: the move or close is refused and the typed value stays.
+void TestDb::failedPostRefusesTheMove()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE M (ID INTEGER);CREATE TABLE D (ID INTEGER, M_ID INTEGER, "
+                                  "V VARCHAR(5) CHECK (V <> 'bad'));"
+                                  "INSERT INTO M VALUES (1);INSERT INTO M VALUES (2);"
+                                  "INSERT INTO D VALUES (1, 1, 'a');INSERT INTO D VALUES (2, 1, 'b');")));
+    FbDataSet master(&t.db()), detail(&t.db());
+    master.setSelectSql(QStringLiteral("SELECT ID FROM M ORDER BY ID"));
+    detail.setSelectSql(QStringLiteral("SELECT ID, V FROM D WHERE M_ID = :ID ORDER BY ID"));
+    detail.setUpdateSql(QStringLiteral("UPDATE D SET V = :V WHERE ID = :OLD_ID"));
+    detail.setAutoCommit(true);
+    detail.setMaster(&master);
+    QVERIFY(master.open() && detail.open());
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("bad")));
+
+    QVERIFY(!master.setCurrentRow(1));
+    QVERIFY(!master.locate(QStringLiteral("ID"), {2}));
+    QVERIFY(!master.close());
+    QVERIFY(!master.fullRefresh());
+    QVERIFY(!detail.close());
+    QVERIFY(!detail.setCurrentRow(1));
+    QCOMPARE(master.currentRow(), 0);
+    QVERIFY(master.isActive());
+    QCOMPARE(detail.state(), FbDataSet::dsEdit);
+    QCOMPARE(detail.recordCount(), 2);
+    QCOMPARE(detail.currentRow(), 0);
+    QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("bad"));
+    QVERIFY(!t.errors.isEmpty());
+    QCOMPARE(t.errors.last().error.kind, keCheck);
+
+    // Put right, the same move goes through; a close that discards does so on purpose.
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("good")));
+    QVERIFY(master.setCurrentRow(1));
+    QCOMPARE(detail.recordCount(), 0);
+    master.first();
+    QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("good"));
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("bad")));
+    const int errors = int(t.errors.size());
+    QVERIFY(master.close(FbDataSet::DiscardPending));
+    QVERIFY(!detail.isActive());
+    QCOMPARE(int(t.errors.size()), errors);
 }
 
 void TestDb::scriptSplitting_data()

@@ -41,7 +41,7 @@ FbDataSet::~FbDataSet()
 
 void FbDataSet::detach()
 {
-    close();
+    close(DiscardPending);
     for (Prepared &p : m_prepared) {
         if (p.statement)
             p.statement->detach();
@@ -53,14 +53,18 @@ void FbDataSet::setMaster(FbDataSet *master)
 {
     for (auto &c : m_masterConnections)
         QObject::disconnect(c);
+    if (m_master)
+        m_master->m_details.removeAll(this);
     m_master = master;
     if (!master)
         return;
+    master->m_details << this;
     m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterMoved);
-    // A detail closed with its master opens again with it.
+    // A detail closed with its master opens again with it. The master posted the detail's edits before it
+    // closed, unless it meant to drop them.
     m_masterConnections[1] = connect(master, &FbDataSet::closed, this, [this]() {
         const bool wasOpen = isActive();
-        close();
+        close(DiscardPending);
         m_reopenWithMaster = wasOpen;
     });
     m_masterConnections[2] = connect(master, &FbDataSet::afterPost, this, &FbDataSet::masterMoved);
@@ -77,8 +81,28 @@ void FbDataSet::masterMoved()
         }
         return;
     }
-    close();
-    open();
+    if (close())
+        open();
+}
+
+bool FbDataSet::postDetails()
+{
+    const auto details = m_details;
+    for (const QPointer<FbDataSet> &d : details) {
+        if (d && d->isActive() && !d->postPending())
+            return false;
+    }
+    return true;
+}
+
+bool FbDataSet::postPending()
+{
+    if (!isActive())
+        return true;
+    if (!postDetails())
+        return false;
+    emit commitEditors();
+    return post();
 }
 
 const FbFieldInfo &FbDataSet::field(int i) const
@@ -292,11 +316,13 @@ bool FbDataSet::open()
     return true;
 }
 
-void FbDataSet::close()
+bool FbDataSet::close(PendingEdits pending)
 {
     m_reopenWithMaster = false;
     if (!isActive())
-        return;
+        return true;
+    if (pending == PostPending && !postPending())
+        return false;
     if (m_state == dsEdit || m_state == dsInsert)
         cancel();
     m_rows.clear();
@@ -311,6 +337,7 @@ void FbDataSet::close()
     if (!m_disabled)
         emit rowsReset();
     emit closed();
+    return true;
 }
 
 bool FbDataSet::fullRefresh()
@@ -318,7 +345,8 @@ bool FbDataSet::fullRefresh()
     const int idField = fieldIndex(QStringLiteral("ID"));
     const QVariant id = idField >= 0 && m_current >= 0 ? m_rows[size_t(m_current)].values[idField] : QVariant();
     const int row = m_current;
-    close();
+    if (!close())
+        return false;
     if (!open())
         return false;
     if (id.isValid() && !id.isNull() && locate(QStringLiteral("ID"), {id}))
@@ -330,7 +358,7 @@ bool FbDataSet::fullRefresh()
 
 bool FbDataSet::refresh()
 {
-    if (!isActive())
+    if (!isActive() || !postPending())
         return false;
     if (m_sql[Refresh].isEmpty())
         return fullRefresh();
@@ -392,7 +420,7 @@ bool FbDataSet::setCurrentRow(int row)
         return false;
     if (row == m_current)
         return true;
-    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+    if (!postPending())
         return false;
     m_eof = m_bof = false;
     moveTo(row);
@@ -539,9 +567,7 @@ bool FbDataSet::append()
 
 bool FbDataSet::insertRowAt(int at)
 {
-    if (!isActive())
-        return false;
-    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+    if (!isActive() || !postPending())
         return false;
     if (at < 0 || at > int(m_rows.size()))
         at = int(m_rows.size());
@@ -623,7 +649,7 @@ void FbDataSet::cancel()
 
 bool FbDataSet::deleteRow()
 {
-    if (!isActive() || m_current < 0)
+    if (!isActive() || m_current < 0 || !postDetails())
         return false;
     if (m_state == dsInsert) {
         cancel();
@@ -713,10 +739,10 @@ void FbDataSet::enableControls()
     }
 }
 
-void FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
+bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
 {
-    if (!isActive() || m_state != dsBrowse)
-        return;
+    if (!isActive() || !postPending())
+        return false;
     const Bookmark keep = bookmark();
     // The keys are read once per row: a lookup field would otherwise be looked up at every comparison.
     std::vector<std::pair<QVector<QVariant>, size_t>> keyed;
@@ -745,6 +771,7 @@ void FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
         emit rowsReset();
         emit currentChanged(m_current);
     }
+    return true;
 }
 
 bool FbDataSet::moveRow(int from, int to)

@@ -19,12 +19,16 @@ class FbTransaction;
 // row's fields as ":FIELD" (new value) and ":OLD_FIELD" (value before the edit); refresh re-reads one row.
 // A detail dataset reopens whenever its master moves, taking its parameters from the master's fields of
 // the same names. Views (grid models, data-aware widgets) follow the signals.
+// An edit is never dropped on the way: before the rows move, close or are read again, the views write what
+// their open editors hold (commitEditors), the details post their edits and then the dataset its own. When
+// a post fails (the error is reported) the move or close is refused and everything stays where it was.
 class FbDataSet : public QObject
 {
     Q_OBJECT
 public:
     enum State { dsInactive, dsBrowse, dsEdit, dsInsert };
     enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    enum PendingEdits { PostPending, DiscardPending };
     using Bookmark = quint64;
 
     explicit FbDataSet(FbDatabase *database, QObject *parent = nullptr);
@@ -59,13 +63,16 @@ public:
     FbDataSet *master() const { return m_master; }
 
     bool open();
-    void close();
+    // Posts what is pending first (see above) and refuses to close when that fails; DiscardPending drops it.
+    bool close(PendingEdits pending = PostPending);
     bool isActive() const { return m_state != dsInactive; }
     State state() const { return m_state; }
     // Reopens and goes back to the row with the same ID (or the same position).
     bool fullRefresh();
     // Re-reads the current row with the refresh SQL (or reopens without one).
     bool refresh();
+    // The views' open editors, the details' edits, then this dataset's edit; false when a post failed.
+    bool postPending();
 
     // The columns of the select; lookup fields follow them, at indexes from fieldCount() on.
     int fieldCount() const { return int(m_fields.size()); }
@@ -100,7 +107,7 @@ public:
     void last();
     void next();
     void prior();
-    // Moves to a row by its index (0-based); posts a pending edit first.
+    // Moves to a row by its index (0-based); posts what is pending first.
     bool setCurrentRow(int row);
 
     QVariant value(const QString &name) const;
@@ -134,8 +141,9 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
 
-    // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise).
-    void sortBy(const QList<QPair<int, bool>> &fieldsAscending);
+    // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise), after posting
+    // what is pending.
+    bool sortBy(const QList<QPair<int, bool>> &fieldsAscending);
     // Moves a row to another place among the rows held (a hand-made order); the database is not touched
     // and the same row stays current.
     bool moveRow(int from, int to);
@@ -146,6 +154,8 @@ public:
     std::function<void(FbDataSet *)> onNewRecord;
 
 signals:
+    // Views write what their open editors hold into the dataset now.
+    void commitEditors();
     void opened();
     void closed();
     void rowsReset();
@@ -184,6 +194,7 @@ private:
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();
+    bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
     QVariant rowValue(const Row &row, int field) const;
 
@@ -195,6 +206,7 @@ private:
     Prepared m_prepared[KindCount];
     QHash<QString, QVariant> m_params;
     QPointer<FbDataSet> m_master;
+    QList<QPointer<FbDataSet>> m_details;
     QMetaObject::Connection m_masterConnections[3];
     bool m_reopenWithMaster = false;
 

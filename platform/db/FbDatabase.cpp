@@ -245,7 +245,7 @@ void FbDatabase::closeDataSets()
 {
     const auto sets = m_dataSets;
     for (FbDataSet *d : sets)
-        d->close();
+        d->close(FbDataSet::DiscardPending);
 }
 
 QList<FbDataSet *> FbDatabase::dataSets() const

@@ -73,7 +73,7 @@ public:
     bool hasGenerator(const QString &name);
     QStringList tableNames();
 
-    // Every active transaction rolled back; every open dataset closed.
+    // Every active transaction rolled back; every open dataset closed, its pending edits dropped.
     void rollbackTransactions();
     void closeDataSets();
     QList<FbDataSet *> dataSets() const;
