@@ -1,14 +1,24 @@
 #include "TestSupport.h"
 
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbLockHolder.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbScripter.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbStatement.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
 
 class TestDb : public QObject
 {
@@ -16,6 +26,8 @@ class TestDb : public QObject
 private slots:
     void createConnectReconnectInDialectOne();
     void missingFileFailsWithError();
+    void connectGivesUpOnAHungProgram_data();
+    void connectGivesUpOnAHungProgram();
     void namedParameters();
     void typedValuesRoundTrip();
     void datasetEditPostRefresh();
@@ -69,6 +81,80 @@ void TestDb::missingFileFailsWithError()
     // Creating into a folder that does not exist fails the same way.
     QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8")));
     QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8; DROP")));
+}
+
+void TestDb::connectGivesUpOnAHungProgram_data()
+{
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<bool>("waits"); // for the whole time-out
+    QTest::newRow("the engine's start-up lock") << "init" << true;
+    QTest::newRow("the database, in another engine") << "attach" << false;
+}
+
+// A stopped program that holds the engine's start-up lock would make an attach wait for ever; one that has the
+// database open in its engine makes it fail. Either way connect() returns in time and names the program.
+void TestDb::connectGivesUpOnAHungProgram()
+{
+    QFETCH(QString, holds);
+    QFETCH(bool, waits);
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        QSKIP("needs a lock folder of its own, which ctest gives it (FIREBIRD_LOCK)");
+    TempDatabase t;
+    QVERIFY(t.ok());
+    t.db().disconnect();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fblockholder"),
+                 {holds, holds == QLatin1String("init") ? FbLockHolder::lockFolder() + QStringLiteral("/fb_init")
+                                                        : t.fileName()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+    const qint64 pid = holder.processId();
+    // Without a time-out the attach below would never return: the holder is killed after a while instead,
+    // so that the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(15), [&] { return done; }))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+
+    t.db().setConnectTimeout(2000);
+    QElapsedTimer timer;
+    timer.start();
+    const bool connected = t.db().connect();
+    const qint64 took = timer.elapsed();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    QVERIFY(!connected);
+    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    QVERIFY(!waits || took >= 1900);
+    const QString message = t.db().lastError().message;
+    QVERIFY2(message.contains(QStringLiteral("process %1 (fblockholder)").arg(pid)), qPrintable(message));
+    QVERIFY(!waits || message.contains(QStringLiteral("2 seconds")));
+
+    // A program whose attempt was given up still ends at once: the engine's shutdown at exit would wait for it.
+    if (waits) {
+        QProcess program;
+        timer.restart();
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fblockholder"),
+                      {QStringLiteral("open"), t.fileName()});
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(program.exitCode(), 3);
+        QVERIFY(program.readAllStandardOutput().contains("(fblockholder) holds"));
+    }
+
+    // Once the program is gone the abandoned attempt ends by itself and the file opens.
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(FbDatabase::abandonedConnects(), 0, 10000);
+    QVERIFY(t.db().connect());
 }
 
 void TestDb::namedParameters()
