@@ -233,6 +233,40 @@ void TestDb::typedValuesRoundTrip()
         QVERIFY2(q.isNull(QString::fromLatin1(n)), n);
     QVERIFY(q.next());
     QCOMPARE(q.asDateTime(QStringLiteral("D")), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+
+    // A dataset keeps its rows in a compact form of its own: it gives back what the statement gave, and what
+    // was posted into a row.
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(QStringLiteral("SELECT * FROM V ORDER BY ID"));
+    ds.setUpdateSql(QStringLiteral("UPDATE V SET PRICE = :PRICE, SMALLP = :SMALLP, D = :D, NOTE = :NOTE, "
+                                   "NAME = :NAME, CODE = :CODE, F = :F WHERE ID = :OLD_ID"));
+    ds.setAutoCommit(true);
+    QVERIFY(ds.open());
+    const auto sameAsTheStatement = [&]() {
+        if (!q.exec())
+            return false;
+        for (int r = 0; r < ds.recordCount(); ++r, q.next()) {
+            for (int f = 0; f < ds.fieldCount(); ++f) {
+                if (ds.valueAt(r, f) != q.value(f)) {
+                    qWarning("row %d field %d: %s", r, f, qPrintable(ds.valueAt(r, f).toString()));
+                    return false;
+                }
+            }
+        }
+        return q.eof();
+    };
+    QVERIFY(sameAsTheStatement());
+    QVERIFY(ds.setCurrentRow(1));
+    const QVariantList typed = {QVariant(),          7.25, 0.5, when, longText, QStringLiteral("ёлка"),
+                                QStringLiteral("Z"), -1e-9};
+    for (int f = 1; f < ds.fieldCount(); ++f)
+        QVERIFY(ds.setValue(f, typed[f]));
+    QVERIFY(ds.post());
+    for (int f = 1; f < ds.fieldCount(); ++f)
+        QCOMPARE(ds.value(f), typed[f]);
+    QVERIFY(ds.fullRefresh());
+    QVERIFY(sameAsTheStatement());
+    QCOMPARE(ds.value(QStringLiteral("NOTE")).toString(), longText);
     QVERIFY(t.errors.isEmpty());
 }
 

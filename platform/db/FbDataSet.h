@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/FbRowStore.h"
 #include "platform/db/FbStatement.h"
 
 #include <QHash>
@@ -172,7 +173,7 @@ private:
     enum Kind { Select, Insert, Update, Delete, Refresh, KindCount };
     struct Row
     {
-        QVector<QVariant> values;
+        FbRowStore::Row data = nullptr; // null: a new row not yet posted
         Bookmark id = 0;
     };
     struct Prepared
@@ -196,7 +197,9 @@ private:
     void masterMoved();
     bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
-    QVariant rowValue(const Row &row, int field) const;
+    // A field of a row: the edit buffer's for the row being edited or inserted.
+    QVariant cell(int row, int field) const;
+    QVariant rowValue(int row, int field) const;
 
     FbDatabase *m_database;
     FbTransaction *m_transaction = nullptr;
@@ -214,7 +217,8 @@ private:
     QHash<QString, int> m_fieldIndex;
     QList<LookupField> m_lookups;
     std::vector<Row> m_rows;
-    QVector<QVariant> m_oldValues; // of the row being edited
+    FbRowStore m_store;
+    QVector<QVariant> m_edit; // the values of the row being edited or inserted
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
