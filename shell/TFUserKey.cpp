@@ -153,7 +153,7 @@ void TFUserKey::TVUserKeyChange(QTreeWidgetItem *node, QTreeWidgetItem *previous
 
 void TFUserKey::BSaveClick()
 {
-    FDSUserKeyValue->post();
+    FDSUserKeyValue->postPending();
     if (!FServerGo || FServerGo->CountRows(QStringLiteral("V_USER_KEY_UPDATE")) == 0) {
         LangMessage(LangMessages, QStringLiteral("EmptyUpdate"), {}, windowTitle(), 64, this);
         return;
@@ -173,7 +173,7 @@ void TFUserKey::BSaveClick()
 
 bool TFUserKey::FormCloseQuery()
 {
-    FDSUserKeyValue->post();
+    FDSUserKeyValue->postPending();
     const QString waiting =
         DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM CUT_USER_KEY_VALUE WHERE WAS_UPDATE = 1"));
     if (waiting.toInt() > 0 &&

@@ -231,6 +231,11 @@ void TestUserKey::typedValueSurvivesAGroupChange()
     QCOMPARE(localValue(QStringLiteral("SELECT WAS_UPDATE FROM CUT_USER_KEY_VALUE WHERE ID = %1").arg(id)),
              QStringLiteral("1"));
     QCOMPARE(values->asInt(QStringLiteral("USER_KEY_ID")), 2);
+    // Save takes what the open editor holds too.
+    tree->setCurrentItem(node(4));
+    QVERIFY(typeValue(QStringLiteral("CHF")));
+    FUserKey->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+    QCOMPARE(serverValue(server, id), QStringLiteral("CHF"));
 
     // The local table now refuses the value.
     DMMain->FIBScripter->setScript(
@@ -254,7 +259,7 @@ void TestUserKey::typedValueSurvivesAGroupChange()
     QCOMPARE(values->asInt(QStringLiteral("ID")), id);
     QCOMPARE(values->asString(QStringLiteral("VALUE_TXT")), QStringLiteral("refused"));
     QCOMPARE(localValue(QStringLiteral("SELECT VALUE_TXT FROM CUT_USER_KEY_VALUE WHERE ID = %1").arg(id)),
-             QStringLiteral("GBP"));
+             QStringLiteral("CHF"));
     values->cancel();
     ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
     QVERIFY(FUserKey->close());
