@@ -389,7 +389,8 @@ bool TFMain::openShopDatabase()
     const bool forceWrite = ShopSettings::isTrue(
         ReadAppIni(QStringLiteral("DBShop"), QStringLiteral("ForceWrite"), QStringLiteral("True")));
     if (!DMMain->ConnectShopDatabase(dbFile, databasePassword(), forceWrite, connectCharSet)) {
-        LangMessage(LangMessages, QStringLiteral("CannotConnectDB"), {dbFile}, caption, 16, this);
+        LangMessage(LangMessages, QStringLiteral("CannotConnectDB"), {dbFile, DMMain->FIBDatabase->lastError().message},
+                    caption, 16, this);
         return false;
     }
     return true;

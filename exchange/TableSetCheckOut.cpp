@@ -114,7 +114,7 @@ bool CheckInTableSet(const TableSetServices &s, QWidget *form, const QString &pu
     // What the window holds unwritten goes to the local tables first; an edit that cannot be written
     // stops the upload, so the server never gets less than the user sees.
     for (FbDataSet *ds : form->findChildren<FbDataSet *>()) {
-        if ((ds->state() == FbDataSet::dsEdit || ds->state() == FbDataSet::dsInsert) && !ds->post())
+        if (ds->isActive() && !ds->postPending())
             return false;
     }
     TDMMain *dm = s.gateway ? s.gateway->dataModule() : nullptr;

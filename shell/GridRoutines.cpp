@@ -238,7 +238,7 @@ namespace {
 // there is nothing to move.
 QList<FbDataSet::Bookmark> rowsToMove(FbDataSet *dataSet, DBGrid *grid)
 {
-    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->post())
+    if (!dataSet || !grid || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->postPending())
         return {};
     if (grid->selectedCount() == 0)
         grid->setSelected(dataSet->bookmark(), true);
@@ -292,7 +292,7 @@ void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid)
 
 void RenumberPos(FbDataSet *dataSet)
 {
-    if (!dataSet || !dataSet->isActive() || !dataSet->post())
+    if (!dataSet || !dataSet->isActive() || !dataSet->postPending())
         return;
     const QVariant id = dataSet->value(QStringLiteral("ID"));
     dataSet->disableControls();

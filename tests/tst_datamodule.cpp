@@ -5,11 +5,18 @@
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbSqlMonitor.h"
 #include "platform/ui/ModalLayer.h"
+#include "platform/db/FbStatement.h"
+#include "platform/ui/DBComboBox.h"
+#include "shell/FileStore.h"
+#include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TFUserKey.h"
+#include "shell/TreeRoutines.h"
 
 #include <QFile>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +39,7 @@ private slots:
     void newDatabaseFromInstallScript();
     void brokenScriptLeavesNoDatabase();
     void unwritableFolderCannotCreate();
+    void routinesRunOnTheSchema();
 
 private:
     bool openShop();
@@ -331,6 +339,70 @@ void TestDataModule::unwritableFolderCannotCreate()
     QCOMPARE(m_dm->CreateShopDatabase(m_dir->filePath(QStringLiteral("X.FDB")), QStringLiteral("QUILT"), 4096,
                                       QStringLiteral("UTF8' x"), QStringLiteral("none.sql")),
              TDMMain::CannotCreate);
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+}
+
+// What the shared routines and the built windows read and write is in the schema script: each runs (or, for a
+// window's datasets, prepares) on a database made from it, and nothing reaches the error report.
+void TestDataModule::routinesRunOnTheSchema()
+{
+    const QString file = m_dir->filePath(QStringLiteral("DATABASE.FDB"));
+    QCOMPARE(m_dm->CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
+                                      ProgramPaths::programFolder() + QStringLiteral("Install.sql")),
+             TDMMain::Created);
+    QVERIFY(m_dm->ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")));
+    FbDatabase *db = m_dm->FIBDatabase;
+    QStringList errors;
+    db->setErrorHandler([&](const FbErrorEvent &e) { errors << e.sql + QStringLiteral(": ") + e.error.message; });
+
+    DBComboBox combo;
+    for (int kind : {0, 1, 2})
+        FillKeyValueCombo(kind, &combo, QStringLiteral("STORE_STATUS_KEY"));
+
+    // Every tree table fills a tree and a subtree; every files table takes a new file.
+    QFile source(m_dir->filePath(QStringLiteral("picture.png")));
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.write("png") == 3);
+    source.close();
+    int trees = 0, filesTables = 0;
+    for (const QString &table : db->tableNames()) {
+        FbStatement columns(db);
+        QVERIFY(columns.prepare(m_dm->FIBTransaction, QStringLiteral("SELECT * FROM ") + table));
+        QStringList names;
+        for (int i = 0; i < columns.columnCount(); ++i)
+            names << columns.columnInfo(i).name;
+        if (names.contains(QStringLiteral("TLEVEL")) && names.contains(QStringLiteral("ABSINDEX"))) {
+            QTreeWidget tree;
+            bool filling = false;
+            const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
+            QCOMPARE(FillTreeFromTable(*m_dm->QSelect, table, &tree, kind, filling), TreeFill::Filled);
+            QTreeWidgetItem node;
+            node.setData(0, TreeIdRole, 1);
+            QVERIFY(FillSubTree(*m_dm->QUpdate, &node));
+            ++trees;
+        }
+        if (names.contains(QStringLiteral("UPLOAD_OK")) && names.contains(QStringLiteral("FILE_NAME"))) {
+            NewFileRecord record;
+            record.sourceFile = source.fileName();
+            record.table = table;
+            record.userId = 2;
+            record.elemId = 1;
+            QVERIFY2(AddFileRecord(*m_dm->QAutoCommit, m_dir->path(), record).ok(), qPrintable(table));
+            ++filesTables;
+        }
+    }
+    QVERIFY(trees > 0 && filesTables > 0);
+
+    // A window's datasets prepare every statement they were given.
+    TFUserKey window;
+    for (FbDataSet *d : window.findChildren<FbDataSet *>()) {
+        for (const QString &sql : {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
+            FbStatement st(db);
+            if (!sql.isEmpty() && !st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+                errors << sql + QStringLiteral(": ") + st.lastError().message;
+        }
+    }
+    TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }
 

@@ -1,14 +1,24 @@
 #include "TestSupport.h"
 
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbLockHolder.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbScripter.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbStatement.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
 
 class TestDb : public QObject
 {
@@ -16,12 +26,17 @@ class TestDb : public QObject
 private slots:
     void createConnectReconnectInDialectOne();
     void missingFileFailsWithError();
+    void connectGivesUpOnAHungProgram_data();
+    void connectGivesUpOnAHungProgram();
     void namedParameters();
     void typedValuesRoundTrip();
     void datasetEditPostRefresh();
     void datasetInsertDeleteCancel();
     void datasetLocateBookmarksSort();
     void detailFollowsMaster();
+    void pendingEditIsPostedBeforeTheRowsGo_data();
+    void pendingEditIsPostedBeforeTheRowsGo();
+    void failedPostRefusesTheMove();
     void scriptSplitting_data();
     void scriptSplitting();
     void scriptCreatesTriggerUnderSetTerm();
@@ -66,6 +81,80 @@ void TestDb::missingFileFailsWithError()
     // Creating into a folder that does not exist fails the same way.
     QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8")));
     QVERIFY(!db.createDatabase(4096, QStringLiteral("UTF8; DROP")));
+}
+
+void TestDb::connectGivesUpOnAHungProgram_data()
+{
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<bool>("waits"); // for the whole time-out
+    QTest::newRow("the engine's start-up lock") << "init" << true;
+    QTest::newRow("the database, in another engine") << "attach" << false;
+}
+
+// A stopped program that holds the engine's start-up lock would make an attach wait for ever; one that has the
+// database open in its engine makes it fail. Either way connect() returns in time and names the program.
+void TestDb::connectGivesUpOnAHungProgram()
+{
+    QFETCH(QString, holds);
+    QFETCH(bool, waits);
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        QSKIP("needs a lock folder of its own, which ctest gives it (FIREBIRD_LOCK)");
+    TempDatabase t;
+    QVERIFY(t.ok());
+    t.db().disconnect();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fblockholder"),
+                 {holds, holds == QLatin1String("init") ? FbLockHolder::lockFolder() + QStringLiteral("/fb_init")
+                                                        : t.fileName()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+    const qint64 pid = holder.processId();
+    // Without a time-out the attach below would never return: the holder is killed after a while instead,
+    // so that the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(15), [&] { return done; }))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+
+    t.db().setConnectTimeout(2000);
+    QElapsedTimer timer;
+    timer.start();
+    const bool connected = t.db().connect();
+    const qint64 took = timer.elapsed();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    QVERIFY(!connected);
+    QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+    QVERIFY(!waits || took >= 1900);
+    const QString message = t.db().lastError().message;
+    QVERIFY2(message.contains(QStringLiteral("process %1 (fblockholder)").arg(pid)), qPrintable(message));
+    QVERIFY(!waits || message.contains(QStringLiteral("2 seconds")));
+
+    // A program whose attempt was given up still ends at once: the engine's shutdown at exit would wait for it.
+    if (waits) {
+        QProcess program;
+        timer.restart();
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fblockholder"),
+                      {QStringLiteral("open"), t.fileName()});
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(program.exitCode(), 3);
+        QVERIFY(program.readAllStandardOutput().contains("(fblockholder) holds"));
+    }
+
+    // Once the program is gone the abandoned attempt ends by itself and the file opens.
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(FbDatabase::abandonedConnects(), 0, 10000);
+    QVERIFY(t.db().connect());
 }
 
 void TestDb::namedParameters()
@@ -144,6 +233,40 @@ void TestDb::typedValuesRoundTrip()
         QVERIFY2(q.isNull(QString::fromLatin1(n)), n);
     QVERIFY(q.next());
     QCOMPARE(q.asDateTime(QStringLiteral("D")), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+
+    // A dataset keeps its rows in a compact form of its own: it gives back what the statement gave, and what
+    // was posted into a row.
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(QStringLiteral("SELECT * FROM V ORDER BY ID"));
+    ds.setUpdateSql(QStringLiteral("UPDATE V SET PRICE = :PRICE, SMALLP = :SMALLP, D = :D, NOTE = :NOTE, "
+                                   "NAME = :NAME, CODE = :CODE, F = :F WHERE ID = :OLD_ID"));
+    ds.setAutoCommit(true);
+    QVERIFY(ds.open());
+    const auto sameAsTheStatement = [&]() {
+        if (!q.exec())
+            return false;
+        for (int r = 0; r < ds.recordCount(); ++r, q.next()) {
+            for (int f = 0; f < ds.fieldCount(); ++f) {
+                if (ds.valueAt(r, f) != q.value(f)) {
+                    qWarning("row %d field %d: %s", r, f, qPrintable(ds.valueAt(r, f).toString()));
+                    return false;
+                }
+            }
+        }
+        return q.eof();
+    };
+    QVERIFY(sameAsTheStatement());
+    QVERIFY(ds.setCurrentRow(1));
+    const QVariantList typed = {QVariant(),          7.25, 0.5, when, longText, QStringLiteral("ёлка"),
+                                QStringLiteral("Z"), -1e-9};
+    for (int f = 1; f < ds.fieldCount(); ++f)
+        QVERIFY(ds.setValue(f, typed[f]));
+    QVERIFY(ds.post());
+    for (int f = 1; f < ds.fieldCount(); ++f)
+        QCOMPARE(ds.value(f), typed[f]);
+    QVERIFY(ds.fullRefresh());
+    QVERIFY(sameAsTheStatement());
+    QCOMPARE(ds.value(QStringLiteral("NOTE")).toString(), longText);
     QVERIFY(t.errors.isEmpty());
 }
 
@@ -283,6 +406,105 @@ void TestDb::detailFollowsMaster()
     QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("c"));
     master.close();
     QVERIFY(!detail.isActive());
+}
+
+// An edit not yet posted is written before its dataset, or its master, moves, closes or reads its rows again.
+void TestDb::pendingEditIsPostedBeforeTheRowsGo_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *a : {"master moves", "master closes", "master refreshes", "detail closes", "detail refreshes",
+                          "detail moves", "detail sorts"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+void TestDb::pendingEditIsPostedBeforeTheRowsGo()
+{
+    QFETCH(QString, action);
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE M (ID INTEGER);CREATE TABLE D (ID INTEGER, M_ID INTEGER, V VARCHAR(5));"
+                                  "INSERT INTO M VALUES (1);INSERT INTO M VALUES (2);"
+                                  "INSERT INTO D VALUES (1, 1, 'a');INSERT INTO D VALUES (2, 1, 'b');")));
+    FbDataSet master(&t.db()), detail(&t.db());
+    master.setSelectSql(QStringLiteral("SELECT ID FROM M ORDER BY ID"));
+    detail.setSelectSql(QStringLiteral("SELECT ID, V FROM D WHERE M_ID = :ID ORDER BY ID"));
+    detail.setUpdateSql(QStringLiteral("UPDATE D SET V = :V WHERE ID = :OLD_ID"));
+    detail.setAutoCommit(true);
+    detail.setMaster(&master);
+    QVERIFY(master.open() && detail.open());
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("typed")));
+    QCOMPARE(detail.state(), FbDataSet::dsEdit);
+    // Views write what their open editors hold first.
+    int editorsAsked = 0;
+    connect(&detail, &FbDataSet::commitEditors, this, [&] { ++editorsAsked; });
+
+    bool done = false;
+    if (action == QLatin1String("master moves"))
+        done = master.setCurrentRow(1);
+    else if (action == QLatin1String("master closes"))
+        done = master.close();
+    else if (action == QLatin1String("master refreshes"))
+        done = master.fullRefresh();
+    else if (action == QLatin1String("detail closes"))
+        done = detail.close();
+    else if (action == QLatin1String("detail refreshes"))
+        done = detail.refresh();
+    else if (action == QLatin1String("detail moves"))
+        done = detail.setCurrentRow(1);
+    else if (action == QLatin1String("detail sorts"))
+        done = detail.sortBy({{detail.fieldIndex(QStringLiteral("V")), false}});
+    QVERIFY(done);
+    QVERIFY(editorsAsked > 0);
+    QVERIFY(detail.state() != FbDataSet::dsEdit);
+    FbQuery q(&t.db());
+    q.setSql(QStringLiteral("SELECT V FROM D WHERE ID = 1"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.asString(QStringLiteral("V")), QStringLiteral("typed"));
+    QVERIFY(t.errors.isEmpty());
+}
+
+// A post that fails keeps the user on the edited row: the move or close is refused and the typed value stays.
+void TestDb::failedPostRefusesTheMove()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE M (ID INTEGER);CREATE TABLE D (ID INTEGER, M_ID INTEGER, "
+                                  "V VARCHAR(5) CHECK (V <> 'bad'));"
+                                  "INSERT INTO M VALUES (1);INSERT INTO M VALUES (2);"
+                                  "INSERT INTO D VALUES (1, 1, 'a');INSERT INTO D VALUES (2, 1, 'b');")));
+    FbDataSet master(&t.db()), detail(&t.db());
+    master.setSelectSql(QStringLiteral("SELECT ID FROM M ORDER BY ID"));
+    detail.setSelectSql(QStringLiteral("SELECT ID, V FROM D WHERE M_ID = :ID ORDER BY ID"));
+    detail.setUpdateSql(QStringLiteral("UPDATE D SET V = :V WHERE ID = :OLD_ID"));
+    detail.setAutoCommit(true);
+    detail.setMaster(&master);
+    QVERIFY(master.open() && detail.open());
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("bad")));
+
+    QVERIFY(!master.setCurrentRow(1));
+    QVERIFY(!master.locate(QStringLiteral("ID"), {2}));
+    QVERIFY(!master.close());
+    QVERIFY(!master.fullRefresh());
+    QVERIFY(!detail.close());
+    QVERIFY(!detail.setCurrentRow(1));
+    QCOMPARE(master.currentRow(), 0);
+    QVERIFY(master.isActive());
+    QCOMPARE(detail.state(), FbDataSet::dsEdit);
+    QCOMPARE(detail.recordCount(), 2);
+    QCOMPARE(detail.currentRow(), 0);
+    QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("bad"));
+    QVERIFY(!t.errors.isEmpty());
+    QCOMPARE(t.errors.last().error.kind, keCheck);
+
+    // Put right, the same move goes through; a close that discards does so on purpose.
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("good")));
+    QVERIFY(master.setCurrentRow(1));
+    QCOMPARE(detail.recordCount(), 0);
+    master.first();
+    QCOMPARE(detail.asString(QStringLiteral("V")), QStringLiteral("good"));
+    QVERIFY(detail.setValue(QStringLiteral("V"), QStringLiteral("bad")));
+    const int errors = int(t.errors.size());
+    QVERIFY(master.close(FbDataSet::DiscardPending));
+    QVERIFY(!detail.isActive());
+    QCOMPARE(int(t.errors.size()), errors);
 }
 
 void TestDb::scriptSplitting_data()

@@ -397,25 +397,30 @@ void TestGridRoutines::keyValueCombo()
     TDMMain dm;
     DMMain = &dm;
     FbDatabase *db = dm.FIBDatabase;
-    db->setFileName(dir.filePath(QStringLiteral("DATABASE.FDB")));
-    db->setPassword(QStringLiteral("QUILT"));
-    db->setForceWrite(false);
+    // The key-set tables as the shop's schema script makes them.
+    const QString file = dir.filePath(QStringLiteral("DATABASE.FDB"));
+    QCOMPARE(dm.CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
+                                   testsupport::programFolder() + QStringLiteral("/Install.sql")),
+             TDMMain::Created);
+    QVERIFY(dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")));
     db->setErrorHandler([&](const FbErrorEvent &e) { errors << e; });
-    QVERIFY(db->createDatabase(4096, QStringLiteral("UTF8")) && db->connect());
     QVERIFY(dm.QAutoCommit);
-    for (const char *sql :
-         {"CREATE TABLE CUT_KEY_VALUE (ID INTEGER, KEY_SET_CODE VARCHAR(40), KEY_NAME VARCHAR(40), "
-          "VALUE_TXT VARCHAR(200), POS INTEGER)",
-          "CREATE TABLE CUT_FILES_KEY_VALUE (ID INTEGER, ELEM_ID INTEGER, FILE_NAME VARCHAR(100), UPLOAD_TIME DATE)",
-          "CREATE TABLE GOODS (ID INTEGER, STATUS_KEY VARCHAR(40), MASK VARCHAR(200))",
-          "INSERT INTO CUT_KEY_VALUE VALUES (1, 'STORE_STATUS_KEY', 'kAbsent', 'Нет в наличии', 2)",
-          "INSERT INTO CUT_KEY_VALUE VALUES (2, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)",
-          "INSERT INTO CUT_KEY_VALUE VALUES (3, 'O''X', 'kQuoted', 'quoted', 1)",
-          "INSERT INTO CUT_KEY_VALUE VALUES (4, 'FILES_PROFILE', 'Small', '<profile width=\"100\"/>', 1)",
-          "INSERT INTO CUT_KEY_VALUE VALUES (5, 'FILES_MASK', 'Mask one', 'x', 1)",
-          "INSERT INTO CUT_KEY_VALUE VALUES (6, 'FILES_MASK', 'Mask two', 'y', 2)",
-          "INSERT INTO CUT_FILES_KEY_VALUE VALUES (1, 5, 'm1.png', '2009-02-03 09:05:41')",
-          "INSERT INTO GOODS VALUES (1, 'kAbsent', NULL)"}) {
+    for (const char *sql : {"CREATE TABLE GOODS (ID INTEGER, STATUS_KEY VARCHAR(40), MASK VARCHAR(200))",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                            "VALUES (1, 'STORE_STATUS_KEY', 'kAbsent', 'Нет в наличии', 2)",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                            "VALUES (2, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (3, 'O''X', "
+                            "'kQuoted', 'quoted', 1)",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                            "VALUES (4, 'FILES_PROFILE', 'Small', '<profile width=\"100\"/>', 1)",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (5, "
+                            "'FILES_MASK', 'Mask one', 'x', 1)",
+                            "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (6, "
+                            "'FILES_MASK', 'Mask two', 'y', 2)",
+                            "INSERT INTO CUT_FILES_KEY_VALUE (ID, ELEM_ID, FILE_NAME, UPLOAD_TIME) VALUES (1, 5, "
+                            "'m1.png', '2009-02-03 09:05:41')",
+                            "INSERT INTO GOODS VALUES (1, 'kAbsent', NULL)"}) {
         dm.QAutoCommit->setSql(QString::fromUtf8(sql));
         QVERIFY2(dm.QAutoCommit->exec(), sql);
     }

@@ -4,6 +4,7 @@
 #include "app/TFMain.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbLockHolder.h"
 #include "platform/db/FbQuery.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
@@ -14,10 +15,13 @@
 #include "shell/TFDBSelect.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -39,6 +43,7 @@ private slots:
     void databaseThatCannotBeCreated_data();
     void databaseThatCannotBeCreated();
     void databaseThatCannotBeOpened();
+    void databaseHeldByAHungProgram();
     void forcedWritesOnlyForExactlyTrue();
     void savedPasswordSkipsTheConnectionQuestion();
     void withoutSecretServiceThePasswordIsAskedAgain();
@@ -303,6 +308,38 @@ void TestStartUp::databaseThatCannotBeOpened()
     QVERIFY(!f.main()->FormShow());
     QCOMPARE(ModalLayer::shownKeys().last(), QStringLiteral("CannotConnectDB"));
     QVERIFY(ModalLayer::shownBoxes().last().text.contains(dbFile(shop)));
+}
+
+// A stopped program holding the database engine's start-up lock: the start gives up in time and says who blocks.
+void TestStartUp::databaseHeldByAHungProgram()
+{
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        QSKIP("needs a lock folder of its own, which ctest gives it (FIREBIRD_LOCK)");
+    ProgramFixture f;
+    const QString shop = prepareShop(f);
+    f.createWindows();
+    answerConnectionDialog();
+    QVERIFY(f.main()->FormShow());
+    DMMain->FIBDatabase->disconnect();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fblockholder"),
+                 {QStringLiteral("init"), FbLockHolder::lockFolder() + QStringLiteral("/fb_init")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    DMMain->FIBDatabase->setConnectTimeout(1500);
+    ModalLayer::clearShown();
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!f.main()->FormShow());
+    QVERIFY(timer.elapsed() < 6000);
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("CannotConnectDB")});
+    const QString text = ModalLayer::shownBoxes().last().text;
+    QVERIFY2(text.contains(dbFile(shop)) &&
+                 text.contains(QStringLiteral("process %1 (fblockholder)").arg(holder.processId())),
+             qPrintable(text));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(FbDatabase::abandonedConnects(), 0, 10000);
 }
 
 void TestStartUp::forcedWritesOnlyForExactlyTrue()

@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -166,6 +167,8 @@ private slots:
     void columnFilterHidesRows();
     void mouseSelection();
     void editingWritesThroughTheEditState();
+    void openEditorIsWrittenBeforeTheRowsGo_data();
+    void openEditorIsWrittenBeforeTheRowsGo();
     void lookupAndKeyListEditors();
     void editActionsReducedToCopy();
     void layoutKeptInFormDesignIni();
@@ -430,6 +433,43 @@ void TestUiWidgets::editingWritesThroughTheEditState()
     QVERIFY(!w.grid->writeCell(0, 0, QStringLiteral("x")));
     QCOMPARE(g.ds.state(), FbDataSet::dsBrowse);
     QCOMPARE(g.stored(1, QStringLiteral("NAME")).toString(), QStringLiteral("pear"));
+}
+
+void TestUiWidgets::openEditorIsWrittenBeforeTheRowsGo_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *a : {"move", "close", "refresh", "sort"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+// Text typed into a cell editor that is still open reaches the database when the rows move, close, are read
+// again or sorted by the program (not by the user leaving the cell).
+void TestUiWidgets::openEditorIsWrittenBeforeTheRowsGo()
+{
+    QFETCH(QString, action);
+    Goods g;
+    GridWindow w(g);
+    QTableView *v = w.grid->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(1, 0));
+    QTest::keyClick(v, Qt::Key_B);
+    QPointer<QWidget> editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != v);
+    QTest::keyClicks(editor, QStringLiteral("anana"));
+    QCOMPARE(g.ds.state(), FbDataSet::dsBrowse); // the text is only in the editor so far
+
+    if (action == QLatin1String("move"))
+        QVERIFY(g.ds.setCurrentRow(3));
+    else if (action == QLatin1String("close"))
+        QVERIFY(g.ds.close());
+    else if (action == QLatin1String("refresh"))
+        QVERIFY(g.ds.fullRefresh());
+    else
+        w.grid->setSortFields({{QStringLiteral("NAME"), true}});
+    QCOMPARE(g.ds.state(), action == QLatin1String("close") ? FbDataSet::dsInactive : FbDataSet::dsBrowse);
+    QCOMPARE(g.stored(2, QStringLiteral("NAME")).toString(), QStringLiteral("banana"));
+    QTRY_VERIFY(editor.isNull()); // and the editor is closed
+    QVERIFY(g.t.errors.isEmpty());
 }
 
 void TestUiWidgets::lookupAndKeyListEditors()

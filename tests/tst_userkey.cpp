@@ -19,11 +19,14 @@
 #include <QTreeWidget>
 
 #include "platform/db/FbQuery.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/db/FbScripter.h"
 #include "shell/KShopApplication.h"
 #include "shell/windows/TFUserKey.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTableView>
 #include <QTest>
 
 class TestUserKey : public QObject
@@ -42,6 +45,7 @@ private slots:
     void editedValueIsMarkedSavedAndArrives();
     void refusedSaveKeepsTheMarks();
     void closingWithUnsentValuesAsks();
+    void typedValueSurvivesAGroupChange();
 
 private:
     // The program started on a shop that talks to a fresh stand-in server as the given demo user, with the
@@ -195,6 +199,70 @@ void TestUserKey::closingWithUnsentValuesAsks()
     ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
     QVERIFY(FUserKey->close());
     QCOMPARE(f.main()->TCWindows->indexOfWindow(FUserKey), -1);
+}
+
+// A value typed into the grid, its editor still open, is written when the user picks another group; when it
+// cannot be written the error shows and the window stays on the group and the value.
+void TestUserKey::typedValueSurvivesAGroupChange()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY(openWindow(f, server, ShopServer::demoLogin(), ShopServer::demoPassword()));
+    auto *tree = FUserKey->findChild<QTreeWidget *>(QStringLiteral("TVUserKey"));
+    QTableView *view = FUserKey->findChild<DBGrid *>(QStringLiteral("DBUserKeyValue"))->view();
+    FbDataSet *values = FUserKey->FDSUserKeyValue;
+    const auto typeValue = [&](const QString &text) {
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QTest::keyClicks(view, text.left(1)); // a key opens the cell editor
+        QWidget *editor = QApplication::focusWidget();
+        if (!editor || editor == view)
+            return false;
+        QTest::keyClicks(editor, text.mid(1));
+        return true;
+    };
+    tree->setCurrentItem(node(4));
+    QVERIFY(FUserKey->valuesShown());
+    const int id = values->asInt(QStringLiteral("ID"));
+    QVERIFY(typeValue(QStringLiteral("GBP")));
+    tree->setCurrentItem(node(2));
+    QCOMPARE(localValue(QStringLiteral("SELECT VALUE_TXT FROM CUT_USER_KEY_VALUE WHERE ID = %1").arg(id)),
+             QStringLiteral("GBP"));
+    QCOMPARE(localValue(QStringLiteral("SELECT WAS_UPDATE FROM CUT_USER_KEY_VALUE WHERE ID = %1").arg(id)),
+             QStringLiteral("1"));
+    QCOMPARE(values->asInt(QStringLiteral("USER_KEY_ID")), 2);
+    // Save takes what the open editor holds too.
+    tree->setCurrentItem(node(4));
+    QVERIFY(typeValue(QStringLiteral("CHF")));
+    FUserKey->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+    QCOMPARE(serverValue(server, id), QStringLiteral("CHF"));
+
+    // The local table now refuses the value.
+    DMMain->FIBScripter->setScript(
+        QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused';"
+                       "SET TERM ^ ;"
+                       "CREATE TRIGGER CUT_USER_KEY_VALUE_REFUSE FOR CUT_USER_KEY_VALUE BEFORE UPDATE AS BEGIN "
+                       "IF (NEW.VALUE_TXT STARTING WITH 'refused') THEN EXCEPTION E_REFUSED; END^"
+                       "SET TERM ; ^"));
+    QVERIFY(DMMain->FIBScripter->run());
+    tree->setCurrentItem(node(4));
+    QVERIFY(typeValue(QStringLiteral("refused")));
+    const QStringList dialogsBefore = ModalLayer::shownDialogs();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BIgnore"))->click();
+        return d->result();
+    });
+    tree->setCurrentItem(node(2));
+    QCOMPARE(ModalLayer::shownDialogs(), dialogsBefore + QStringList{QStringLiteral("FErrorReport")});
+    QCOMPARE(tree->currentItem(), node(4));
+    QCOMPARE(values->state(), FbDataSet::dsEdit);
+    QCOMPARE(values->asInt(QStringLiteral("ID")), id);
+    QCOMPARE(values->asString(QStringLiteral("VALUE_TXT")), QStringLiteral("refused"));
+    QCOMPARE(localValue(QStringLiteral("SELECT VALUE_TXT FROM CUT_USER_KEY_VALUE WHERE ID = %1").arg(id)),
+             QStringLiteral("CHF"));
+    values->cancel();
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    QVERIFY(FUserKey->close());
 }
 
 void TestUserKey::rightsQuery_data()

@@ -3,9 +3,12 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbTransaction.h"
 
+#include <QCollator>
 #include <QDateTime>
 
 #include <algorithm>
+#include <numeric>
+#include <optional>
 
 namespace {
 
@@ -41,7 +44,7 @@ FbDataSet::~FbDataSet()
 
 void FbDataSet::detach()
 {
-    close();
+    close(DiscardPending);
     for (Prepared &p : m_prepared) {
         if (p.statement)
             p.statement->detach();
@@ -53,14 +56,18 @@ void FbDataSet::setMaster(FbDataSet *master)
 {
     for (auto &c : m_masterConnections)
         QObject::disconnect(c);
+    if (m_master)
+        m_master->m_details.removeAll(this);
     m_master = master;
     if (!master)
         return;
+    master->m_details << this;
     m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterMoved);
-    // A detail closed with its master opens again with it.
+    // A detail closed with its master opens again with it. The master posted the detail's edits before it
+    // closed, unless it meant to drop them.
     m_masterConnections[1] = connect(master, &FbDataSet::closed, this, [this]() {
         const bool wasOpen = isActive();
-        close();
+        close(DiscardPending);
         m_reopenWithMaster = wasOpen;
     });
     m_masterConnections[2] = connect(master, &FbDataSet::afterPost, this, &FbDataSet::masterMoved);
@@ -77,8 +84,28 @@ void FbDataSet::masterMoved()
         }
         return;
     }
-    close();
-    open();
+    if (close())
+        open();
+}
+
+bool FbDataSet::postDetails()
+{
+    const auto details = m_details;
+    for (const QPointer<FbDataSet> &d : details) {
+        if (d && d->isActive() && !d->postPending())
+            return false;
+    }
+    return true;
+}
+
+bool FbDataSet::postPending()
+{
+    if (!isActive())
+        return true;
+    if (!postDetails())
+        return false;
+    emit commitEditors();
+    return post();
 }
 
 const FbFieldInfo &FbDataSet::field(int i) const
@@ -127,7 +154,7 @@ int FbDataSet::lookupRow(int row, int field) const
     const int key = m_fieldIndex.value(l->keyField, -1);
     if (key < 0)
         return -1;
-    const QVariant v = m_rows[size_t(row)].values[key];
+    const QVariant v = cell(row, key);
     if (v.isNull())
         return -1;
     const FbDataSet *d = l->lookupDataSet;
@@ -139,21 +166,29 @@ int FbDataSet::lookupRow(int row, int field) const
     return -1;
 }
 
-QVariant FbDataSet::rowValue(const Row &row, int field) const
+QVariant FbDataSet::cell(int row, int field) const
 {
-    if (field >= 0 && field < row.values.size())
-        return row.values[field];
+    if (row == m_current && (m_state == dsEdit || m_state == dsInsert) && field < m_edit.size())
+        return m_edit[field];
+    return m_store.value(m_rows[size_t(row)].data, field);
+}
+
+QVariant FbDataSet::rowValue(int row, int field) const
+{
+    if (field >= 0 && field < fieldCount())
+        return cell(row, field);
     const LookupField *l = lookupField(field);
     if (!l || !l->lookupDataSet || !l->lookupDataSet->isActive())
         return QVariant();
     const int key = m_fieldIndex.value(l->keyField, -1);
-    if (key < 0 || row.values[key].isNull())
+    const QVariant k = key < 0 ? QVariant() : cell(row, key);
+    if (k.isNull())
         return QVariant();
     const FbDataSet *d = l->lookupDataSet;
     const int lk = d->fieldIndex(l->lookupKeyField);
     const int lr = d->fieldIndex(l->lookupResultField);
     for (int r = 0; r < d->recordCount(); ++r) {
-        if (sameValue(d->valueAt(r, lk), row.values[key], NoLocateOptions))
+        if (sameValue(d->valueAt(r, lk), k, NoLocateOptions))
             return d->valueAt(r, lr);
     }
     return QVariant();
@@ -264,18 +299,13 @@ bool FbDataSet::open()
             m_fieldIndex.insert(n, i);
     }
     m_rows.clear();
-    const int n = s->columnCount();
-    while (s->fetch()) {
-        Row r;
-        r.values.resize(n);
-        for (int i = 0; i < n; ++i)
-            r.values[i] = s->columnValue(i);
-        r.id = m_nextId++;
-        m_rows.push_back(std::move(r));
-    }
+    m_store.setFields(m_fields);
+    while (s->fetch())
+        m_rows.push_back(Row{m_store.appendFetched(*s), m_nextId++});
     if (s->lastError().isError()) {
         fail(p, Select);
         m_rows.clear();
+        m_store.clear();
         return false;
     }
     m_state = dsBrowse;
@@ -292,14 +322,18 @@ bool FbDataSet::open()
     return true;
 }
 
-void FbDataSet::close()
+bool FbDataSet::close(PendingEdits pending)
 {
     m_reopenWithMaster = false;
     if (!isActive())
-        return;
+        return true;
+    if (pending == PostPending && !postPending())
+        return false;
     if (m_state == dsEdit || m_state == dsInsert)
         cancel();
     m_rows.clear();
+    m_store.clear();
+    m_edit.clear();
     m_current = -1;
     m_eof = m_bof = true;
     m_state = dsInactive;
@@ -311,14 +345,16 @@ void FbDataSet::close()
     if (!m_disabled)
         emit rowsReset();
     emit closed();
+    return true;
 }
 
 bool FbDataSet::fullRefresh()
 {
     const int idField = fieldIndex(QStringLiteral("ID"));
-    const QVariant id = idField >= 0 && m_current >= 0 ? m_rows[size_t(m_current)].values[idField] : QVariant();
+    const QVariant id = idField >= 0 && m_current >= 0 ? cell(m_current, idField) : QVariant();
     const int row = m_current;
-    close();
+    if (!close())
+        return false;
     if (!open())
         return false;
     if (id.isValid() && !id.isNull() && locate(QStringLiteral("ID"), {id}))
@@ -330,7 +366,7 @@ bool FbDataSet::fullRefresh()
 
 bool FbDataSet::refresh()
 {
-    if (!isActive())
+    if (!isActive() || !postPending())
         return false;
     if (m_sql[Refresh].isEmpty())
         return fullRefresh();
@@ -348,8 +384,8 @@ bool FbDataSet::refreshRow(int row)
     Prepared *p = prepared(Refresh, tr);
     if (!p)
         return false;
-    Row &r = m_rows[size_t(row)];
-    bindRow(p, r.values, r.values);
+    QVector<QVariant> values = m_store.values(m_rows[size_t(row)].data);
+    bindRow(p, values, values);
     FbStatement *s = p->statement.get();
     if (!s->execute(tr))
         return fail(p, Refresh);
@@ -357,13 +393,14 @@ bool FbDataSet::refreshRow(int row)
         for (int i = 0; i < s->columnCount(); ++i) {
             const int f = fieldIndex(s->columnInfo(i).name);
             if (f >= 0)
-                r.values[f] = s->columnValue(i);
+                values[f] = s->columnValue(i);
         }
     }
     const bool failed = s->lastError().isError();
     s->closeCursor();
     if (failed)
         return fail(p, Refresh);
+    m_rows[size_t(row)].data = m_store.append(values);
     if (!m_disabled)
         emit rowChanged(row);
     return true;
@@ -392,7 +429,7 @@ bool FbDataSet::setCurrentRow(int row)
         return false;
     if (row == m_current)
         return true;
-    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+    if (!postPending())
         return false;
     m_eof = m_bof = false;
     moveTo(row);
@@ -455,14 +492,14 @@ QVariant FbDataSet::valueAt(int row, int field) const
 {
     if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= fieldCount() + int(m_lookups.size()))
         return QVariant();
-    return rowValue(m_rows[size_t(row)], field);
+    return rowValue(row, field);
 }
 
 QVariant FbDataSet::oldValue(const QString &name) const
 {
     const int f = fieldIndex(name);
-    if (m_state == dsEdit && f >= 0 && f < m_oldValues.size())
-        return m_oldValues[f];
+    if (m_state == dsEdit && f >= 0 && f < fieldCount())
+        return m_store.value(m_rows[size_t(m_current)].data, f);
     return value(f);
 }
 
@@ -510,7 +547,7 @@ bool FbDataSet::setValue(int field, const QVariant &v)
                 value = converted;
         }
     }
-    m_rows[size_t(m_current)].values[field] = value;
+    m_edit[field] = value;
     if (!m_disabled)
         emit fieldChanged(m_current, field);
     return true;
@@ -522,7 +559,7 @@ bool FbDataSet::edit()
         return true;
     if (m_state != dsBrowse || m_current < 0)
         return false;
-    m_oldValues = m_rows[size_t(m_current)].values;
+    m_edit = m_store.values(m_rows[size_t(m_current)].data);
     setState(dsEdit);
     return true;
 }
@@ -539,17 +576,12 @@ bool FbDataSet::append()
 
 bool FbDataSet::insertRowAt(int at)
 {
-    if (!isActive())
-        return false;
-    if ((m_state == dsEdit || m_state == dsInsert) && !post())
+    if (!isActive() || !postPending())
         return false;
     if (at < 0 || at > int(m_rows.size()))
         at = int(m_rows.size());
-    Row r;
-    r.values.resize(int(m_fields.size()));
-    r.id = m_nextId++;
-    m_rows.insert(m_rows.begin() + at, std::move(r));
-    m_oldValues = m_rows[size_t(at)].values;
+    m_rows.insert(m_rows.begin() + at, Row{nullptr, m_nextId++});
+    m_edit = QVector<QVariant>(fieldCount());
     m_eof = m_bof = false;
     if (!m_disabled)
         emit rowInserted(at);
@@ -589,15 +621,16 @@ bool FbDataSet::post()
     if (beforePost && !beforePost(this))
         return false;
     const Kind kind = m_state == dsInsert ? Insert : Update;
-    const Row &r = m_rows[size_t(m_current)];
-    if (!runModify(kind, r.values, m_oldValues))
+    Row &r = m_rows[size_t(m_current)];
+    if (!runModify(kind, m_edit, kind == Update ? m_store.values(r.data) : QVector<QVariant>(fieldCount())))
         return false;
+    r.data = m_store.append(m_edit);
+    m_edit.clear();
     setState(dsBrowse);
     if (!m_sql[Refresh].isEmpty())
         refreshRow(m_current);
     else if (!m_disabled)
         emit rowChanged(m_current);
-    m_oldValues.clear();
     emit afterPost();
     return true;
 }
@@ -605,7 +638,7 @@ bool FbDataSet::post()
 void FbDataSet::cancel()
 {
     if (m_state == dsEdit) {
-        m_rows[size_t(m_current)].values = m_oldValues;
+        m_edit.clear();
         setState(dsBrowse);
         if (!m_disabled)
             emit rowChanged(m_current);
@@ -618,12 +651,12 @@ void FbDataSet::cancel()
         m_eof = m_rows.empty();
         moveTo(m_rows.empty() ? -1 : qMin(at, int(m_rows.size()) - 1));
     }
-    m_oldValues.clear();
+    m_edit.clear();
 }
 
 bool FbDataSet::deleteRow()
 {
-    if (!isActive() || m_current < 0)
+    if (!isActive() || m_current < 0 || !postDetails())
         return false;
     if (m_state == dsInsert) {
         cancel();
@@ -632,7 +665,7 @@ bool FbDataSet::deleteRow()
     if (m_state == dsEdit)
         cancel();
     const int at = m_current;
-    const QVector<QVariant> values = m_rows[size_t(at)].values;
+    const QVector<QVariant> values = m_store.values(m_rows[size_t(at)].data);
     if (!runModify(Delete, values, values))
         return false;
     m_rows.erase(m_rows.begin() + at);
@@ -673,7 +706,7 @@ bool FbDataSet::locate(const QString &fields, const QVariantList &values, int op
     for (int r = 0; r < int(m_rows.size()); ++r) {
         bool match = true;
         for (int k = 0; k < idx.size() && match; ++k)
-            match = sameValue(rowValue(m_rows[size_t(r)], idx[k]), values[k], options);
+            match = sameValue(rowValue(r, idx[k]), values[k], options);
         if (match)
             return setCurrentRow(r) || r == m_current;
     }
@@ -713,38 +746,59 @@ void FbDataSet::enableControls()
     }
 }
 
-void FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
+bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
 {
-    if (!isActive() || m_state != dsBrowse)
-        return;
+    if (!isActive() || !postPending())
+        return false;
     const Bookmark keep = bookmark();
-    // The keys are read once per row: a lookup field would otherwise be looked up at every comparison.
-    std::vector<std::pair<QVector<QVariant>, size_t>> keyed;
-    keyed.reserve(m_rows.size());
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        QVector<QVariant> keys;
-        for (const auto &[f, asc] : fieldsAscending)
-            keys << rowValue(m_rows[r], f);
-        keyed.emplace_back(std::move(keys), r);
+    // The keys are read once per row, texts as the collator's sort keys: a lookup field would otherwise be
+    // looked up, and a text decoded and collated, at every comparison.
+    struct Column
+    {
+        std::vector<QVariant> values;
+        std::vector<std::optional<QCollatorSortKey>> texts;
+        bool ascending = true;
+    };
+    const size_t n = m_rows.size();
+    const QCollator collator;
+    std::vector<Column> columns(size_t(fieldsAscending.size()));
+    for (size_t k = 0; k < columns.size(); ++k) {
+        Column &c = columns[k];
+        c.ascending = fieldsAscending[int(k)].second;
+        c.values.reserve(n);
+        c.texts.resize(n);
+        for (size_t r = 0; r < n; ++r) {
+            c.values.push_back(rowValue(int(r), fieldsAscending[int(k)].first));
+            if (c.values.back().typeId() == QMetaType::QString)
+                c.texts[r] = collator.sortKey(c.values.back().toString());
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-        for (int k = 0; k < fieldsAscending.size(); ++k) {
-            const int c = compareValues(a.first[k], b.first[k]);
-            if (c != 0)
-                return fieldsAscending[k].second ? c < 0 : c > 0;
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (const Column &c : columns) {
+            const QVariant &x = c.values[a], &y = c.values[b];
+            int cmp;
+            if (c.texts[a] && c.texts[b] && !x.isNull() && !y.isNull())
+                cmp = c.texts[a]->compare(*c.texts[b]);
+            else
+                cmp = compareValues(x, y);
+            if (cmp != 0)
+                return c.ascending ? cmp < 0 : cmp > 0;
         }
         return false;
     });
     std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (auto &k : keyed)
-        sorted.push_back(std::move(m_rows[k.second]));
+    sorted.reserve(n);
+    for (size_t r : order)
+        sorted.push_back(m_rows[r]);
     m_rows = std::move(sorted);
     m_current = rowOfBookmark(keep);
     if (!m_disabled) {
         emit rowsReset();
         emit currentChanged(m_current);
     }
+    return true;
 }
 
 bool FbDataSet::moveRow(int from, int to)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/FbRowStore.h"
 #include "platform/db/FbStatement.h"
 
 #include <QHash>
@@ -19,12 +20,16 @@ class FbTransaction;
 // row's fields as ":FIELD" (new value) and ":OLD_FIELD" (value before the edit); refresh re-reads one row.
 // A detail dataset reopens whenever its master moves, taking its parameters from the master's fields of
 // the same names. Views (grid models, data-aware widgets) follow the signals.
+// An edit is never dropped on the way: before the rows move, close or are read again, the views write what
+// their open editors hold (commitEditors), the details post their edits and then the dataset its own. When
+// a post fails (the error is reported) the move or close is refused and everything stays where it was.
 class FbDataSet : public QObject
 {
     Q_OBJECT
 public:
     enum State { dsInactive, dsBrowse, dsEdit, dsInsert };
     enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    enum PendingEdits { PostPending, DiscardPending };
     using Bookmark = quint64;
 
     explicit FbDataSet(FbDatabase *database, QObject *parent = nullptr);
@@ -46,6 +51,10 @@ public:
     void setDeleteSql(const QString &sql) { m_sql[Delete] = sql; }
     void setRefreshSql(const QString &sql) { m_sql[Refresh] = sql; }
     QString selectSql() const { return m_sql[Select]; }
+    QString insertSql() const { return m_sql[Insert]; }
+    QString updateSql() const { return m_sql[Update]; }
+    QString deleteSql() const { return m_sql[Delete]; }
+    QString refreshSql() const { return m_sql[Refresh]; }
 
     // Parameters of the select that no master field supplies.
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name.toUpper(), value); }
@@ -55,13 +64,16 @@ public:
     FbDataSet *master() const { return m_master; }
 
     bool open();
-    void close();
+    // Posts what is pending first (see above) and refuses to close when that fails; DiscardPending drops it.
+    bool close(PendingEdits pending = PostPending);
     bool isActive() const { return m_state != dsInactive; }
     State state() const { return m_state; }
     // Reopens and goes back to the row with the same ID (or the same position).
     bool fullRefresh();
     // Re-reads the current row with the refresh SQL (or reopens without one).
     bool refresh();
+    // The views' open editors, the details' edits, then this dataset's edit; false when a post failed.
+    bool postPending();
 
     // The columns of the select; lookup fields follow them, at indexes from fieldCount() on.
     int fieldCount() const { return int(m_fields.size()); }
@@ -96,7 +108,7 @@ public:
     void last();
     void next();
     void prior();
-    // Moves to a row by its index (0-based); posts a pending edit first.
+    // Moves to a row by its index (0-based); posts what is pending first.
     bool setCurrentRow(int row);
 
     QVariant value(const QString &name) const;
@@ -130,8 +142,9 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
 
-    // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise).
-    void sortBy(const QList<QPair<int, bool>> &fieldsAscending);
+    // Sorts the rows in memory by the fields given (ascending unless the flag says otherwise), after posting
+    // what is pending.
+    bool sortBy(const QList<QPair<int, bool>> &fieldsAscending);
     // Moves a row to another place among the rows held (a hand-made order); the database is not touched
     // and the same row stays current.
     bool moveRow(int from, int to);
@@ -142,6 +155,8 @@ public:
     std::function<void(FbDataSet *)> onNewRecord;
 
 signals:
+    // Views write what their open editors hold into the dataset now.
+    void commitEditors();
     void opened();
     void closed();
     void rowsReset();
@@ -158,7 +173,7 @@ private:
     enum Kind { Select, Insert, Update, Delete, Refresh, KindCount };
     struct Row
     {
-        QVector<QVariant> values;
+        FbRowStore::Row data = nullptr; // null: a new row not yet posted
         Bookmark id = 0;
     };
     struct Prepared
@@ -180,8 +195,11 @@ private:
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();
+    bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
-    QVariant rowValue(const Row &row, int field) const;
+    // A field of a row: the edit buffer's for the row being edited or inserted.
+    QVariant cell(int row, int field) const;
+    QVariant rowValue(int row, int field) const;
 
     FbDatabase *m_database;
     FbTransaction *m_transaction = nullptr;
@@ -191,6 +209,7 @@ private:
     Prepared m_prepared[KindCount];
     QHash<QString, QVariant> m_params;
     QPointer<FbDataSet> m_master;
+    QList<QPointer<FbDataSet>> m_details;
     QMetaObject::Connection m_masterConnections[3];
     bool m_reopenWithMaster = false;
 
@@ -198,7 +217,8 @@ private:
     QHash<QString, int> m_fieldIndex;
     QList<LookupField> m_lookups;
     std::vector<Row> m_rows;
-    QVector<QVariant> m_oldValues; // of the row being edited
+    FbRowStore m_store;
+    QVector<QVariant> m_edit; // the values of the row being edited or inserted
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -1,6 +1,7 @@
 #include "platform/db/FbDatabase.h"
 
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbLockHolder.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbSqlMonitor.h"
@@ -12,6 +13,17 @@
 #include <QRegularExpression>
 
 #include <ibase.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +47,46 @@ FbError localError(const QString &text)
     e.kind = keOther;
     e.message = e.ibMessage = text;
     return e;
+}
+
+// One attach running on a thread of its own, so that the caller can stop waiting for it.
+struct PendingAttach
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    isc_db_handle handle = 0;
+    ISC_STATUS_ARRAY status = {};
+    ISC_STATUS result = 0;
+};
+
+std::atomic<int> abandonedAttaches{0};
+
+// At exit the engine shuts down and waits for the attach that still waits on its locks: while one does, the
+// process ends without that shutdown.
+void endWithoutEngineShutdown(int status, void *)
+{
+    if (abandonedAttaches > 0) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+}
+
+void abandon(PendingAttach &attach)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { on_exit(endWithoutEngineShutdown, nullptr); });
+    attach.abandoned = true;
+    ++abandonedAttaches;
+}
+
+QString lockHolders(const QString &databaseFile)
+{
+    QStringList held;
+    for (const FbLockHolder &h : FbLockHolder::find(databaseFile))
+        held << h.describe();
+    return held.join(QStringLiteral("; "));
 }
 
 QMutex stopSignalMutex;
@@ -73,6 +125,11 @@ FbDatabase::FbDatabase(QObject *parent) : QObject(parent)
 {
 }
 
+int FbDatabase::abandonedConnects()
+{
+    return abandonedAttaches;
+}
+
 FbDatabase::~FbDatabase()
 {
     disconnect();
@@ -101,16 +158,67 @@ bool FbDatabase::createDatabase(int pageSize, const QString &defaultCharSet)
                             .arg(quoted(m_fileName), quoted(m_user), quoted(m_password))
                             .arg(pageSize)
                             .arg(defaultCharSet);
-    ISC_STATUS_ARRAY st;
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
     const QByteArray text = sql.toUtf8();
-    if (isc_dsql_execute_immediate(st, &db, &tr, 0, text.constData(), 1, nullptr)) {
-        m_lastError = FbError::fromStatus(reinterpret_cast<const long *>(st));
+    isc_db_handle db = 0;
+    if (!attachInTime(
+            [text](ISC_STATUS *st, isc_db_handle *handle) {
+                isc_tr_handle tr = 0;
+                return isc_dsql_execute_immediate(st, handle, &tr, 0, text.constData(), 1, nullptr);
+            },
+            db))
         return false;
-    }
+    ISC_STATUS_ARRAY st;
     isc_detach_database(st, &db);
     log(QStringLiteral("Create database ") + m_fileName);
+    return true;
+}
+
+bool FbDatabase::attachInTime(const std::function<long(long *, unsigned int *)> &attach, unsigned int &handle)
+{
+    auto pending = std::make_shared<PendingAttach>();
+    std::thread([pending, attach]() {
+        isc_db_handle db = 0;
+        ISC_STATUS_ARRAY st;
+        const ISC_STATUS result = attach(st, &db);
+        std::unique_lock lock(pending->mutex);
+        if (pending->abandoned) {
+            lock.unlock();
+            if (result == 0)
+                isc_detach_database(st, &db);
+            --abandonedAttaches;
+            return;
+        }
+        pending->finished = true;
+        pending->result = result;
+        pending->handle = db;
+        std::memcpy(pending->status, st, sizeof st);
+        pending->done.notify_all();
+    }).detach();
+    {
+        std::unique_lock lock(pending->mutex);
+        if (!pending->done.wait_for(lock, std::chrono::milliseconds(qMax(0, m_connectTimeout)),
+                                    [&] { return pending->finished; })) {
+            abandon(*pending);
+            lock.unlock();
+            const QString held = lockHolders(m_fileName);
+            m_lastError =
+                localError(QStringLiteral("The database engine did not open the file within %1 seconds: %2.")
+                               .arg(qMax(1, m_connectTimeout / 1000))
+                               .arg(held.isEmpty() ? QStringLiteral("another program may hold its lock files in ") +
+                                                         FbLockHolder::lockFolder()
+                                                   : held));
+            return false;
+        }
+    }
+    if (pending->result) {
+        m_lastError = FbError::fromStatus(reinterpret_cast<const long *>(pending->status));
+        // Another engine instance with the file open says so, but not which one.
+        const QString held = lockHolders(m_fileName);
+        if (!held.isEmpty())
+            m_lastError.message += QStringLiteral("\r\n") + held;
+        return false;
+    }
+    handle = pending->handle;
     return true;
 }
 
@@ -129,13 +237,16 @@ bool FbDatabase::connect()
     dpb.append(char(isc_dpb_sql_dialect));
     dpb.append(char(1));
     dpb.append(char(m_dialect));
-    ISC_STATUS_ARRAY st;
     const QByteArray path = m_fileName.toUtf8();
-    if (isc_attach_database(st, short(path.size()), path.constData(), &m_handle, short(dpb.size()), dpb.constData())) {
-        m_handle = 0;
-        m_lastError = FbError::fromStatus(reinterpret_cast<const long *>(st));
+    isc_db_handle handle = 0;
+    if (!attachInTime(
+            [path, dpb](ISC_STATUS *st, isc_db_handle *db) {
+                return isc_attach_database(st, short(path.size()), path.constData(), db, short(dpb.size()),
+                                           dpb.constData());
+            },
+            handle))
         return false;
-    }
+    m_handle = handle;
     log(QStringLiteral("Connect ") + m_fileName + QStringLiteral(" as ") + m_user);
     trace(QStringLiteral("Connect ") + m_fileName);
     emit connected();
@@ -245,7 +356,7 @@ void FbDatabase::closeDataSets()
 {
     const auto sets = m_dataSets;
     for (FbDataSet *d : sets)
-        d->close();
+        d->close(FbDataSet::DiscardPending);
 }
 
 QList<FbDataSet *> FbDatabase::dataSets() const

@@ -43,11 +43,18 @@ public:
     int sqlDialect() const { return m_dialect; }
 
     // Creates the database file with the user, password, page size and default character set given, in SQL
-    // dialect 1. The database is left disconnected. False with lastError() set when it cannot be created.
+    // dialect 1. The database is left disconnected. False with lastError() set when it cannot be created
+    // (also within the connect time-out, as connect()).
     bool createDatabase(int pageSize, const QString &defaultCharSet);
     // Opens the file with the settings above. False with lastError() set on failure; the error handler is
-    // not called, so the caller decides what the user sees.
+    // not called, so the caller decides what the user sees. The engine waits on its lock files, which a hung
+    // program may hold for ever: after the connect time-out the attempt is given up, and the error names the
+    // process that holds them (so does an error because another engine instance has the file open).
     bool connect();
+    void setConnectTimeout(int msecs) { m_connectTimeout = msecs; }
+    int connectTimeout() const { return m_connectTimeout; }
+    // Attempts given up that are still waiting in the engine; each detaches by itself once it gets through.
+    static int abandonedConnects();
     void disconnect();
     bool isConnected() const { return m_handle != 0; }
     const FbError &lastError() const { return m_lastError; }
@@ -73,7 +80,7 @@ public:
     bool hasGenerator(const QString &name);
     QStringList tableNames();
 
-    // Every active transaction rolled back; every open dataset closed.
+    // Every active transaction rolled back; every open dataset closed, its pending edits dropped.
     void rollbackTransactions();
     void closeDataSets();
     QList<FbDataSet *> dataSets() const;
@@ -93,6 +100,9 @@ signals:
     void disconnected();
 
 private:
+    // Runs an attach (or a create) of the engine on a thread of its own and waits for it up to the connect
+    // time-out; false with lastError() set when it failed or was given up (it then detaches by itself).
+    bool attachInTime(const std::function<long(long *, unsigned int *)> &attach, unsigned int &handle);
     bool lookupName(const QString &sql, const QString &name);
 
     QString m_fileName;
@@ -101,6 +111,7 @@ private:
     QString m_charSet = QStringLiteral("UTF8");
     bool m_forceWrite = true;
     int m_dialect = 1;
+    int m_connectTimeout = 20000;
     unsigned int m_handle = 0;
     FbError m_lastError;
     FbTransaction *m_defaultTransaction = nullptr;

@@ -671,6 +671,31 @@ bool FbStatement::columnIsNull(int i) const
     return m_out[size_t(i)].ind < 0;
 }
 
+const char *FbStatement::columnData(int i, int &length) const
+{
+    const Var &v = m_out[size_t(i)];
+    if (v.ind < 0) {
+        length = 0;
+        return nullptr;
+    }
+    const char *d = v.data.data();
+    switch (v.info.sqlType) {
+    case SQL_VARYING:
+        length = *reinterpret_cast<const short *>(d);
+        return d + 2;
+    case SQL_TEXT:
+        length = v.sqlLen;
+        if (v.info.subType != 1) {
+            while (length > 0 && d[length - 1] == ' ')
+                --length;
+        }
+        return d;
+    default:
+        length = v.sqlLen;
+        return d;
+    }
+}
+
 QVariant FbStatement::columnValue(int i)
 {
     const Var &v = m_out[size_t(i)];

@@ -79,6 +79,9 @@ public:
     const FbFieldInfo &columnInfo(int i) const { return m_out[size_t(i)].info; }
     QVariant columnValue(int i);
     bool columnIsNull(int i) const;
+    // The bytes of a column of the fetched row as the client API holds them (a VARCHAR without its length
+    // word, a CHAR without its trailing blanks); null for a NULL value. A blob column holds its blob's id.
+    const char *columnData(int i, int &length) const;
 
     const FbError &lastError() const { return m_lastError; }
 

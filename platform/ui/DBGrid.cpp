@@ -168,6 +168,7 @@ void DBGrid::attach()
                                      m_model->rowChangedAt(row);
                                      footerDirty();
                                  })
+                      << connect(d, &FbDataSet::commitEditors, m_view, &DBGridView::commitOpenEditor)
                       << connect(d, &FbDataSet::currentChanged, this, &DBGrid::syncCurrent)
                       << connect(d, &FbDataSet::stateChanged, this,
                                  [this] { m_view->verticalHeader()->viewport()->update(); })
@@ -336,8 +337,6 @@ void DBGrid::applySort()
     FbDataSet *d = dataSet();
     m_model->headerChanged();
     if (!d || !d->isActive() || m_sort.isEmpty())
-        return;
-    if (d->state() != FbDataSet::dsBrowse && !d->post())
         return;
     QList<QPair<int, bool>> fields;
     for (const auto &[name, ascending] : m_sort) {

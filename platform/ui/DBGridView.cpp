@@ -50,3 +50,16 @@ void DBGridView::focusOutEvent(QFocusEvent *event)
     if (!isPersistentEditorOpen(currentIndex()) && state() != QAbstractItemView::EditingState)
         emit m_grid->columnExit();
 }
+
+void DBGridView::commitOpenEditor()
+{
+    if (m_committing || state() != QAbstractItemView::EditingState)
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    m_committing = true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_committing = false;
+}

@@ -13,6 +13,8 @@ public:
 
     // Lays the header, rows and scroll bars out again (after the header's height changed).
     void relayout() { updateGeometries(); }
+    // Writes what an open cell editor holds into the model and closes it.
+    void commitOpenEditor();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -23,4 +25,5 @@ protected:
 
 private:
     DBGrid *m_grid;
+    bool m_committing = false;
 };

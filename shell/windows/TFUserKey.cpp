@@ -80,7 +80,7 @@ TFUserKey::TFUserKey(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     TFirstLoad.setInterval(100);
     connect(&TFirstLoad, &QTimer::timeout, this, &TFUserKey::TFirstLoadTimer);
     connect(ui->TVUserKey, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *node) { TVUserKeyChange(node); });
+            [this](QTreeWidgetItem *node, QTreeWidgetItem *previous) { TVUserKeyChange(node, previous); });
     connect(ui->BSave, &QPushButton::clicked, this, &TFUserKey::BSaveClick);
     connect(ui->BClose, &QPushButton::clicked, this, &QWidget::close);
 
@@ -133,18 +133,24 @@ int TFUserKey::CountRights(FbQuery &query, qint64 groupId, int userId)
     return allow;
 }
 
-void TFUserKey::TVUserKeyChange(QTreeWidgetItem *node)
+void TFUserKey::TVUserKeyChange(QTreeWidgetItem *node, QTreeWidgetItem *previous)
 {
     if (m_filling)
         return;
-    LocateTreeNode(*FDSUserKey, node);
+    if (!LocateTreeNode(*FDSUserKey, node) && FDSUserKeyValue->state() == FbDataSet::dsEdit && previous) {
+        // The edited value could not be written (the error was shown): stay on its group.
+        m_filling = true;
+        ui->TVUserKey->setCurrentItem(previous);
+        m_filling = false;
+        return;
+    }
     const bool allowed = node && CountRights(*DMMain->QSelect, TreeNodeId(node), m_userId) > 0;
     ui->PUserKeyOptions->setVisible(allowed);
 }
 
 void TFUserKey::BSaveClick()
 {
-    FDSUserKeyValue->post();
+    FDSUserKeyValue->postPending();
     if (!FServerGo || FServerGo->CountRows(QStringLiteral("V_USER_KEY_UPDATE")) == 0) {
         LangMessage(LangMessages, QStringLiteral("EmptyUpdate"), {}, windowTitle(), 64, this);
         return;
@@ -164,7 +170,7 @@ void TFUserKey::BSaveClick()
 
 bool TFUserKey::FormCloseQuery()
 {
-    FDSUserKeyValue->post();
+    FDSUserKeyValue->postPending();
     const QString waiting =
         DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM CUT_USER_KEY_VALUE WHERE WAS_UPDATE = 1"));
     if (waiting.toInt() > 0 &&

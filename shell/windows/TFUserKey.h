@@ -38,7 +38,7 @@ public:
     static int CountRights(FbQuery &query, qint64 groupId, int userId);
 
     void TFirstLoadTimer();
-    void TVUserKeyChange(QTreeWidgetItem *node);
+    void TVUserKeyChange(QTreeWidgetItem *node, QTreeWidgetItem *previous = nullptr);
     void BSaveClick();
 
 protected:
