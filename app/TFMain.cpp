@@ -460,13 +460,10 @@ void TFMain::OpenFormDataSets(QWidget *window)
 
 void TFMain::CloseFormDataSets(QWidget *window)
 {
-    const auto sets = window->findChildren<FbDataSet *>();
-    for (FbDataSet *d : sets) {
+    // Each close posts its dataset's pending edit first (the grids' open editors with it); one that cannot be
+    // posted has shown its error once and keeps its dataset open.
+    for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
         if (d->metaObject() == &FbDataSet::staticMetaObject && d->isActive())
-            d->post();
-    }
-    for (FbDataSet *d : sets) {
-        if (d->metaObject() == &FbDataSet::staticMetaObject)
             d->close();
     }
     if (DMMain && DMMain->FIBTransactionUpDate->isActive())

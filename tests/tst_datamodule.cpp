@@ -4,16 +4,16 @@
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbSqlMonitor.h"
-#include "platform/ui/ModalLayer.h"
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
-#include "shell/TFUserKey.h"
 #include "shell/TreeRoutines.h"
+#include "shell/windows/TFUserKey.h"
 
 #include <QFile>
 #include <QTreeWidget>
