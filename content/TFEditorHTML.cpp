@@ -368,11 +368,18 @@ void TFEditorHTML::placeAt(const QPoint &topLeft)
 
 void TFEditorHTML::placeFrame(const QRect &frame)
 {
-    // The frame's own margins are known once the window has been shown.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    setGeometry(frame.adjusted(inner.left() - outer.left(), inner.top() - outer.top(), inner.right() - outer.right(),
-                               inner.bottom() - outer.bottom()));
+    m_frame = frame;
+    fitFrame();
+}
+
+void TFEditorHTML::fitFrame()
+{
+    // A window's position is its frame's; its size leaves out the frame, whose margins are known once the
+    // window has been shown.
+    if (!m_frame.isValid())
+        return;
+    move(m_frame.topLeft());
+    resize(m_frame.size() - (frameGeometry().size() - size()));
 }
 
 void TFEditorHTML::setMemoText(const QString &text)
@@ -425,8 +432,10 @@ void TFEditorHTML::setActionState(QAction *a, bool enabled, int checked)
 void TFEditorHTML::showEvent(QShowEvent *event)
 {
     TFToolDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    fitFrame();
+    FormShow();
 }
 
 void TFEditorHTML::hideEvent(QHideEvent *event)

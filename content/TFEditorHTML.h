@@ -124,6 +124,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void fitFrame();
     void buildMenus();
     void connectActions();
     // Enables and checks an action, unless its command is not built yet (it then stays disabled).
@@ -148,6 +149,7 @@ private:
     // The browser shows the design-mode document (visual mode), not a preview.
     bool m_designShown = false;
     bool m_placing = false;
+    QRect m_frame;
 };
 
 extern TFEditorHTML *FEditorHTML;

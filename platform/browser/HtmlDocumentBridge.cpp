@@ -342,6 +342,13 @@ bool HtmlDocumentBridge::setStyleProperty(const HtmlElement &element, const QStr
     return call(QStringLiteral("setStyleProperty"), {element.number, name, value}, element.document).toBool();
 }
 
+QString HtmlDocumentBridge::computedStyle(const HtmlElement &element, const QString &name)
+{
+    if (element.isNull())
+        return {};
+    return call(QStringLiteral("computedStyle"), {element.number, name}, element.document).toString();
+}
+
 QString HtmlDocumentBridge::selectionType()
 {
     const QString type = call(QStringLiteral("selectionType"), {}).toString();

@@ -86,6 +86,8 @@ public:
     bool setStyleText(const HtmlElement &element, const QString &text);
     QString styleProperty(const HtmlElement &element, const QString &name);
     bool setStyleProperty(const HtmlElement &element, const QString &name, const QString &value);
+    // A property of the style the element is shown with, all sheets applied ("rgb(1, 2, 3)").
+    QString computedStyle(const HtmlElement &element, const QString &name);
 
     // The selection and the engine's editing commands.
     // "None" (a caret or nothing), "Text", or "Control" (an object such as a picture selected whole).

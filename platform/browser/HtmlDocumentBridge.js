@@ -177,6 +177,7 @@
         styleText: function (n) { return element(n).style.cssText; },
         setStyleText: function (n, value) { element(n).style.cssText = value; return true; },
         styleProperty: function (n, name) { return element(n).style.getPropertyValue(name); },
+        computedStyle: function (n, name) { return window.getComputedStyle(element(n)).getPropertyValue(name); },
         setStyleProperty: function (n, name, value) {
             if (value)
                 element(n).style.setProperty(name, value);
