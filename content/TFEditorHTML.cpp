@@ -59,48 +59,12 @@ const QStringList &tagCompletion()
 
 // The commands of the formatting, link, style, picture, table, inspector and cell work. Until that work is
 // built they stay disabled, whatever the command state says.
-const char *const kNotYetBuilt[] = {"ATableVisual",
-                                    "ASelectLight",
-                                    "ABold",
-                                    "AItalic",
-                                    "AUnderline",
-                                    "AJustifyLeft",
-                                    "AJustifyCenter",
-                                    "AJustifyRight",
-                                    "AIndent",
-                                    "AOutdent",
-                                    "AInsertOrderedList",
-                                    "AInsertUnorderedList",
-                                    "ALink",
-                                    "ALinkFile",
-                                    "AImageInsert",
-                                    "AImageControl",
-                                    "ATableInsert",
-                                    "AStyleSet",
-                                    "AStyleRemove",
-                                    "AClassSetP",
-                                    "AClassSetSpan",
-                                    "AClassSetDiv",
-                                    "AClassRemove",
-                                    "AFormatP",
-                                    "AFormatH1",
-                                    "AFormatH2",
-                                    "AFormatH3",
-                                    "AFormatH4",
-                                    "AFormatH5",
-                                    "AFormatH6",
-                                    "AFormatSpan",
-                                    "AFormatDiv",
-                                    "ARemoveTag",
-                                    "ARemoveTagContent",
-                                    "ATDMergeLeft",
-                                    "ATDMergeRight",
-                                    "ATDMergeTop",
-                                    "ATDMergeBottom",
-                                    "ATDSplitVert",
-                                    "ATDSplitHoriz",
-                                    "ATDInsertRow",
-                                    "ATDInsertCol"};
+const char kNotYetBuilt[] =
+    "ATableVisual ASelectLight ABold AItalic AUnderline AJustifyLeft AJustifyCenter AJustifyRight AIndent AOutdent "
+    "AInsertOrderedList AInsertUnorderedList ALink ALinkFile AImageInsert AImageControl ATableInsert AStyleSet "
+    "AStyleRemove AClassSetP AClassSetSpan AClassSetDiv AClassRemove AFormatP AFormatH1 AFormatH2 AFormatH3 "
+    "AFormatH4 AFormatH5 AFormatH6 AFormatSpan AFormatDiv ARemoveTag ARemoveTagContent ATDMergeLeft ATDMergeRight "
+    "ATDMergeTop ATDMergeBottom ATDSplitVert ATDSplitHoriz ATDInsertRow ATDInsertCol";
 
 constexpr char kNotBuilt[] = "notBuilt";
 
@@ -166,8 +130,8 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
         a->setIcon(ProgramIcons::icon(QStringLiteral("Editor/") + a->objectName()));
         addAction(a);
     }
-    for (const char *name : kNotYetBuilt) {
-        QAction *a = action(QString::fromLatin1(name));
+    for (const QString &name : QString::fromLatin1(kNotYetBuilt).split(QLatin1Char(' '))) {
+        QAction *a = action(name);
         a->setProperty(kNotBuilt, true);
         a->setEnabled(false);
     }
@@ -486,6 +450,9 @@ void TFEditorHTML::SwitchEditMode(int mode)
     if (mode == 0) {
         const QString text = memo()->text();
         showInBrowser(previewText(text));
+        // The window may have been closed while the page loaded.
+        if (!isVisible())
+            return;
         if (!ReadOnly)
             m_bridge->setDesignMode(true);
         WaitBrowserReady(browser(), kBrowserWaitMs);
@@ -589,7 +556,15 @@ void TFEditorHTML::ASaveExecute()
 
 void TFEditorHTML::ACodeEditorExecute()
 {
+    // A switch waits for the browser; a second press meanwhile is dropped.
+    if (m_switching) {
+        QAction *a = action(QStringLiteral("ACodeEditor"));
+        a->setChecked(!a->isChecked());
+        return;
+    }
+    m_switching = true;
     SwitchEditMode(codeMode() ? 1 : 0);
+    m_switching = false;
 }
 
 void TFEditorHTML::TimerCodeEditTimer()

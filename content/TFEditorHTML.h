@@ -149,6 +149,7 @@ private:
     // The browser shows the design-mode document (visual mode), not a preview.
     bool m_designShown = false;
     bool m_placing = false;
+    bool m_switching = false;
     QRect m_frame;
 };
 

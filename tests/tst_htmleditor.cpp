@@ -39,6 +39,7 @@ private slots:
     void nothingOfAnOpeningLeaksIntoTheNext();
     void readOnlyOpeningCannotChangeTheText();
     void clipboardCommands();
+    void tagCompletionAfterAnOpeningBracket();
 
 private:
     using Work = std::function<int(TFEditorHTML *)>;
@@ -92,7 +93,9 @@ QString TestHtmlEditor::sampleText() const
                           "<table border=1 width=\"60%\"><tbody>\r\n"
                           " <tr><td id=\"power\">Мощность</td><td>2200 Вт</td></tr>\r\n"
                           "</tbody></table>\r\n"
-                          "<p><a href=\"#top\">Наверх</a> <a href=\"./\">Магазин</a></p>")
+                          "<p><a href=\"#top\">Наверх</a> <a href=\"./\">Магазин</a></p>\r\n"
+                          "<p id=\"buy\" onclick=\"this.innerHTML='clicked'\">Купить</p>"
+                          "<script>document.body.insertAdjacentHTML('beforeend', '<p>script ran</p>');</script>")
         .arg(m_picture);
 }
 
@@ -189,6 +192,10 @@ void TestHtmlEditor::visualRoundTripKeepsTheTextAndTheEdit()
     QVERIFY(saved.contains(QStringLiteral("<a href=\"#top\">Наверх</a>")));
     QVERIFY(saved.contains(QStringLiteral("<a href=\"./\">Магазин</a>")));
     QVERIFY(saved.contains(QStringLiteral("<table border=\"1\" width=\"60%\"><tbody>")));
+    // The page's script and handler never ran in the editor and are kept for the site.
+    QVERIFY(saved.contains(QStringLiteral("<p id=\"buy\" onclick=\"this.innerHTML='clicked'\">Купить</p>")));
+    QCOMPARE(saved.count(QStringLiteral("script ran")), 1);
+    QVERIFY(saved.contains(QStringLiteral("<script>document.body.insertAdjacentHTML(")));
     for (const char *foreign : {"file:", "TempView", "<style", "data-kshop", "tmp_korvan_select", "<body"})
         QVERIFY2(!saved.contains(QLatin1String(foreign), Qt::CaseInsensitive), foreign);
 }
@@ -438,6 +445,30 @@ void TestHtmlEditor::clipboardCommands()
     QCOMPARE(pasted, QStringLiteral("a &lt; b &amp; c"));
     QCOMPARE(cutFromMemo, QStringLiteral("<h2 "));
     QVERIFY(saved.startsWith(QStringLiteral("id=\"title\">")));
+}
+
+void TestHtmlEditor::tagCompletionAfterAnOpeningBracket()
+{
+    QString typed;
+    bool listAfterOpening = false;
+    bool listAfterClosing = false;
+    editElement(QString(), false, [&](TFEditorHTML *e) {
+        SyntaxEditor *memo = e->memo();
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("<"));
+        listAfterOpening = memo->isListActive();
+        QTest::keyClicks(memo, QStringLiteral("TAB"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("></"));
+        listAfterClosing = memo->isListActive();
+        QTest::keyClicks(memo, QStringLiteral("H1"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        typed = memo->text();
+        return save(e);
+    });
+    QVERIFY(listAfterOpening);
+    QVERIFY(listAfterClosing);
+    QCOMPARE(typed, QStringLiteral("<TABLE></H1"));
 }
 
 int main(int argc, char *argv[])

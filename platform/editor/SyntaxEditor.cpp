@@ -81,14 +81,21 @@ void SyntaxEditor::charAdded(int character)
     bool opens = character == '<';
     if (character == '/' && caret >= 2)
         opens = SendScintilla(SCI_GETCHARAT, long(caret - 2)) == '<';
-    if (opens)
+    if (opens) {
+        m_listStart = caret;
         showUserList(kCompletionList, m_words);
+    }
 }
 
 void SyntaxEditor::completionChosen(int id, const QString &word)
 {
     if (id != kCompletionList)
         return;
+    // The word takes the place of what was typed since the list opened.
     const int range = int(word.indexOf(QLatin1String("...")));
+    const long caret = long(SendScintilla(SCI_GETCURRENTPOS));
+    if (m_listStart >= 0 && m_listStart <= caret)
+        SendScintilla(SCI_SETSEL, long(m_listStart), caret);
     replaceSelectedText(range > 0 ? word.left(range) : word);
+    m_listStart = -1;
 }

@@ -33,4 +33,6 @@ private:
     void completionChosen(int id, const QString &word);
 
     QStringList m_words;
+    // Where the text stood when the completion list opened.
+    int m_listStart = -1;
 };

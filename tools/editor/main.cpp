@@ -4,7 +4,9 @@
 //
 //   html_editor_tool [--code] [--page] [--fragment] [--read-only] [--lang English] [--shop DIR]
 //                    [--out FILE] [FILE]
+//   html_editor_tool --picker        (a colour edit with the colour picker under it)
 
+#include "content/TFColorPicker.h"
 #include "content/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "shell/MainServices.h"
@@ -13,12 +15,16 @@
 #include "shell/ShopSettings.h"
 #include "shell/TWindowBar.h"
 #include "shell/TextRoutines.h"
+#include "shell/WindowLooks.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -106,6 +112,27 @@ QString samplePage()
                           "<p>{CONTENT}</p>\r\n</BODY></HTML>");
 }
 
+// A colour edit as the editor's dialogs have them, with its picker button.
+int pickColours()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Colour edit"));
+    auto *layout = new QHBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *button = new QToolButton(&window);
+    button->setText(QStringLiteral("..."));
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    SetColorEditText(edit, QStringLiteral("#336699"));
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit]() { PaintColorEdit(edit); });
+    QObject::connect(button, &QToolButton::clicked, edit, [edit]() { PickEditColor(edit); });
+    window.setGeometry(200, 200, 260, 60);
+    window.show();
+    const int result = QApplication::exec();
+    std::printf("%s\n", qPrintable(edit->text()));
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,6 +147,7 @@ int main(int argc, char *argv[])
     args.addOption({QStringLiteral("page"), QStringLiteral("Page mode (a template's page).")});
     args.addOption({QStringLiteral("fragment"), QStringLiteral("Page mode with a page fragment (body only).")});
     args.addOption({QStringLiteral("read-only"), QStringLiteral("Open read-only.")});
+    args.addOption({QStringLiteral("picker"), QStringLiteral("A colour edit with the colour picker.")});
     args.addOption({QStringLiteral("lang"), QStringLiteral("Language folder."), QStringLiteral("name"),
                     QStringLiteral("Russian")});
     args.addOption({QStringLiteral("shop"), QStringLiteral("Shop folder."), QStringLiteral("dir")});
@@ -134,6 +162,8 @@ int main(int argc, char *argv[])
     ToolMain main(shop, args.value(QStringLiteral("lang")));
     MainServices::setInstance(&main);
     SharedCursors::loadAll(ProgramPaths::programFolder() + QStringLiteral("Cursors/"));
+    if (args.isSet(QStringLiteral("picker")))
+        return pickColours();
 
     const bool page = args.isSet(QStringLiteral("page")) || args.isSet(QStringLiteral("fragment"));
     QString text;
