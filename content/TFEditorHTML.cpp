@@ -490,14 +490,18 @@ QString TFEditorHTML::serializeDocument()
     if (copy.isNull())
         return QString();
     m_bridge->removeEditorMarks(copy);
+    // Local addresses as the engine resolved them become relative to the shop folder again; any other
+    // address stays as it is written (the engine would rewrite escapes and host names).
     const auto relative = [this](const QList<HtmlElement> &elements, const QString &name) {
         const QVariantList written = m_bridge->attributes(elements, name);
         const QVariantList resolved = m_bridge->domProperties(elements, name);
         QVariantList values;
         for (int i = 0; i < elements.size(); ++i) {
-            values << (written.value(i).isNull()
-                           ? QVariant()
-                           : QVariant(MakeRelativeURL(DecodeLetterEscapes(resolved.value(i).toString()))));
+            const QString address = resolved.value(i).toString();
+            if (written.value(i).isNull() || !address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+                values << written.value(i);
+            else
+                values << MakeRelativeURL(DecodeLetterEscapes(address));
         }
         m_bridge->setAttributes(elements, name, values);
     };

@@ -6,6 +6,9 @@
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/ui/ModalLayer.h"
+#include "platform/db/FbQuery.h"
+#include "shell/FileStore.h"
+#include "shell/TDMMain.h"
 #include "shell/TextRoutines.h"
 
 #include <QAction>
@@ -40,6 +43,7 @@ private slots:
     void readOnlyOpeningCannotChangeTheText();
     void clipboardCommands();
     void tagCompletionAfterAnOpeningBracket();
+    void elementModeShowsTheSiteStyleSheet();
 
 private:
     using Work = std::function<int(TFEditorHTML *)>;
@@ -88,7 +92,7 @@ QString TestHtmlEditor::sampleText() const
 {
     return QStringLiteral("<h2 id=\"title\">Чайник «Самовар»</h2>\r\n"
                           "<p id=\"intro\">Электрический чайник, <b>1,7 литра</b>. "
-                          "<a href=\"http://127.0.0.1:9/series.html\">Вся серия</a></p>\r\n"
+                          "<a href=\"http://127.0.0.1:9/серия.html?a=1&amp;b=%41\">Вся серия</a></p>\r\n"
                           "<p><img src=\"%1\" alt=\"Витрина\" border=0></p>\r\n"
                           "<table border=1 width=\"60%\"><tbody>\r\n"
                           " <tr><td id=\"power\">Мощность</td><td>2200 Вт</td></tr>\r\n"
@@ -188,7 +192,7 @@ void TestHtmlEditor::visualRoundTripKeepsTheTextAndTheEdit()
     QVERIFY(saved.contains(QStringLiteral("<h2 id=\"title\">Чайник «Самовар»</h2>")));
     QVERIFY(saved.contains(QStringLiteral("<b>1,7 литра</b>")));
     QVERIFY(saved.contains(QStringLiteral("src=\"files/2024/05_17/10_30/Витрина%201.png\"")));
-    QVERIFY(saved.contains(QStringLiteral("href=\"http://127.0.0.1:9/series.html\"")));
+    QVERIFY(saved.contains(QStringLiteral("href=\"http://127.0.0.1:9/серия.html?a=1&amp;b=%41\"")));
     QVERIFY(saved.contains(QStringLiteral("<a href=\"#top\">Наверх</a>")));
     QVERIFY(saved.contains(QStringLiteral("<a href=\"./\">Магазин</a>")));
     QVERIFY(saved.contains(QStringLiteral("<table border=\"1\" width=\"60%\"><tbody>")));
@@ -469,6 +473,38 @@ void TestHtmlEditor::tagCompletionAfterAnOpeningBracket()
     QVERIFY(listAfterOpening);
     QVERIFY(listAfterClosing);
     QCOMPARE(typed, QStringLiteral("<TABLE></H1"));
+}
+
+void TestHtmlEditor::elementModeShowsTheSiteStyleSheet()
+{
+    // The key sets come with the catalogue; here only the columns the editor reads.
+    const QDateTime uploaded(QDate(2024, 3, 9), QTime(14, 5));
+    FbQuery *q = DMMain->QAutoCommit;
+    for (const char *sql :
+         {"CREATE TABLE CUT_KEY_VALUE (ID INTEGER, KEY_SET_CODE VARCHAR(40), POS INTEGER)",
+          "CREATE TABLE CUT_FILES_KEY_VALUE (ELEM_ID INTEGER, FILE_NAME VARCHAR(200), UPLOAD_TIME DATE)",
+          "INSERT INTO CUT_KEY_VALUE VALUES (5, 'FILES_CSS', 1)",
+          "INSERT INTO CUT_FILES_KEY_VALUE VALUES (5, 'site style.css', :T)"}) {
+        q->setSql(QString::fromLatin1(sql));
+        if (q->paramNames().contains(QStringLiteral("T")))
+            q->setParam(QStringLiteral("T"), uploaded);
+        QVERIFY2(q->exec(), sql);
+        q->close();
+    }
+    const QString sheet = m_shop + FileStoreFolder(uploaded) + QStringLiteral("/site style.css");
+    QDir().mkpath(QFileInfo(sheet).path());
+    QVERIFY(SaveStringToFile(sheet, QStringLiteral("h2 { color: rgb(9, 8, 7); }")));
+    QString colour;
+    QString sheetFile;
+    const QString text = sampleText();
+    const QString saved = editElement(text, true, [&](TFEditorHTML *e) {
+        sheetFile = e->ElementStyleSheet;
+        colour = e->bridge()->computedStyle(e->bridge()->elementById(QStringLiteral("title")), QStringLiteral("color"));
+        return save(e);
+    });
+    QCOMPARE(sheetFile, sheet);
+    QCOMPARE(colour, QStringLiteral("rgb(9, 8, 7)"));
+    QCOMPARE(saved, text);
 }
 
 int main(int argc, char *argv[])
