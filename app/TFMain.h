@@ -51,6 +51,7 @@ public:
     QWidget *mainWidget() override { return this; }
     TWindowBar *windowBar() override { return TCWindows; }
     QString shopFolder() const override { return ShopFolder; }
+    QString mainCaption() const override { return MainCaption; }
     void setBusy(bool on) override { Busy = on; }
     bool isBusy() const override { return Busy; }
 

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 #include "app/TFMain.h"
+#include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDatabase.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setApplicationName(QStringLiteral("Korvan Shop 6"));
+    EmbeddedBrowser::prepareProcess();
     KShopApplication app(argc, argv);
     // The standard buttons of message boxes speak the desktop's language.
     QTranslator qtTexts;

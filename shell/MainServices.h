@@ -34,6 +34,8 @@ public:
     virtual TWindowBar *windowBar() = 0;
     // Always ends with "/" once the first show has run.
     virtual QString shopFolder() const = 0;
+    // The product name and the full version ("Korvan Shop v6.0.0.4").
+    virtual QString mainCaption() const = 0;
     virtual ShopSettings &settings() = 0;
 
     virtual void AWinSwitchExecute(QObject *sender) = 0;

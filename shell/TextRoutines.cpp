@@ -1,5 +1,6 @@
 #include "shell/TextRoutines.h"
 
+#include "platform/browser/EmbeddedBrowser.h"
 #include "shell/BrowserReadiness.h"
 
 #include <QCursor>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -152,4 +154,21 @@ bool WaitBrowserReady(BrowserReadiness &browser, int timeoutMs)
     if (gui)
         QGuiApplication::restoreOverrideCursor();
     return browser.isReady() && !browser.isBusy();
+}
+
+bool WaitBrowserReady(EmbeddedBrowser *browser, int timeoutMs)
+{
+    if (!browser)
+        return false;
+    class Readiness : public BrowserReadiness
+    {
+    public:
+        explicit Readiness(EmbeddedBrowser *b) : m_browser(b) {}
+        bool isReady() const override { return m_browser && m_browser->isReady(); }
+        bool isBusy() const override { return m_browser && m_browser->isBusy(); }
+
+    private:
+        QPointer<EmbeddedBrowser> m_browser;
+    } readiness(browser);
+    return WaitBrowserReady(readiness, timeoutMs);
 }

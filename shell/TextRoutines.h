@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class BrowserReadiness;
+class EmbeddedBrowser;
 
 // Text and file helpers shared by every window.
 
@@ -43,3 +44,5 @@ bool LoadStringFromFile(const QString &path, QString &result);
 // Waits, with the wait cursor and window messages processed in 50 ms steps, until the browser has finished
 // loading and is no longer busy. False when that did not happen within timeoutMs.
 bool WaitBrowserReady(BrowserReadiness &browser, int timeoutMs = 30000);
+// The same for the program's embedded browser: its load signals tell when a load has ended.
+bool WaitBrowserReady(EmbeddedBrowser *browser, int timeoutMs = 30000);

@@ -1,6 +1,7 @@
 #include "shell/WindowLooks.h"
 
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/HtmlColor.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/TFWindowCloseType.h"
 
@@ -28,35 +29,6 @@ void paintStrip(QWidget *window, const QColor &color)
     p.setColor(QPalette::Window, color);
     strip->setPalette(p);
     strip->setAutoFillBackground(true);
-}
-
-int hexPair(const QString &text, int at, bool &ok)
-{
-    if (at + 2 > text.size()) {
-        ok = false;
-        return 0;
-    }
-    bool good = false;
-    const int v = text.mid(at, 2).toInt(&good, 16);
-    ok = ok && good && text[at] != QLatin1Char('-') && text[at] != QLatin1Char('+');
-    return v;
-}
-
-QColor htmlColor(const QString &text)
-{
-    if (text.isEmpty())
-        return Qt::white;
-    const QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
-    bool ok = true;
-    const int r = hexPair(digits, 0, ok);
-    const int g = hexPair(digits, 2, ok);
-    const int b = hexPair(digits, 4, ok);
-    if (ok)
-        return QColor(r, g, b);
-    const QString name = text.toLower();
-    if (name != QLatin1String("transparent") && QColor::colorNames().contains(name))
-        return QColor(name);
-    return Qt::black;
 }
 
 } // namespace
@@ -114,7 +86,7 @@ QColor ContrastColor(const QColor &color)
 
 void ContrastFontColor(const QString &colorText, QColor &fontColor, QColor &color)
 {
-    color = htmlColor(colorText);
+    color = ToQColor(HTMLColorToColor(colorText));
     fontColor = ContrastColor(color);
 }
 

@@ -73,6 +73,7 @@ ICONS = {
     'AAbout': ('system', f'<circle cx="16" cy="16" r="10" {S}/><path d="M12.5 13a3.5 3.5 0 1 1 5 3.2c-1 .5-1.5 1.2-1.5 2.3" {S}/>'
                          f'<circle cx="16" cy="22.5" r="1.6" {F}/>'),
     # windows without an action of their own
+    'EditorHTML': ('project', f'<path d="M6 5h20v22H6z" {S}/><path d="M12 12l-3 4 3 4M20 12l3 4-3 4M17.5 10l-3 12" {S}/>'),
     'Program': ('business', f'<path d="M5 13l11-8 11 8M8 11v15h16V11" {S}/><path d="M12 19h8M16 15v8" {S}/>'),
 }
 

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The plain text on the program's clipboard, for pasting as text.
+QString ClipboardPlainText();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+// The page of an embedded browser: it opens no windows and, when locked, goes only where the program sends it.
+class BrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    explicit BrowserPage(QObject *parent = nullptr);
+
+    void setNavigationLocked(bool locked) { m_locked = locked; }
+    bool navigationLocked() const { return m_locked; }
+    void setFramesAllowed(bool allowed) { m_frames = allowed; }
+    bool framesAllowed() const { return m_frames; }
+    // The program is about to load this address (an empty one: whatever it loads next): a locked page lets
+    // it and its redirects through.
+    void expectLoad(const QUrl &url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
+
+private:
+    bool m_locked = false;
+    bool m_frames = true;
+    QUrl m_expected;
+    bool m_pending = false;
+    bool m_inOwnLoad = false;
+};

@@ -1,0 +1,255 @@
+// The document side of the program's editing engine. It runs in the program's own script world of the
+// page, which the page's scripts cannot see, and is called as __kshopBridge.call(document, operation,
+// arguments). The answer is {doc: id, ok: value}, {dead: true} when the call names another document, or
+// {doc: id, error: text}. Elements travel as numbers that are good for this document only.
+(function () {
+    'use strict';
+    if (window.__kshopBridge)
+        return;
+
+    var documentId = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+    var MARK = 'data-kshop-editor';
+    var TEMPORARY_ID = 'tmp_korvan_select';
+    // Objects selected as a whole rather than as text.
+    var CONTROLS = {IMG: 1, TABLE: 1, HR: 1, INPUT: 1, TEXTAREA: 1, SELECT: 1, BUTTON: 1, IFRAME: 1,
+                    OBJECT: 1, EMBED: 1, VIDEO: 1, AUDIO: 1};
+    var nodes = [null];
+    var numbers = new WeakMap();
+    var pendingSheets = 0;
+
+    function handle(node) {
+        if (!node || node.nodeType !== 1)
+            return 0;
+        var n = numbers.get(node);
+        if (!n) {
+            n = nodes.length;
+            nodes.push(node);
+            numbers.set(node, n);
+        }
+        return n;
+    }
+    function handles(list) {
+        return Array.prototype.map.call(list, handle);
+    }
+    function element(n) {
+        var node = n > 0 && n < nodes.length ? nodes[n] : null;
+        if (!node)
+            throw new Error('no element ' + n);
+        return node;
+    }
+    function scope(n) {
+        return n ? element(n) : document;
+    }
+    // What a property read hands back: numbers, flags and texts as they are, objects as their text.
+    function plain(value) {
+        if (value === null || value === undefined)
+            return null;
+        var kind = typeof value;
+        return kind === 'number' || kind === 'boolean' || kind === 'string' ? value : String(value);
+    }
+
+    function currentRange() {
+        var s = window.getSelection();
+        return s && s.rangeCount ? s.getRangeAt(0) : null;
+    }
+    function selectedControl() {
+        var r = currentRange();
+        if (!r || r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1)
+            return null;
+        var node = r.startContainer.childNodes[r.startOffset];
+        return node && node.nodeType === 1 && CONTROLS[node.tagName] ? node : null;
+    }
+    function rangeParent(r) {
+        var node = r.commonAncestorContainer;
+        return node.nodeType === 1 ? node : node.parentElement;
+    }
+    function selectRange(r) {
+        var s = window.getSelection();
+        s.removeAllRanges();
+        s.addRange(r);
+    }
+    function unwrap(node) {
+        var parent = node.parentNode;
+        while (node.firstChild)
+            parent.insertBefore(node.firstChild, node);
+        parent.removeChild(node);
+    }
+    function watchSheet(node) {
+        pendingSheets++;
+        var done = function () {
+            node.removeEventListener('load', done);
+            node.removeEventListener('error', done);
+            pendingSheets--;
+        };
+        node.addEventListener('load', done);
+        node.addEventListener('error', done);
+    }
+
+    var operations = {
+        designMode: function () { return document.designMode === 'on'; },
+        setDesignMode: function (on) { document.designMode = on ? 'on' : 'off'; return true; },
+        body: function () { return handle(document.body); },
+        documentElement: function () { return handle(document.documentElement); },
+        elementById: function (id) { return handle(document.getElementById(id)); },
+        elementFromPoint: function (x, y) { return handle(document.elementFromPoint(x, y)); },
+        elementsByTag: function (tag, root) { return handles(scope(root).getElementsByTagName(tag)); },
+        images: function (root) { return handles(root ? element(root).querySelectorAll('img') : document.images); },
+        links: function (root) {
+            return handles(root ? element(root).querySelectorAll('a[href], area[href]') : document.links);
+        },
+        children: function (n) { return handles(element(n).children); },
+
+        // A style sheet of the editor's own: an empty address makes an inline sheet. The index counts the
+        // document's style sheets, the page's and the editor's, in their order.
+        createStyleSheet: function (url, index) {
+            var node;
+            if (url) {
+                node = document.createElement('link');
+                node.rel = 'stylesheet';
+                node.type = 'text/css';
+                watchSheet(node);
+                node.href = url;
+            } else {
+                node = document.createElement('style');
+                node.type = 'text/css';
+            }
+            node.setAttribute(MARK, '');
+            // Sheets still loading are not in document.styleSheets yet; their elements are in the document.
+            var owners = document.querySelectorAll('style, link[rel~="stylesheet" i]');
+            var before = index >= 0 && index < owners.length ? owners[index] : null;
+            var head = document.head || document.documentElement;
+            if (before && before.parentNode)
+                before.parentNode.insertBefore(node, before);
+            else
+                head.appendChild(node);
+            return handle(node);
+        },
+        pendingStyleSheets: function () { return pendingSheets; },
+        // A copy of the whole document, outside it, for serialising without touching what the user sees.
+        cloneDocument: function () { return handle(document.documentElement.cloneNode(true)); },
+        removeEditorMarks: function (root) {
+            var top = element(root);
+            Array.prototype.forEach.call(top.querySelectorAll('[' + MARK + ']'), function (n) { n.remove(); });
+            Array.prototype.forEach.call(top.querySelectorAll('[id="' + TEMPORARY_ID + '"]'),
+                                         function (n) { n.removeAttribute('id'); });
+            return true;
+        },
+
+        tagName: function (n) { return element(n).tagName; },
+        parentElement: function (n) { return handle(element(n).parentElement); },
+        innerHtml: function (n) { return element(n).innerHTML; },
+        setInnerHtml: function (n, html) { element(n).innerHTML = html; return true; },
+        outerHtml: function (n) { return element(n).outerHTML; },
+        setOuterHtml: function (n, html) { element(n).outerHTML = html; return true; },
+        removeNode: function (n, withContent) {
+            var node = element(n);
+            if (withContent)
+                node.remove();
+            else
+                unwrap(node);
+            return true;
+        },
+        attribute: function (n, name) { return element(n).getAttribute(name); },
+        setAttribute: function (n, name, value) { element(n).setAttribute(name, String(value)); return true; },
+        removeAttribute: function (n, name) { element(n).removeAttribute(name); return true; },
+        property: function (n, name) { return plain(element(n)[name]); },
+        setProperty: function (n, name, value) { element(n)[name] = value; return true; },
+        attributes: function (list, name) {
+            return list.map(function (n) { return element(n).getAttribute(name); });
+        },
+        setAttributes: function (list, name, values) {
+            list.forEach(function (n, i) {
+                var v = values[i];
+                if (v === null || v === undefined)
+                    element(n).removeAttribute(name);
+                else
+                    element(n).setAttribute(name, String(v));
+            });
+            return true;
+        },
+        properties: function (list, name) {
+            return list.map(function (n) { return plain(element(n)[name]); });
+        },
+        setProperties: function (list, name, values) {
+            list.forEach(function (n, i) { element(n)[name] = values[i]; });
+            return true;
+        },
+        styleText: function (n) { return element(n).style.cssText; },
+        setStyleText: function (n, value) { element(n).style.cssText = value; return true; },
+        styleProperty: function (n, name) { return element(n).style.getPropertyValue(name); },
+        computedStyle: function (n, name) { return window.getComputedStyle(element(n)).getPropertyValue(name); },
+        setStyleProperty: function (n, name, value) {
+            if (value)
+                element(n).style.setProperty(name, value);
+            else
+                element(n).style.removeProperty(name);
+            return true;
+        },
+
+        selectionType: function () {
+            if (selectedControl())
+                return 'Control';
+            var r = currentRange();
+            return !r || r.collapsed ? 'None' : 'Text';
+        },
+        selectionParentElement: function () {
+            var r = currentRange();
+            return r ? handle(rangeParent(r)) : 0;
+        },
+        controlElement: function () { return handle(selectedControl()); },
+        selectionHtml: function () {
+            var r = currentRange();
+            if (!r)
+                return '';
+            var box = document.createElement('div');
+            box.appendChild(r.cloneContents());
+            return box.innerHTML;
+        },
+        selectElementText: function (n) {
+            var r = document.createRange();
+            r.selectNodeContents(element(n));
+            selectRange(r);
+            return true;
+        },
+        execCommand: function (name, value) {
+            return document.execCommand(name, false, value === null ? undefined : value);
+        },
+        pasteHtml: function (html) { return document.execCommand('insertHTML', false, html); },
+        insertText: function (value) { return document.execCommand('insertText', false, value); },
+        queryCommandEnabled: function (name) { return document.queryCommandEnabled(name); },
+        queryCommandState: function (name) { return document.queryCommandState(name); },
+        // The enabled and checked state of each command, and the selection's type.
+        commandStates: function (names) {
+            var states = {};
+            names.forEach(function (name) {
+                var enabled = false, state = false;
+                try {
+                    enabled = document.queryCommandEnabled(name);
+                    state = document.queryCommandState(name);
+                } catch (e) {
+                    enabled = false;
+                }
+                states[name] = [enabled, state];
+            });
+            return {states: states, selection: operations.selectionType()};
+        }
+    };
+
+    Object.defineProperty(window, '__kshopBridge', {
+        value: Object.freeze({
+            call: function (doc, name, args) {
+                if (doc && doc !== documentId)
+                    return {dead: true};
+                var op = operations[name];
+                if (!op)
+                    return {doc: documentId, error: 'unknown operation ' + name};
+                try {
+                    var result = op.apply(null, args || []);
+                    return {doc: documentId, ok: result === undefined ? null : result};
+                } catch (e) {
+                    return {doc: documentId, error: String(e && e.message || e)};
+                }
+            }
+        })
+    });
+})();
