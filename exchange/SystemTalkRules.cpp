@@ -1,10 +1,10 @@
 #include "SystemTalkRules.h"
 
 #include "WireValues.h"
+#include "platform/ui/DisplayFormat.h"
 #include "shell/LanguageSet.h"
 
 #include <QHash>
-#include <QLocale>
 
 namespace {
 
@@ -59,11 +59,9 @@ QString SystemTalkRules::userNodeText(const QString &login, const QString &name,
 {
     QString text = QLatin1Char('[') + login + QStringLiteral("] ") + name + QStringLiteral(" [") +
                    QString::number(lockedSets) + QStringLiteral("] ");
-    if (!online && lastTime.isValid() && wholeMonthsBetween(lastTime, now) == 0) {
-        const QLocale l = QLocale::system();
-        text += QStringLiteral(" (") + l.toString(lastTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                l.toString(lastTime.time(), QLocale::ShortFormat) + QLatin1Char(')');
-    }
+    if (!online && lastTime.isValid() && wholeMonthsBetween(lastTime, now) == 0)
+        text += QStringLiteral(" (") + DisplayFormat::formatDateTime(QStringLiteral("ddddd t"), lastTime) +
+                QLatin1Char(')');
     return text;
 }
 

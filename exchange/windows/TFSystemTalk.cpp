@@ -157,16 +157,18 @@ TFSystemTalk::TFSystemTalk(QWidget *parent) : TFToolWindow(parent), ui(std::make
             TGetUserChat.start(kRetryMs);
             return;
         }
-        runPoll(TGetUserChat, [this] { return TimeUserChat * 1000; }, &TFSystemTalk::AGetUserChatExecute);
+        runPoll(
+            TGetUserChat, [this] { return TimeUserChat * 1000; }, &TFSystemTalk::AGetUserChatExecute);
     });
-    connect(&TGetNotice, &QTimer::timeout, this,
-            [this] { runPoll(TGetNotice, [this] { return TimeNotice * 1000; }, &TFSystemTalk::AGetNoticeExecute); });
+    connect(&TGetNotice, &QTimer::timeout, this, [this] {
+        runPoll(
+            TGetNotice, [this] { return TimeNotice * 1000; }, &TFSystemTalk::AGetNoticeExecute);
+    });
     connect(&TimerMessage, &QTimer::timeout, this, &TFSystemTalk::TimerMessageTimer);
     connect(&TPostUserChat, &QTimer::timeout, this, &TFSystemTalk::TPostUserChatTimer);
     connect(&TNoticeTimeout, &QTimer::timeout, this, &TFSystemTalk::runNextNotice);
 
-    connect(ui->TVUser, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *node) { TVUserChange(node); });
+    connect(ui->TVUser, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { TVUserChange(node); });
     connect(ui->BChatSend, &QPushButton::clicked, this, &TFSystemTalk::BChatSendClick);
     ui->MSendText->installEventFilter(this);
     connect(ui->CLBNotice, &QListWidget::itemChanged, this, &TFSystemTalk::noticeItemChanged);
@@ -366,9 +368,10 @@ void TFSystemTalk::TalkRequest(const QString &scriptPath, const QString &command
                                std::function<void()> then)
 {
     ReturnValue.clear();
-    const bool sent = m_talk.start(scriptPath, command, options, [this, then](const QString &value) {
+    const bool sent = m_talk.start(scriptPath, command, options, [this, command, then](const QString &value) {
         ReturnValue = value;
         then();
+        emit answered(command);
     });
     if (!sent)
         then();
@@ -775,8 +778,7 @@ bool TFSystemTalk::eventFilter(QObject *watched, QEvent *event)
     // Enter sends the message; Shift+Enter breaks the line.
     if (watched == ui->MSendText && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & Qt::ShiftModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
             BChatSendClick();
             return true;
         }

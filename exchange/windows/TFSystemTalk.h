@@ -94,6 +94,10 @@ public:
     // The file the notice profile is kept in, in the shop folder.
     QString noticeFile() const;
 
+signals:
+    // A request of the window is over and its answer handled (the command it sent).
+    void answered(const QString &command);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
