@@ -30,8 +30,8 @@ QString expectedServerVersion(const QString &shortVersion);
 bool isOnline(const QDateTime &lastTime, const QDateTime &now, int onlineMinutes);
 // "[" + login + "] " + name + " [" + locked sets + "] ", and for a user offline but active within the last
 // month " (" + the last time in the short date and time format + ")".
-QString userNodeText(const QString &login, const QString &name, int lockedSets, const QDateTime &lastTime,
-                     bool online, const QDateTime &now);
+QString userNodeText(const QString &login, const QString &name, int lockedSets, const QDateTime &lastTime, bool online,
+                     const QDateTime &now);
 // The lock list's age of a lock: the format filled with the whole hours and the remaining minutes since it
 // was taken; empty without a time.
 QString lockAgeText(const QString &format, const QDateTime &fromTime, const QDateTime &now);

@@ -164,6 +164,7 @@ private slots:
     void noticeProfileAndEvents();
     void answersOfTheTalk_data();
     void answersOfTheTalk();
+    void soundThatCannotPlayIsSkipped();
 
     void commonDataFillsTheTablesAndTheTree();
     void lockOfAnotherClientShowsWithOneNotice();
@@ -302,6 +303,21 @@ void TestSystemTalk::answersOfTheTalk()
     const TalkRequester::Outcome o = TalkRequester::classify(answer, "windows-1251");
     QCOMPARE(o.returnValue, value);
     QCOMPARE(o.logText, logged);
+}
+
+void TestSystemTalk::soundThatCannotPlayIsSkipped()
+{
+    QTemporaryDir dir;
+    SoundPlayer player;
+    player.play(dir.filePath(QStringLiteral("missing.wav")));
+    QCOMPARE(player.playing(), QString());
+    QFile junk(dir.filePath(QStringLiteral("junk.wav")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("RIFF but not a sound at all");
+    junk.close();
+    player.play(junk.fileName());
+    QVERIFY(QTest::qWaitFor([&] { return player.playing().isEmpty(); }, 10000));
+    player.stop();
 }
 
 void TestSystemTalk::commonDataFillsTheTablesAndTheTree()

@@ -13,6 +13,7 @@
 #include "shell/WindowRegistry.h"
 #include "ui_TFServerStatus.h"
 
+#include <QHeaderView>
 #include <QShowEvent>
 #include <QTableView>
 
@@ -45,9 +46,10 @@ TFServerStatus::TFServerStatus(QWidget *parent) : TFToolWindow(parent), ui(std::
     grid->addColumn(QStringLiteral("USER_NAME"), QStringLiteral("USER_NAME"))->setAlignment(Qt::AlignCenter);
     grid->addColumn(QStringLiteral("OPER_NAME"), QStringLiteral("OPER_NAME"));
     grid->addColumn(QStringLiteral("TABLE_LIST"), QStringLiteral("TABLE_LIST"));
-    grid->setColumnWidth(grid->column(0), 130);
+    grid->setColumnWidth(grid->column(0), 150);
     grid->setColumnWidth(grid->column(1), 150);
     grid->setColumnWidth(grid->column(2), 180);
+    grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->onKeyDown = [this, grid](int &key, Qt::KeyboardModifiers modifiers) {
         if (key == Qt::Key_Delete) {
             if (ui->ACloseMyTables->isEnabled())
