@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -535,6 +536,17 @@ void TestSystemTalk::chatReachesTheOtherOnce()
     QCOMPARE(box.style, 64);
     QVERIFY2(box.text.contains(QStringLiteral("менеджер")) && box.text.contains(hello), qPrintable(box.text));
     QCOMPARE(FSystemTalk->announcementsWaiting(), 0);
+
+    // The options page: showing it wrote nothing; a period the user sets is kept and used at once.
+    const QString ini = QStringLiteral("Talk/Shop.ini");
+    QVERIFY(!p.program.readFile(ini).contains(QStringLiteral("UserTimeOnline")));
+    FSystemTalk->findChild<QSpinBox *>(QStringLiteral("EUserTimeOnline"))->setValue(5);
+    FSystemTalk->findChild<QSpinBox *>(QStringLiteral("ETimeUserChat"))->setValue(30);
+    QCOMPARE(FSystemTalk->UserTimeOnline, 5);
+    QVERIFY(p.program.readFile(ini).contains(QStringLiteral("UserTimeOnline=5")));
+    QVERIFY(p.program.readFile(ini).contains(QStringLiteral("TimeUserChat=30")));
+    QVERIFY(QTest::qWaitFor([] { return FSystemTalk->TGetUserChat.isActive(); }, 5000));
+    QVERIFY(FSystemTalk->TGetUserChat.remainingTime() > 2000);
 }
 
 void TestSystemTalk::refusedOrEmptyMessageStaysInTheField()
