@@ -4,6 +4,7 @@
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
+#include "exchange/windows/TFSystemTalk.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
@@ -29,6 +30,9 @@ void CreateStartUpWindows(QObject *dataModuleOwner, int minimumSplashSeconds)
     FServerGo->setShopSettings(&FMain->settings());
     FServerGo->setBusyFlag(FMain);
     FServerGo->setDataModule(DMMain);
+    FSystemTalk = new TFSystemTalk;
+    FSystemTalk->setConnectParams(&FConnectParam->params());
+    FSystemTalk->setRequestLog(&FLogView->engine()->log());
     // While the main window is busy only the gateway's stop controls take input.
     if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
         app->setStopControls([](const QObject *o) { return FServerGo && FServerGo->isStopControl(o); });
@@ -41,6 +45,7 @@ void DeleteStartUpWindows()
     TFErrorReport *report = DMMain ? DMMain->errorReport() : nullptr;
     if (DMMain)
         DMMain->setErrorReport(nullptr);
+    delete FSystemTalk;
     delete FServerGo;
     delete FLogView;
     delete FMain;

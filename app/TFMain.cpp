@@ -3,6 +3,7 @@
 #include "exchange/TableSetCheckOut.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
+#include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbSqlLogger.h"
@@ -472,8 +473,10 @@ void TFMain::CloseFormDataSets(QWidget *window)
 
 TableSetServices TFMain::tableSetServices()
 {
-    // The system talk window refreshes its lists here once it exists.
-    return TableSetServices{FServerGo, &m_settings, {}};
+    return TableSetServices{FServerGo, &m_settings, [] {
+                                if (FSystemTalk && FSystemTalk->isVisible())
+                                    FSystemTalk->AUpdateUserTablesExecute();
+                            }};
 }
 
 bool TFMain::CheckOutTableSet(QWidget *form, const QString &getName, const QString &putName, int &userId, quint8 flags)

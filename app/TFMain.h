@@ -84,7 +84,7 @@ public:
     void closeOnStopSignal();
     void AShopReestrExecute();
 
-    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QAction *action(const QString &name) const override { return m_actions.value(name); }
     QStringList actionNames() const;
 
     // The check-out of a server table set by a tool window (held in Shop.ini under the window's name).

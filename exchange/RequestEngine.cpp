@@ -53,7 +53,7 @@ WebThread *RequestEngine::worker()
     return w;
 }
 
-QString RequestEngine::stamp() const
+QString RequestEngine::stamp()
 {
     return QStringLiteral("[") + QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
            QStringLiteral("]");
@@ -71,6 +71,54 @@ void RequestEngine::finish(const QString &logText)
 {
     m_log.append(stamp() + QStringLiteral(" Answer => ") + logText);
     m_busy = false;
+}
+
+bool RequestEngine::PrepareFields(const ConnectParams &params, const QString &command, const QString &options,
+                                  const QStringList &paramList, RequestFields &f, QString &messageKey, QString &answer,
+                                  QString &logText)
+{
+    // Texts go out in the shop's code page; one it cannot carry stops the request before it is sent.
+    const ConnectionTexts &c = params.connection;
+    const TextCodec codec(params.codePage.toLatin1());
+    if (!codec.isValid()) {
+        messageKey = QStringLiteral("UnknownCodePage");
+        answer = params.codePage;
+        logText = QStringLiteral("UNKNOWN_CODE_PAGE");
+        return false;
+    }
+    QByteArray password;
+    QString bad;
+    bool encoded = codec.encode(c.login, &f.login, &bad) && codec.encode(c.password, &password, &bad) &&
+                   codec.encode(command, &f.command, &bad) && codec.encode(options, &f.options, &bad);
+    for (const QString &line : paramList) {
+        QByteArray bytes;
+        encoded = encoded && codec.encode(line, &bytes, &bad);
+        f.paramLines << bytes;
+    }
+    if (!encoded) {
+        messageKey = QStringLiteral("CodePageChar");
+        answer = bad;
+        logText = QStringLiteral("CODE_PAGE_CHAR");
+        return false;
+    }
+    f.passDigest = Md5Hex(password).toLatin1();
+    const TransferOptions limits = params.readTransferLimits();
+    f.maxGetInstr = limits.maxGetInstr;
+    f.maxPostInstr = limits.maxPostInstr;
+    f.maxFileSize = limits.maxFileSize;
+    f.filesFolder = params.settings()->shopFolder() + QStringLiteral("files");
+    f.tempZipName = QFile::encodeName(ProgramPaths::programFolder() + QStringLiteral("TempZipFile.zip"));
+    return true;
+}
+
+void RequestEngine::AimWorker(WebThread &w, const ConnectParams &params, const QString &scriptPath)
+{
+    const ConnectionTexts &c = params.connection;
+    w.ProxyUser = c.proxyLogin;
+    w.ProxyPass = c.proxyPassword;
+    w.ProxyHost = c.proxy;
+    w.ProxyPort = params.proxyPortNumber();
+    w.Url = c.url + scriptPath;
 }
 
 void RequestEngine::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
@@ -105,49 +153,20 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         details += QStringLiteral(" + XML data zipped to file");
     m_log.append(stamp() + QStringLiteral(" Request =>") + details);
 
-    // Texts go out in the shop's code page; one it cannot carry stops the request before it is sent.
-    const ConnectionTexts &c = m_params->connection;
-    const TextCodec codec(m_params->codePage.toLatin1());
-    if (!codec.isValid()) {
-        messageKey = QStringLiteral("UnknownCodePage");
-        answer = m_params->codePage;
-        finish(QStringLiteral("UNKNOWN_CODE_PAGE"));
-        return;
-    }
     RequestFields f;
-    QByteArray password;
-    QString bad;
-    bool encoded = codec.encode(c.login, &f.login, &bad) && codec.encode(c.password, &password, &bad) &&
-                   codec.encode(command, &f.command, &bad) && codec.encode(options, &f.options, &bad);
-    for (const QString &line : paramList) {
-        QByteArray bytes;
-        encoded = encoded && codec.encode(line, &bytes, &bad);
-        f.paramLines << bytes;
-    }
-    if (!encoded) {
-        messageKey = QStringLiteral("CodePageChar");
-        answer = bad;
-        finish(QStringLiteral("CODE_PAGE_CHAR"));
+    QString logText;
+    if (!PrepareFields(*m_params, command, options, paramList, f, messageKey, answer, logText)) {
+        finish(logText);
         return;
     }
-    f.passDigest = Md5Hex(password).toLatin1();
-    const TransferOptions limits = m_params->readTransferLimits();
-    f.maxGetInstr = limits.maxGetInstr;
-    f.maxPostInstr = limits.maxPostInstr;
-    f.maxFileSize = limits.maxFileSize;
-    const qint64 answerLimit = limits.answerLimitBytes();
+    const TextCodec codec(m_params->codePage.toLatin1());
+    const qint64 answerLimit = m_params->readTransferLimits().answerLimitBytes();
     f.dataFile = dataFile;
     f.xmlText = xmlText;
     f.fileList = fileList;
-    f.filesFolder = m_params->settings()->shopFolder() + QStringLiteral("files");
-    f.tempZipName = QFile::encodeName(ProgramPaths::programFolder() + QStringLiteral("TempZipFile.zip"));
 
     WebThread *w = worker();
-    w->ProxyUser = c.proxyLogin;
-    w->ProxyPass = c.proxyPassword;
-    w->ProxyHost = c.proxy;
-    w->ProxyPort = m_params->proxyPortNumber();
-    w->Url = c.url + scriptPath;
+    AimWorker(*w, *m_params, scriptPath);
     w->Fields = f;
     w->SocketTimeoutMs = m_socketTimeoutMs;
     w->MaxAnswerBytes = answerLimit;
@@ -173,7 +192,6 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
     const QByteArray raw = w->AnswerBody;
     const AnswerClass a = AnswerClassifier::classify(raw);
     messageKey = a.messageKey;
-    QString logText;
     UnpackLimit unpackLimit{answerLimit};
     switch (a.kind) {
     case AnswerClass::Plain:

@@ -17,6 +17,7 @@ class ConnectParams;
 class QEventLoop;
 class TextCodec;
 class WebThread;
+struct RequestFields;
 
 // Sends the gateway's commands, one at a time, on worker threads held in numbered slots. The user
 // interface thread waits in an event loop, so windows stay alive; a hard stop retires the slot's worker
@@ -43,6 +44,19 @@ public:
     // The raw bytes behind the last answer output, for callers that decode a part of it themselves.
     QByteArray lastAnswerBytes() const { return m_lastAnswerBytes; }
 
+    // The texts of a request in the shop's code page, the password digest and the limits of Shop.ini. False
+    // with the message key, its text and the log's answer when the code page is unknown or cannot carry a
+    // text. Every sender of requests builds its fields here.
+    static bool PrepareFields(const ConnectParams &params, const QString &command, const QString &options,
+                              const QStringList &paramList, RequestFields &fields, QString &messageKey, QString &answer,
+                              QString &logText);
+    // "[" + the time of day in the long format + "]", as every line of the request log begins.
+    static QString stamp();
+    // The beginning of a long answer and its size, for the log and for messages.
+    static QString preview(const TextCodec &codec, const QByteArray &bytes);
+    // The proxy and the address of the script, from the connection settings.
+    static void AimWorker(WebThread &worker, const ConnectParams &params, const QString &scriptPath);
+
     // Hard stop of the request in flight: SendRequest returns "Terminated".
     void KillRequest();
 
@@ -62,9 +76,6 @@ public:
 private:
     WebThread *worker();
     bool ServerWaitLoop();
-    QString stamp() const;
-    // The beginning of a long answer and its size, for the log and for messages.
-    static QString preview(const TextCodec &codec, const QByteArray &bytes);
     void finish(const QString &logText);
 
     ConnectParams *m_params = nullptr;

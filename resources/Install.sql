@@ -352,6 +352,43 @@ CREATE VIEW V_DEMO_WORK_UPDATE (ID, NAME, PRICE) AS
 CREATE VIEW V_DEMO_WORK_DELETE (ID) AS
   SELECT BASE_ID FROM DEMO_WORK WHERE BASE_ID IS NOT NULL AND WILL_DELETE = 1;
 
+/* The system talk window's copy of the server's staff: one row per user with the group it belongs to (a row
+   with ID 0 or less stands for a group without users), the tables each user holds locked (one row per
+   table), and the kinds of event notice the server offers. The server sends them whole on every poll. */
+CREATE TABLE SYS_USER (
+  ID INTEGER,
+  GROUP_ID INTEGER,
+  GROUP_NAME VARCHAR(255),
+  GROUP_POS INTEGER,
+  LOGIN VARCHAR(100),
+  NAME VARCHAR(255),
+  LAST_TIME DATE
+);
+
+CREATE TABLE SYS_TABLE (
+  USER_ID INTEGER,
+  OPER_NAME VARCHAR(255),
+  OPER_COMM VARCHAR(100),
+  FROM_TIME DATE
+);
+CREATE INDEX SYS_TABLE_USER_ID ON SYS_TABLE (USER_ID);
+
+CREATE TABLE SYS_KEY_NOTICE (
+  ID INTEGER,
+  KEY_NAME VARCHAR(100),
+  VALUE_TXT VARCHAR(255),
+  POS INTEGER
+);
+
+/* The lock status window's list: one row per table locked on the server, with its holder and operation. */
+CREATE TABLE STATUS_TABLE (
+  USER_NAME VARCHAR(255),
+  OPER_NAME VARCHAR(255),
+  OPER_COMM VARCHAR(100),
+  FROM_TIME DATE,
+  TABLE_NAME VARCHAR(100)
+);
+
 -- Content editing
 
 -- Catalogue

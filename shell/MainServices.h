@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QAction;
 class QObject;
 class QWidget;
 class ShopSettings;
@@ -37,6 +38,8 @@ public:
     // The product name and the full version ("Korvan Shop v6.0.0.4").
     virtual QString mainCaption() const = 0;
     virtual ShopSettings &settings() = 0;
+    // An action of the strip by its name ("ATopic"), or none; one whose window is not built is disabled.
+    virtual QAction *action(const QString &name) const = 0;
 
     virtual void AWinSwitchExecute(QObject *sender) = 0;
     virtual void PlaceChildWindow(QWidget *window) = 0;

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "app/TFMain.h"
+#include "exchange/windows/TFSystemTalk.h"
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
@@ -150,7 +151,7 @@ void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
     QVERIFY(m->action(QStringLiteral("AAbout"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("AConnectParam"))->isEnabled());
     QVERIFY(!m->action(QStringLiteral("APriceManager"))->isEnabled());
-    QVERIFY(!m->action(QStringLiteral("ASystemTalk"))->isEnabled());
+    QVERIFY(m->action(QStringLiteral("ASystemTalk"))->isEnabled());
     // Windows register their own actions: the strip opens what it never included.
     for (const QString &name : WindowRegistry::actions())
         QVERIFY2(m->action(name) && m->action(name)->isEnabled(), qPrintable(name));
@@ -170,6 +171,9 @@ void TestMainWindow::toolWindowTabProtocol()
     ProgramFixture f;
     QVERIFY(startShop(f));
     TFMain *m = f.main();
+    // The start-up opened the system talk window, the one tab so far.
+    QCOMPARE(m->TCWindows->count(), 1);
+    QVERIFY(FSystemTalk->close());
     ProbeWindow a(QStringLiteral("First")), b(QStringLiteral("Second"));
     a.show();
     b.show();

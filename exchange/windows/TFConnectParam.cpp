@@ -1,5 +1,6 @@
 #include "exchange/windows/TFConnectParam.h"
 
+#include "exchange/windows/TFSystemTalk.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
@@ -119,6 +120,8 @@ void TFConnectParam::BSaveClick()
     }
     m_atShow = m_params.connection;
     accept();
+    if (FSystemTalk && FSystemTalk->isVisible())
+        FSystemTalk->AUpdateUserTablesExecute();
 }
 
 void TFConnectParam::BCloseClick()

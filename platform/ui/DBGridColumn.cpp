@@ -94,6 +94,8 @@ void DBGridColumn::setFilterText(const QString &text)
 
 QString DBGridColumn::displayText(const QVariant &value) const
 {
+    if (onGetText)
+        return onGetText(value);
     if (!m_keyList.isEmpty() && !value.isNull()) {
         const int at = m_keyList.indexOf(value.toString());
         if (at >= 0)

@@ -78,6 +78,8 @@ public:
 
     // What a cell of this column shows for a value.
     QString displayText(const QVariant &value) const;
+    // Gives the text of every cell of the column in place of the format (a text that depends on the time).
+    std::function<QString(const QVariant &value)> onGetText;
 
 signals:
     void changed();

@@ -13,6 +13,9 @@ PAGES = {
     'structure': '#d84315',
     'project': '#6a1b9a',
     'system': '#37474f',
+    'offline': '#9e9e9e',
+    'online': '#2e7d32',
+    'own': '#1565c0',
 }
 
 S = 'fill="none" stroke="#fff" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"'
@@ -72,6 +75,15 @@ ICONS = {
     'ALogView': ('system', f'<path d="M8 4h16v24H8z" {S}/><path d="M12 10h8M12 15h8M12 20h5" {S}/>'),
     'AAbout': ('system', f'<circle cx="16" cy="16" r="10" {S}/><path d="M12.5 13a3.5 3.5 0 1 1 5 3.2c-1 .5-1.5 1.2-1.5 2.3" {S}/>'
                          f'<circle cx="16" cy="22.5" r="1.6" {F}/>'),
+    # the system talk window's user tree: a group, a user offline, online, the user himself, all users
+    'SysUser0': ('system', f'<circle cx="11" cy="12" r="4" {S}/><circle cx="21" cy="12" r="4" {S}/>'
+                           f'<path d="M4 25c0-4 3-7 7-7s7 3 7 7M14 25c0-4 3-7 7-7s7 3 7 7" {S}/>'),
+    'SysUser1': ('offline', f'<circle cx="16" cy="11" r="5" {S}/><path d="M6 27c0-6 4-9 10-9s10 3 10 9" {S}/>'),
+    'SysUser2': ('online', f'<circle cx="16" cy="11" r="5" {S}/><path d="M6 27c0-6 4-9 10-9s10 3 10 9" {S}/>'),
+    'SysUser3': ('own', f'<circle cx="16" cy="11" r="5" {F}/><path d="M6 27c0-6 4-9 10-9s10 3 10 9z" {F}/>'),
+    'SysUser4': ('online', f'<circle cx="9" cy="12" r="3.5" {S}/><circle cx="16" cy="9" r="3.5" {S}/>'
+                           f'<circle cx="23" cy="12" r="3.5" {S}/><path d="M3 25c0-4 2.5-6 6-6M29 25c0-4-2.5-6-6-6'
+                           f'M9 27c0-5 3-8 7-8s7 3 7 8" {S}/>'),
     # windows without an action of their own
     'EditorHTML': ('project', f'<path d="M6 5h20v22H6z" {S}/><path d="M12 12l-3 4 3 4M20 12l3 4-3 4M17.5 10l-3 12" {S}/>'),
     'Program': ('business', f'<path d="M5 13l11-8 11 8M8 11v15h16V11" {S}/><path d="M12 19h8M16 15v8" {S}/>'),

@@ -49,6 +49,7 @@ public:
     QString shopFolder() const override { return m_shop; }
     QString mainCaption() const override { return QStringLiteral("Korvan Shop (editor tool)"); }
     ShopSettings &settings() override { return m_settings; }
+    QAction *action(const QString &) const override { return nullptr; }
     void setBusy(bool) override {}
     bool isBusy() const override { return false; }
     void AWinSwitchExecute(QObject *) override {}

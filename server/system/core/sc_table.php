@@ -305,6 +305,7 @@ function table_put_tables(ShopRequest $r): never
                     throw new ShopAnswer('PHP_ERROR', 'Unknown command ' . $name);
             }
         }
+        str_starts_with($op, 'PUT_') && systalk_event('kTableSetSent', (int)$r->user['id'], $op);
         $db->commit();
     } catch (Throwable $e) {
         $db->rollBack();

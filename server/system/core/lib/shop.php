@@ -20,6 +20,8 @@ function shop_authenticate(ShopRequest $r): void
     $q = $db->prepare('SELECT * FROM users WHERE login = ?');
     $q->execute([$r->login]);
     $user = $q->fetch();
+    // An open cursor keeps a read snapshot, and a write on top of it fails at once when another request wrote.
+    $q->closeCursor();
     if ($user === false || !hash_equals(strtolower($user['pass_code']), $r->pass)) {
         throw new ShopAnswer('WRONG_PASSWORD');
     }

@@ -2,6 +2,7 @@
 // Table sets, rights, locks and generators as sc_table.php uses them. Every table and column name that
 // reaches SQL here comes from the shop's own data (table_sets) or is checked against the real schema
 // first; names sent by the client never reach SQL unchecked.
+require_once __DIR__ . '/systalk.php';
 
 // The tables of an operation name, in answer order; empty when the name defines no set.
 function set_tables(string $name): array
@@ -79,6 +80,7 @@ function lock_take(ShopRequest $r, string $name): ?array
         }
         $db->prepare('INSERT OR REPLACE INTO table_locks (name, user_id, locked_at) VALUES (?, ?, ?)')
             ->execute([$name, $r->user['id'], time()]);
+        $lock === null && systalk_event('kLockTake', (int)$r->user['id'], $name);
         $db->commit();
         return null;
     } catch (Throwable $e) {
@@ -89,7 +91,8 @@ function lock_take(ShopRequest $r, string $name): ?array
 
 function lock_release(ShopRequest $r, string $name): void
 {
-    shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?')->execute([$name, $r->user['id']]);
+    $q = shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?');
+    $q->execute([$name, $r->user['id']]) && $q->rowCount() > 0 && systalk_event('kLockRelease', (int)$r->user['id'], $name);
 }
 
 // A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.

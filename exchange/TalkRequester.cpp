@@ -1,0 +1,169 @@
+#include "TalkRequester.h"
+
+#include "AnswerClassifier.h"
+#include "ConnectParams.h"
+#include "RequestEngine.h"
+#include "RequestEnvelope.h"
+#include "RequestLog.h"
+#include "WebThread.h"
+#include "platform/os/TextCodec.h"
+#include "platform/zip/ZipArchive.h"
+
+namespace {
+// The worker kind of the system talk's requests.
+constexpr quint8 kTalkWorker = 1;
+} // namespace
+
+TalkRequester::TalkRequester(QObject *parent) : QObject(parent)
+{
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &TalkRequester::abandon);
+}
+
+TalkRequester::~TalkRequester()
+{
+    m_done = nullptr;
+    for (WebThread *w : std::as_const(m_slots))
+        if (w)
+            w->stop();
+    for (const QPointer<WebThread> &w : std::as_const(m_retired))
+        if (w)
+            w->stop();
+    qDeleteAll(m_slots);
+    for (const QPointer<WebThread> &w : std::as_const(m_retired))
+        delete w.data();
+}
+
+WebThread *TalkRequester::worker()
+{
+    while (m_slots.size() < m_slotIndex)
+        m_slots.append(nullptr);
+    WebThread *&w = m_slots[m_slotIndex - 1];
+    if (!w) {
+        WebThread *created = new WebThread(kTalkWorker);
+        connect(created, &WebThread::requestDone, this, [this, created] { workerDone(created); });
+        created->start();
+        w = created;
+    }
+    return w;
+}
+
+bool TalkRequester::start(const QString &scriptPath, const QString &command, const QString &options, Done done)
+{
+    if (m_inFlight || !m_params)
+        return false;
+    QString details;
+    if (!command.isEmpty())
+        details += QStringLiteral(" Command: [") + command + QStringLiteral("]");
+    if (!options.isEmpty())
+        details += QStringLiteral(" + Options: [") + options + QStringLiteral("]");
+    if (m_log)
+        m_log->append(RequestEngine::stamp() + QStringLiteral(" Request =>") + details);
+
+    m_inFlight = true;
+    const quint64 serial = ++m_serial;
+    m_done = std::move(done);
+    m_codePage = m_params->codePage.toLatin1();
+    RequestFields fields;
+    QString messageKey;
+    QString answer;
+    QString logText;
+    if (!RequestEngine::PrepareFields(*m_params, command, options, {}, fields, messageKey, answer, logText)) {
+        // Nothing went out; the caller hears of it from the event loop, as of any other failure.
+        QTimer::singleShot(0, this, [this, logText, serial] {
+            if (m_inFlight && serial == m_serial)
+                finish({QString(), logText});
+        });
+        return true;
+    }
+    WebThread *w = worker();
+    RequestEngine::AimWorker(*w, *m_params, scriptPath);
+    w->Fields = fields;
+    // The gateway's bound on answers holds for the talk's too.
+    m_answerLimit = m_params->readTransferLimits().answerLimitBytes();
+    w->MaxAnswerBytes = m_answerLimit;
+    w->startRequest();
+    m_limit.start((m_limitSeconds + 1) * 1000);
+    return true;
+}
+
+void TalkRequester::workerDone(WebThread *worker)
+{
+    if (!m_inFlight || m_slots.value(m_slotIndex - 1) != worker)
+        return;
+    if (worker->AnswerTooLarge) {
+        finish({QString(), QStringLiteral("ANSWER_TOO_LARGE")});
+        return;
+    }
+    finish(classify(worker->AnswerBody, m_codePage, m_answerLimit));
+}
+
+void TalkRequester::retire()
+{
+    m_limit.stop();
+    WebThread *w = m_slots.value(m_slotIndex - 1);
+    if (w) {
+        connect(w, &QThread::finished, w, &QObject::deleteLater);
+        w->stop();
+        m_slots[m_slotIndex - 1] = nullptr;
+        m_retired << QPointer<WebThread>(w);
+    }
+    // The pool is a ring: a slot comes round again with a fresh worker, the abandoned one is never reused.
+    m_slotIndex = m_slotIndex % SlotCount + 1;
+}
+
+void TalkRequester::abandon()
+{
+    if (!m_inFlight)
+        return;
+    retire();
+    finish({QString(), QStringLiteral("TERMINATED")});
+}
+
+void TalkRequester::cancel()
+{
+    if (!m_inFlight)
+        return;
+    m_done = nullptr;
+    retire();
+    m_inFlight = false;
+    if (m_log)
+        m_log->append(RequestEngine::stamp() + QStringLiteral(" Answer => TERMINATED"));
+}
+
+void TalkRequester::finish(const Outcome &outcome)
+{
+    m_limit.stop();
+    m_inFlight = false;
+    if (m_log)
+        m_log->append(RequestEngine::stamp() + QStringLiteral(" Answer => ") + outcome.logText);
+    // The callback may start the next request.
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(outcome.returnValue);
+}
+
+TalkRequester::Outcome TalkRequester::classify(const QByteArray &answer, const QByteArray &codePage,
+                                               qint64 unpackLimit)
+{
+    const TextCodec codec(codePage);
+    const AnswerClass a = AnswerClassifier::classify(answer);
+    if (!a.messageKey.isEmpty())
+        return {QString(), RequestEngine::preview(codec, answer)};
+    switch (a.kind) {
+    case AnswerClass::Plain:
+        return {codec.decode(a.payload), RequestEngine::preview(codec, answer)};
+    case AnswerClass::ZipResult: {
+        QByteArray xml;
+        UnpackLimit limit{unpackLimit > 0 ? unpackLimit : TransferOptions().answerLimitBytes()};
+        if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml, nullptr,
+                                  &limit))
+            return {codec.decode(xml), QStringLiteral("ZIP_RESULT")};
+        return {QString(), QStringLiteral("WRONG_ZIP_RESULT")};
+    }
+    case AnswerClass::ZipFile:
+        break;
+    }
+    return {QString(), QStringLiteral("ZIP_FILE")};
+}
