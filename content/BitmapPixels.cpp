@@ -1,5 +1,6 @@
 #include "content/BitmapPixels.h"
 
+#include <QColorSpace>
 #include <QPixelFormat>
 
 #include <algorithm>
@@ -54,6 +55,31 @@ void BitmapPixels::Fill(QImage &image, const TChannelBytes &color)
         auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
         std::fill(row, row + image.width(), value);
     }
+}
+
+bool BitmapPixels::CopyForWriting(const QImage &source, QImage &target, bool withPixels)
+{
+    const bool reuse = !target.isNull() && target.isDetached() && target.size() == source.size() &&
+                       target.format() == source.format() && target.bytesPerLine() == source.bytesPerLine() &&
+                       target.textKeys() == source.textKeys();
+    if (!reuse && withPixels) {
+        target = source;
+        return target.bits() != nullptr; // detaches, copying the pixels
+    }
+    if (!reuse) {
+        target = QImage(source.size(), source.format());
+        if (target.isNull())
+            return false;
+    } else if (withPixels) {
+        std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
+    }
+    target.setDotsPerMeterX(source.dotsPerMeterX());
+    target.setDotsPerMeterY(source.dotsPerMeterY());
+    target.setOffset(source.offset());
+    target.setColorSpace(source.colorSpace());
+    for (const QString &key : source.textKeys())
+        target.setText(key, source.text(key));
+    return true;
 }
 
 void BitmapPixels::CopyRect(const QImage &source, const QRect &from, QImage &target, const QPoint &to)

@@ -13,7 +13,10 @@ class BitmapPixels
 {
 public:
     static bool IsEmpty(const QImage &image) { return image.isNull() || image.width() < 1 || image.height() < 1; }
-    static bool Is32(QImage::Format format) { return format == QImage::Format_ARGB32 || format == QImage::Format_RGB32; }
+    static bool Is32(QImage::Format format)
+    {
+        return format == QImage::Format_ARGB32 || format == QImage::Format_RGB32;
+    }
 
     // Switches a picture to 32 bits per pixel: premultiplied and other formats with alpha become ARGB32,
     // the rest RGB32 (alpha bytes 255). Returns false when the conversion failed (out of memory).
@@ -28,6 +31,11 @@ public:
     static bool SetSize32(QImage &image, const QSize &size, QImage::Format format);
 
     static void Fill(QImage &image, const TChannelBytes &color);
+
+    // Makes target what assigning source would (size, format, pixels, resolution, texts) and gives it pixel
+    // memory of its own, reusing the target's when it fits. When the caller writes every pixel anyway
+    // (withPixels false) the pixels are not copied.
+    static bool CopyForWriting(const QImage &source, QImage &target, bool withPixels);
 
     // Copies the part of rectangle `from` of source that lies in both pictures to target at `to`.
     static void CopyRect(const QImage &source, const QRect &from, QImage &target, const QPoint &to);

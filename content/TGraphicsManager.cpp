@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 const QByteArray TGraphicsManager::ProfileSignature = QByteArrayLiteral("graphicsmanager_version_");
 
@@ -41,82 +42,190 @@ struct ChannelList
     int count = 0;
 };
 
-// A window of the neighbourhood filters with the reciprocals of its pixel counts for the current row, so
-// that a mean is a multiplication: floor((sum + 0.5) / n) is exact in double for sums of bytes.
-struct FilterWindow
+using PixelDoubles = double __attribute__((vector_size(32)));
+
+// The lanes of `on` where `mask` is set, the lanes of `off` elsewhere.
+PixelLanes blend(PixelLanes mask, PixelLanes on, PixelLanes off)
+{
+    return (on & mask) | (off & ~mask);
+}
+
+PixelLanes laneMask(const TChannelMask &mask)
+{
+    return PixelLanes{mask[0] ? -1 : 0, mask[1] ? -1 : 0, mask[2] ? -1 : 0, mask[3] ? -1 : 0};
+}
+
+// The threshold in the selected lanes, 255 (never passed) in the others.
+PixelLanes laneThresholds(const TChannelMask &mask, int threshold)
+{
+    return blend(laneMask(mask), PixelLanes{threshold, threshold, threshold, threshold},
+                 PixelLanes{255, 255, 255, 255});
+}
+
+// Whether a window of this radius holds pixels besides its centre; without them nothing stands out.
+bool hasNeighbours(const QImage &picture, int radius)
+{
+    return radius > 0 && (picture.width() > 1 || picture.height() > 1);
+}
+
+// floor(sum / n) lane by lane for sums of n bytes, as (sum + 0.5) times the reciprocal of n. The product's
+// error stays below the 0.5 / n that separates it from the next whole number: in single precision while n
+// is at most 4096 (error at most 255.5 x 2^-23), in double precision for any window.
+template<class Real> PixelLanes floorMean(PixelLanes sum, Real inverse)
+{
+    using Reals = std::conditional_t<std::is_same_v<Real, float>, PixelFloats, PixelDoubles>;
+    const Reals reals = __builtin_convertvector(sum, Reals);
+    return __builtin_convertvector((reals + Real(0.5)) * inverse, PixelLanes);
+}
+
+// A window of the neighbourhood filters at one pixel: its sums and the reciprocals of its pixel count with
+// and without the centre pixel (0 when the centre is alone).
+template<class Real> struct WindowAt
+{
+    PixelLanes sum;
+    Real all;
+    Real others;
+
+    PixelLanes mean() const { return floorMean(sum, all); }
+
+    // The channels of the pixel that stand out by more than their threshold from the mean of the other
+    // pixels of the window, which must hold some (a threshold of 255 keeps a channel out). Outside
+    // EnsureRange(mean - threshold, 0, 255) to EnsureRange(mean + threshold, 0, 255) is, for a byte, more
+    // than the threshold away from the mean. Below gets -1 in the lanes under the mean.
+    PixelLanes standingOut(PixelLanes centre, PixelLanes thresholds, PixelLanes &below) const
+    {
+        const PixelLanes difference = centre - floorMean(sum - centre, others);
+        below = difference >> 31;
+        return ((difference ^ below) - below) > thresholds;
+    }
+};
+
+// A window's sums with the reciprocals of its pixel counts in the current row, by the number of its
+// columns inside the picture.
+template<class Real> struct FilterWindow
 {
     FilterWindow(const quint8 *bits, qsizetype bytesPerLine, int width, int height, int radius)
-        : sums(bits, bytesPerLine, width, height, radius), all(size_t(std::min(2 * radius + 1, width)) + 1),
-          others(all.size())
+        : sums(bits, bytesPerLine, width, height, radius), radius(radius), columns(size_t(width)),
+          all(size_t(std::min(2 * radius + 1, width)) + 1), others(all.size())
     {
+        for (int x = 0; x < width; ++x)
+            columns[size_t(x)] = sums.columns(x);
     }
-    void prepareRow(int y)
+    void startRow(int y)
     {
         const int n = sums.rows(y);
         if (n == rowCount)
             return;
         rowCount = n;
-        for (size_t columns = 1; columns < all.size(); ++columns) {
-            const int pixels = int(columns) * n;
-            all[columns] = 1.0 / pixels;
-            others[columns] = pixels > 1 ? 1.0 / (pixels - 1) : 0.0;
+        for (size_t across = 1; across < all.size(); ++across) {
+            const int pixels = int(across) * n;
+            all[across] = Real(1.0 / pixels);
+            others[across] = pixels > 1 ? Real(1.0 / (pixels - 1)) : Real(0);
         }
-    }
-    // Mean of the window, and of the window without its centre (-1 when it has no other pixel).
-    int mean(int x, int c) const { return int((sums.sum()[c] + 0.5) * all[size_t(sums.columns(x))]); }
-    int meanOfOthers(int x, int c, int centre) const
-    {
-        const double inverse = others[size_t(sums.columns(x))];
-        return inverse == 0.0 ? -1 : int((sums.sum()[c] - centre + 0.5) * inverse);
     }
 
     WindowSums sums;
-    std::vector<double> all;
-    std::vector<double> others;
+    int radius;
+    std::vector<int> columns;
+    std::vector<Real> all;
+    std::vector<Real> others;
     int rowCount = -1;
 };
 
-// Runs a filter rule over every visited pixel in row order. In place, every change a rule makes is added to
-// the window sums at once, so later windows read the filtered pixels just as a plain window would.
-template<bool InPlace, class Mask, class Rule>
+// A window moved along row y, held in locals so that the pixel stores cannot make the compiler read it
+// back from memory. Each column it passes moves on to the rows of row y + 1.
+template<class Real> struct RowCursor
+{
+    RowCursor(FilterWindow<Real> &window, int y)
+        : entries(window.sums.columnSums()), reach(2 * window.radius + 1), centre(window.radius + 1),
+          columns(window.columns.data()), all(window.all.data()), others(window.others.data()),
+          leaving(window.sums.leaving(y)), entering(window.sums.entering(y)), sum(window.sums.rowStart())
+    {
+    }
+    WindowAt<Real> moveTo(int x)
+    {
+        sum += entries[x + reach] - entries[x];
+        const int across = columns[x];
+        return {sum, all[across], others[across]};
+    }
+    void moveColumn(int column)
+    {
+        entries[column + centre] += LoadLanes(entering + column * 4) - LoadLanes(leaving + column * 4);
+    }
+    void change(int x, PixelLanes delta)
+    {
+        entries[x + centre] += delta;
+        sum += delta;
+    }
+
+    PixelLanes *entries;
+    int reach;
+    int centre;
+    const int *columns;
+    const Real *all;
+    const Real *others;
+    const quint8 *leaving;
+    const quint8 *entering;
+    PixelLanes sum;
+};
+
+// Runs a filter rule over every visited pixel in row order; the rule gets the pixel as read (bytes and
+// lanes) and both windows there and gives the whole new pixel. In place, every change is added to the window sums at
+// once, so later windows read the filtered pixels just as a plain window would.
+template<bool InPlace, bool Masked, bool Two, bool Saturates, class Real, class Mask, class Rule>
 void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLine, int width, int height,
-                const Mask &mask, FilterWindow &a, FilterWindow *b, Rule rule)
+                const Mask &mask, FilterWindow<Real> &a, FilterWindow<Real> &b, Rule rule)
 {
     for (int y = 0; y < height; ++y) {
-        a.prepareRow(y);
-        a.sums.startRow();
-        if (b) {
-            b->prepareRow(y);
-            b->sums.startRow();
-        }
+        const bool more = y + 1 < height;
+        a.startRow(y);
+        RowCursor<Real> ca(a, y);
+        if constexpr (Two)
+            b.startRow(y);
+        RowCursor<Real> cb(b, y);
         quint8 *row = out + y * outLine;
         const quint8 *source = in + y * inLine;
         for (int x = 0; x < width; ++x) {
-            if (mask.passes(x, y)) {
-                quint8 *pixel = row + x * 4;
-                quint8 before[4];
-                if constexpr (InPlace)
-                    std::memcpy(before, pixel, 4);
-                rule(pixel, source + x * 4, x);
-                if constexpr (InPlace) {
-                    for (int c = 0; c < 4; ++c) {
-                        const int delta = int(pixel[c]) - int(before[c]);
-                        if (delta != 0) {
-                            a.sums.change(x, c, delta);
-                            if (b)
-                                b->sums.change(x, c, delta);
-                        }
-                    }
+            const WindowAt<Real> wa = ca.moveTo(x);
+            WindowAt<Real> wb = wa;
+            if constexpr (Two)
+                wb = cb.moveTo(x);
+            if constexpr (InPlace) {
+                // Latency bound by the pixel just written, so moving the passed columns comes for free.
+                if (more && x > a.radius)
+                    ca.moveColumn(x - a.radius - 1);
+                if constexpr (Two) {
+                    if (more && x > b.radius)
+                        cb.moveColumn(x - b.radius - 1);
                 }
             }
-            a.sums.slide(x);
-            if (b)
-                b->sums.slide(x);
+            if constexpr (Masked) {
+                if (!mask.passes(x, y))
+                    continue;
+            }
+            const PixelLanes centre = LoadLanes(source + x * 4);
+            // The rule may give values outside 0 to 255; storing clamps them.
+            const PixelLanes result = rule(source + x * 4, centre, wa, wb);
+            if constexpr (!InPlace) {
+                StoreLanes(row + x * 4, result);
+            } else {
+                PixelLanes stored = result;
+                if constexpr (Saturates)
+                    stored = SaturateLanes(result);
+                StoreLanes(row + x * 4, stored);
+                const PixelLanes delta = stored - centre;
+                ca.change(x, delta);
+                if constexpr (Two)
+                    cb.change(x, delta);
+            }
         }
-        if (y + 1 < height) {
-            a.sums.nextRow(y);
-            if (b)
-                b->sums.nextRow(y);
+        if (more) {
+            for (int column = InPlace ? std::max(0, width - a.radius - 1) : 0; column < width; ++column)
+                ca.moveColumn(column);
+            if constexpr (Two) {
+                for (int column = InPlace ? std::max(0, width - b.radius - 1) : 0; column < width; ++column)
+                    cb.moveColumn(column);
+            }
         }
     }
 }
@@ -152,7 +261,9 @@ quint32 blockPixel(qint64 number)
 
 } // namespace
 
-TGraphicsManager::TGraphicsManager(QObject *Owner) : QObject(Owner) {}
+TGraphicsManager::TGraphicsManager(QObject *Owner) : QObject(Owner)
+{
+}
 
 bool TGraphicsManager::MaskView::passes(int x, int y) const
 {
@@ -283,8 +394,7 @@ bool TGraphicsManager::numberBlocks(const QSize &size, int BlockSize)
     return true;
 }
 
-bool TGraphicsManager::ScanRanges(QImage &Bitmap, int BlockSize, const TScanRangesEvent &OnScanRanges,
-                                  QImage *Mask)
+bool TGraphicsManager::ScanRanges(QImage &Bitmap, int BlockSize, const TScanRangesEvent &OnScanRanges, QImage *Mask)
 {
     if (BitmapPixels::IsEmpty(Bitmap) || BlockSize < 1 || !BitmapPixels::Ensure32(Bitmap))
         return false;
@@ -368,8 +478,8 @@ bool TGraphicsManager::ReplaceByRanges(QImage &Bitmap, const TChannelBytes &Lows
     });
 }
 
-bool TGraphicsManager::PaintByChannel(QImage &Bitmap, QPainter &DC, int X, int Y, int Channel, quint8 Low,
-                                      quint8 High, bool Outside)
+bool TGraphicsManager::PaintByChannel(QImage &Bitmap, QPainter &DC, int X, int Y, int Channel, quint8 Low, quint8 High,
+                                      bool Outside)
 {
     if (!valid(Channel))
         return false;
@@ -519,91 +629,116 @@ bool TGraphicsManager::overlay(const QImage &Source, QImage &Dest, int X, int Y,
     return true;
 }
 
-template<class Rule>
+// Two: the rule reads a second window (radiusB). Saturates: the rule may give values outside 0 to 255.
+template<bool Two, bool Saturates, class Rule>
 bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChannelMask &Channels, int radiusA,
                                      int radiusB, Rule rule)
 {
     if (!AnyChannel(Channels) || BitmapPixels::IsEmpty(Source) || !BitmapPixels::Ensure32(Source))
         return false;
     const bool inPlace = &Source == &Dest;
-    if (!inPlace)
-        Dest = Source;
-    const MaskView mask = maskFor(Dest.size(), nullptr, Masked);
+    const MaskView mask = maskFor(Source.size(), nullptr, Masked);
+    if (!inPlace && !BitmapPixels::CopyForWriting(Source, Dest, mask.bits != nullptr))
+        return false;
     quint8 *out = Dest.bits(); // a copy of its own from here on
     if (!out)
         return false;
     const quint8 *in = inPlace ? out : Source.constBits();
     const qsizetype inLine = Source.bytesPerLine(), outLine = Dest.bytesPerLine();
     const int width = Dest.width(), height = Dest.height();
-    FilterWindow a(in, inLine, width, height, radiusA);
-    std::unique_ptr<FilterWindow> b;
-    if (radiusB >= 0)
-        b = std::make_unique<FilterWindow>(in, inLine, width, height, radiusB);
-    auto apply = [&](quint8 *pixel, const quint8 *centre, int x) { rule(pixel, centre, x, a, b.get()); };
-    if (inPlace)
-        filterRows<true>(in, inLine, out, outLine, width, height, mask, a, b.get(), apply);
+    auto run = [&](auto real) {
+        using Window = FilterWindow<decltype(real)>;
+        Window a(in, inLine, width, height, radiusA);
+        Window b(in, inLine, width, Two ? height : 0, Two ? radiusB : 0);
+        auto rows = [&](auto inPlaceFlag, auto maskedFlag) {
+            filterRows<decltype(inPlaceFlag)::value, decltype(maskedFlag)::value, Two, Saturates>(
+                in, inLine, out, outLine, width, height, mask, a, b, rule);
+        };
+        auto withMask = [&](auto inPlaceFlag) {
+            if (mask.bits)
+                rows(inPlaceFlag, std::true_type());
+            else
+                rows(inPlaceFlag, std::false_type());
+        };
+        if (inPlace)
+            withMask(std::true_type());
+        else
+            withMask(std::false_type());
+    };
+    const int widest = 2 * std::max(radiusA, Two ? radiusB : 0) + 1;
+    if (widest * widest <= 4096)
+        run(float());
     else
-        filterRows<false>(in, inLine, out, outLine, width, height, mask, a, b.get(), apply);
+        run(double());
     return true;
 }
 
 bool TGraphicsManager::Blur(QImage &Source, QImage &Dest, quint8 Radius, const TChannelMask &Channels)
 {
-    const ChannelList list(Channels);
-    return neighbourhood(Source, Dest, Channels, Radius, -1,
-                         [&](quint8 *pixel, const quint8 *, int x, const FilterWindow &a, const FilterWindow *) {
-                             for (int i = 0; i < list.count; ++i)
-                                 pixel[list.index[i]] = quint8(a.mean(x, list.index[i]));
-                         });
+    const PixelLanes selected = laneMask(Channels);
+    return neighbourhood<false, false>(Source, Dest, Channels, Radius, 0,
+                                       [&](const quint8 *, PixelLanes centre, const auto &window, const auto &) {
+                                           return blend(selected, window.mean(), centre);
+                                       });
 }
 
 bool TGraphicsManager::Sharpen(QImage &Source, QImage &Dest, quint8 Radius, quint8 Threshold, double Amount,
                                bool UseFullScale, const TChannelMask &Channels)
 {
+    const NearestRounding nearest;
     // The push of each pixel value, Amount percent of it (or of 255), rounded halves to even.
     int push[256];
-    {
-        const NearestRounding nearest;
-        for (int p = 0; p < 256; ++p) {
-            const double d = (UseFullScale ? 255.0 : double(p)) * Amount / 100.0;
-            push[p] = std::isnan(d) ? 0 : int(std::lrint(std::clamp(d, -1e6, 1e6)));
-        }
+    for (int p = 0; p < 256; ++p) {
+        const double d = (UseFullScale ? 255.0 : double(p)) * Amount / 100.0;
+        push[p] = std::isnan(d) ? 0 : int(std::lrint(std::clamp(d, -1e6, 1e6)));
     }
-    const ChannelList list(Channels);
-    const int t = Threshold;
-    return neighbourhood(
-        Source, Dest, Channels, Radius, -1,
-        [&](quint8 *pixel, const quint8 *centre, int x, const FilterWindow &a, const FilterWindow *) {
-            for (int i = 0; i < list.count; ++i) {
-                const int c = list.index[i];
-                const int mean = a.meanOfOthers(x, c, centre[c]);
-                if (mean < 0)
-                    return;
-                const int p = pixel[c];
-                if (p < std::clamp(mean - t, 0, 255) || p > std::clamp(mean + t, 0, 255))
-                    pixel[c] = clampByte(p > mean ? p + push[p] : p - push[p]);
-            }
-        });
+    // A percentage that single precision takes to the same push for every byte is applied to the lanes at
+    // once; any other is looked up.
+    const float scale = float(Amount / 100.0);
+    bool scaled = !UseFullScale && std::isfinite(scale);
+    for (int p = 0; p < 256 && scaled; ++p)
+        scaled = std::fabs(float(p) * scale) < 1e6f && std::lrint(float(p) * scale) == push[p];
+    if (!hasNeighbours(Source, Radius)) // nothing stands out: Dest becomes a copy of Source
+        return Blur(Source, Dest, 0, Channels);
+    const PixelLanes thresholds = laneThresholds(Channels, Threshold);
+    // A pixel that stands out is pushed away from the mean: down when it lies below it.
+    auto rule = [&](auto pushes) {
+        return [&, pushes](const quint8 *bytes, PixelLanes centre, const auto &window, const auto &) {
+            PixelLanes below;
+            const PixelLanes pushed = window.standingOut(centre, thresholds, below);
+            const PixelLanes by = pushes(bytes, centre);
+            return centre + (((by ^ below) - below) & pushed);
+        };
+    };
+    if (UseFullScale) {
+        const PixelLanes by{push[0], push[0], push[0], push[0]};
+        return neighbourhood<false, true>(Source, Dest, Channels, Radius, 0,
+                                          rule([by](const quint8 *, PixelLanes) { return by; }));
+    }
+    if (scaled) {
+        return neighbourhood<false, true>(Source, Dest, Channels, Radius, 0,
+                                          rule([scale](const quint8 *, PixelLanes centre) {
+                                              return RoundLanes(__builtin_convertvector(centre, PixelFloats) * scale);
+                                          }));
+    }
+    return neighbourhood<false, true>(
+        Source, Dest, Channels, Radius, 0, rule([&push](const quint8 *bytes, PixelLanes) {
+            return PixelLanes{push[bytes[0]], push[bytes[1]], push[bytes[2]], push[bytes[3]]};
+        }));
 }
 
-bool TGraphicsManager::Despeckle(QImage &Source, QImage &Dest, quint8 BlurRadius, quint8 DetectRadius,
-                                 quint8 Threshold, const TChannelMask &Channels)
+bool TGraphicsManager::Despeckle(QImage &Source, QImage &Dest, quint8 BlurRadius, quint8 DetectRadius, quint8 Threshold,
+                                 const TChannelMask &Channels)
 {
-    const ChannelList list(Channels);
-    const int t = Threshold;
-    return neighbourhood(
-        Source, Dest, Channels, DetectRadius, BlurRadius,
-        [&](quint8 *pixel, const quint8 *centre, int x, const FilterWindow &detect, const FilterWindow *blur) {
-            for (int i = 0; i < list.count; ++i) {
-                const int c = list.index[i];
-                const int mean = detect.meanOfOthers(x, c, centre[c]);
-                if (mean < 0)
-                    return;
-                const int p = pixel[c];
-                if (p < std::clamp(mean - t, 0, 255) || p > std::clamp(mean + t, 0, 255))
-                    pixel[c] = quint8(blur->mean(x, c));
-            }
-        });
+    if (!hasNeighbours(Source, DetectRadius)) // nothing stands out: Dest becomes a copy of Source
+        return Blur(Source, Dest, 0, Channels);
+    const PixelLanes thresholds = laneThresholds(Channels, Threshold);
+    return neighbourhood<true, false>(Source, Dest, Channels, DetectRadius, BlurRadius,
+                                      [&](const quint8 *, PixelLanes centre, const auto &detect, const auto &blur) {
+                                          PixelLanes below;
+                                          const PixelLanes flagged = detect.standingOut(centre, thresholds, below);
+                                          return blend(flagged, blur.mean(), centre);
+                                      });
 }
 
 bool TGraphicsManager::FlipVertical(QImage &Source, QImage &Dest, const TChannelBytes *BackColor)
@@ -740,8 +875,7 @@ bool TGraphicsManager::Rotate(QImage &Source, QImage &Dest, const TChannelBytes 
     return rotate(Source, Dest, BackColor, Angle, Masked);
 }
 
-bool TGraphicsManager::rotate(QImage &Source, QImage &Dest, const TChannelBytes *BackColor, double Angle,
-                              bool masked)
+bool TGraphicsManager::rotate(QImage &Source, QImage &Dest, const TChannelBytes *BackColor, double Angle, bool masked)
 {
     if (!std::isfinite(Angle) || BitmapPixels::IsEmpty(Source) || !BitmapPixels::Ensure32(Source))
         return false;
@@ -847,8 +981,8 @@ qint64 TGraphicsManager::SumRange(const TSumArray &Values, int &Counted, qint64 
 
 bool TGraphicsManager::Pixelization(QImage &Bitmap, int BlockSize, const TChannelMask &Channels)
 {
-    if (!AnyChannel(Channels) || BlockSize < 1 || BitmapPixels::IsEmpty(Bitmap) ||
-        !BitmapPixels::Ensure32(Bitmap) || !numberBlocks(Bitmap.size(), BlockSize))
+    if (!AnyChannel(Channels) || BlockSize < 1 || BitmapPixels::IsEmpty(Bitmap) || !BitmapPixels::Ensure32(Bitmap) ||
+        !numberBlocks(Bitmap.size(), BlockSize))
         return false;
     const MaskView mask = maskFor(Bitmap.size(), nullptr, Masked);
     const int width = Bitmap.width(), height = Bitmap.height();
@@ -894,8 +1028,8 @@ bool TGraphicsManager::Pixelization(QImage &Bitmap, int BlockSize, const TChanne
 
 bool TGraphicsManager::RoughBlur(QImage &Bitmap, int BlockSize, quint8 Range, const TChannelMask &Channels)
 {
-    if (!AnyChannel(Channels) || BlockSize < 1 || BitmapPixels::IsEmpty(Bitmap) ||
-        !BitmapPixels::Ensure32(Bitmap) || !numberBlocks(Bitmap.size(), BlockSize))
+    if (!AnyChannel(Channels) || BlockSize < 1 || BitmapPixels::IsEmpty(Bitmap) || !BitmapPixels::Ensure32(Bitmap) ||
+        !numberBlocks(Bitmap.size(), BlockSize))
         return false;
     const MaskView mask = maskFor(Bitmap.size(), nullptr, Masked);
     const int width = Bitmap.width(), height = Bitmap.height();
@@ -1132,9 +1266,8 @@ TGraphicsManager::TransferPlan TGraphicsManager::planTransfer(QImage &Bitmap, qi
     if (!Bitmap.isNull() && BitmapPixels::BytesPerPixel(Bitmap.format()) == 0)
         Bitmap = Bitmap.convertToFormat(QImage::Format_Indexed8);
     TransferPlan plan;
-    plan.rowBytes = BitmapPixels::IsEmpty(Bitmap)
-                        ? 0
-                        : qint64(Bitmap.width()) * BitmapPixels::BytesPerPixel(Bitmap.format());
+    plan.rowBytes =
+        BitmapPixels::IsEmpty(Bitmap) ? 0 : qint64(Bitmap.width()) * BitmapPixels::BytesPerPixel(Bitmap.format());
     plan.total = plan.rowBytes * (BitmapPixels::IsEmpty(Bitmap) ? 0 : Bitmap.height());
     plan.bits = Bytes * 8;
     const qint64 available = plan.total - Offset;
@@ -1214,7 +1347,8 @@ void StretchIntArray(const TIntArray &Source, TIntArray &Dest, int NewLength)
     const qint64 length = qint64(Source.size());
     TIntArray out(size_t(NewLength), 0);
     auto clamp32 = [](qint64 value) {
-        return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+        return qint32(
+            std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
     };
     if (length == NewLength) {
         out = Source;

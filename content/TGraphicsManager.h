@@ -25,17 +25,16 @@ public:
     explicit TGraphicsManager(QObject *Owner = nullptr);
 
     bool Masked = false;
-    QImage WorkBitmap;                       // block map of the last ScanRanges (32 bits: the block number)
-    QImage MaskBitmap;                       // the mask picture
-    TChannelBytes OutsideColor{0, 0, 0, 0};  // mask areas the mask picture does not cover
+    QImage WorkBitmap;                         // block map of the last ScanRanges (32 bits: the block number)
+    QImage MaskBitmap;                         // the mask picture
+    TChannelBytes OutsideColor{0, 0, 0, 0};    // mask areas the mask picture does not cover
     TChannelBytes MaskKey{255, 255, 255, 255}; // mask pixel value that lets a pixel be processed
-    int Tag = 0;                             // number of blocks of the last ScanRanges
+    int Tag = 0;                               // number of blocks of the last ScanRanges
 
     // Walkers. A Mask given here is used (and, when smaller than the picture, rebuilt from MaskBitmap
     // stretched to it); without one, MaskBitmap is used when it covers the picture.
     bool ScanData(QImage &Bitmap, const TScanDataEvent &OnScanData, QImage *Mask = nullptr);
-    bool MultiScan(QImage &ScanBitmap, QImage &LinesBitmap, const TMultiScanEvent &OnMultiScan,
-                   QImage *Mask = nullptr);
+    bool MultiScan(QImage &ScanBitmap, QImage &LinesBitmap, const TMultiScanEvent &OnMultiScan, QImage *Mask = nullptr);
     bool ScanRanges(QImage &Bitmap, int BlockSize, const TScanRangesEvent &OnScanRanges, QImage *Mask = nullptr);
 
     // Hidden data in the lowest bit of picture bytes (the picture's own format; below 8 bits it becomes
@@ -106,8 +105,7 @@ public:
                          const TChannelBytes &Color, const TChannelMask &OutsideFlags, bool Invert, bool UseAlpha);
 
     // Paints the pixels that pass on DC at their place plus (X, Y), in their own red, green and blue.
-    bool PaintByChannel(QImage &Bitmap, QPainter &DC, int X, int Y, int Channel, quint8 Low, quint8 High,
-                        bool Outside);
+    bool PaintByChannel(QImage &Bitmap, QPainter &DC, int X, int Y, int Channel, quint8 Low, quint8 High, bool Outside);
     bool PaintByRed(QImage &B, QPainter &DC, int X, int Y, quint8 Low, quint8 High, bool Outside)
     {
         return PaintByChannel(B, DC, X, Y, ChannelRed, Low, High, Outside);
@@ -176,8 +174,8 @@ public:
     // Amount is a percentage of the pixel's value (of 255 with UseFullScale).
     bool Sharpen(QImage &Source, QImage &Dest, quint8 Radius, quint8 Threshold, double Amount, bool UseFullScale,
                  const TChannelMask &Channels);
-    bool SharpenChannel(QImage &Source, QImage &Dest, quint8 Radius, quint8 Threshold, double Amount,
-                        bool UseFullScale, int Channel)
+    bool SharpenChannel(QImage &Source, QImage &Dest, quint8 Radius, quint8 Threshold, double Amount, bool UseFullScale,
+                        int Channel)
     {
         return valid(Channel) && Sharpen(Source, Dest, Radius, Threshold, Amount, UseFullScale, only(Channel));
     }
@@ -329,7 +327,7 @@ private:
     bool rotate(QImage &Source, QImage &Dest, const TChannelBytes *BackColor, double Angle, bool masked);
     bool turn(QImage &Source, QImage &Dest, const TChannelBytes *BackColor, Turn kind, bool masked);
     bool numberBlocks(const QSize &size, int BlockSize);
-    template<class Rule>
+    template<bool Two, bool Saturates, class Rule>
     bool neighbourhood(QImage &Source, QImage &Dest, const TChannelMask &Channels, int radiusA, int radiusB, Rule rule);
     TransferPlan planTransfer(QImage &Bitmap, qint64 Bytes, bool UseStep, int Step, int Offset);
     void runTransfer(const TransferPlan &plan, QImage &Bitmap, QByteArray &Stream, bool Extract,

@@ -31,8 +31,8 @@ enum class Filter { Blur, Sharpen, Despeckle };
 struct FilterCase
 {
     Filter kind;
-    int radius;       // blur or sharpen radius, despeckle's blur radius
-    int detect;       // despeckle's detect radius
+    int radius; // blur or sharpen radius, despeckle's blur radius
+    int detect; // despeckle's detect radius
     int threshold;
     double amount;
     bool fullScale;
@@ -45,9 +45,7 @@ QImage plainFilter(const QImage &source, const FilterCase &f, bool inPlace, cons
 {
     QImage dest = source.copy();
     const int w = source.width(), h = source.height();
-    auto read = [&](int x, int y, int c) {
-        return int((inPlace ? dest : source).constScanLine(y)[x * 4 + c]);
-    };
+    auto read = [&](int x, int y, int c) { return int((inPlace ? dest : source).constScanLine(y)[x * 4 + c]); };
     auto window = [&](int x, int y, int r, int c, bool centre, int &count) {
         int sum = 0;
         count = 0;
@@ -374,9 +372,8 @@ void TestBitmap::blockNumbersBeyondTheColourRange()
     p.fill(0);
     const qint64 blocks = qint64(4097) * 4096; // more than 2^24
     int last = -1;
-    QVERIFY(g.ScanRanges(p, 1, [&](const TIntensityRec &, int &, int &, int range, const QRect &, bool &) {
-        last = range;
-    }));
+    QVERIFY(g.ScanRanges(p, 1,
+                         [&](const TIntensityRec &, int &, int &, int range, const QRect &, bool &) { last = range; }));
     QCOMPARE(qint64(g.Tag), blocks);
     QCOMPARE(qint64(last), blocks - 1);
     const TChannelBytes mapped = S::Pixel(g.WorkBitmap, 4096, 4095);
@@ -581,33 +578,47 @@ void TestBitmap::filtersMatchPlainWindows()
     QFETCH(bool, masked);
     const QList<QSize> sizes = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {7, 5}, {12, 9}};
     const QList<TChannelMask> channels = {ChannelMask(true, true, true, true), ChannelMask(true, false, false, true)};
+    // Sharpen's pushes: applied in single precision, looked up (50.000001 percent: 1 x 0.50000001 rounds to
+    // 1, 1 x 0.5f to 0) and of 255.
+    struct Push
+    {
+        double amount;
+        bool fullScale;
+    };
+    const QList<Push> pushes = kind == Filter::Sharpen
+                                   ? QList<Push>{{50, false}, {137.5, false}, {50.000001, false}, {20, true}}
+                                   : QList<Push>{{0, false}};
     quint32 seed = 1;
     for (const QSize &size : sizes) {
-        for (int radius : {0, 1, 2, 3, 8}) {
+        // Radii above 31 take the double-precision means.
+        for (int radius : {0, 1, 2, 3, 8, 40}) {
             for (const TChannelMask &mask : channels) {
-                ++seed;
-                FilterCase f{kind, radius, (radius + 1) % 3, int(seed % 40), seed % 2 ? 50.0 : 137.5,
-                             seed % 3 == 0, mask};
-                TGraphicsManager g;
-                QImage maskPicture;
-                if (masked) {
-                    maskPicture = halfMask(size.width(), size.height(), seed + 1000);
-                    g.Masked = true;
-                    g.MaskBitmap = maskPicture;
+                for (const Push &push : pushes) {
+                    ++seed;
+                    const FilterCase f{kind,           radius, (radius + 1) % 3, int(seed % 40), push.amount,
+                                       push.fullScale, mask};
+                    TGraphicsManager g;
+                    QImage maskPicture;
+                    if (masked) {
+                        maskPicture = halfMask(size.width(), size.height(), seed + 1000);
+                        g.Masked = true;
+                        g.MaskBitmap = maskPicture;
+                    }
+                    QImage source = S::Random(size.width(), size.height(), seed);
+                    const QImage expected = plainFilter(source, f, inPlace, masked ? &maskPicture : nullptr);
+                    const QByteArray before = S::Bytes(source);
+                    QImage dest;
+                    QVERIFY(runFilter(g, source, inPlace ? source : dest, f));
+                    const QString where = QStringLiteral("%1 x %2, radius %3, amount %4, seed %5")
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(radius)
+                                              .arg(push.amount, 0, 'g', 9)
+                                              .arg(seed);
+                    QVERIFY2(S::Bytes(inPlace ? source : dest) == S::Bytes(expected), qPrintable(where));
+                    if (!inPlace)
+                        QVERIFY2(S::Bytes(source) == before, qPrintable(where));
                 }
-                QImage source = S::Random(size.width(), size.height(), seed);
-                const QImage expected = plainFilter(source, f, inPlace, masked ? &maskPicture : nullptr);
-                const QByteArray before = S::Bytes(source);
-                QImage dest;
-                QVERIFY(runFilter(g, source, inPlace ? source : dest, f));
-                const QString where = QStringLiteral("%1 x %2, radius %3, seed %4")
-                                          .arg(size.width())
-                                          .arg(size.height())
-                                          .arg(radius)
-                                          .arg(seed);
-                QVERIFY2(S::Bytes(inPlace ? source : dest) == S::Bytes(expected), qPrintable(where));
-                if (!inPlace)
-                    QVERIFY2(S::Bytes(source) == before, qPrintable(where));
             }
         }
     }
