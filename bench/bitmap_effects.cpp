@@ -126,6 +126,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bitmap_effects: an operation failed\n");
         return 1;
     }
+    if (worst == 0)
+        return 0;
     std::printf("worst of Blur and Sharpen: %.2f x a plain copy (limit 10)\n", worst);
     return worst <= 10 ? 0 : 1;
 }

@@ -1008,6 +1008,9 @@ bool TGraphicsManager::Pixelization(QImage &Bitmap, int BlockSize, const TChanne
             }
         }
     };
+    std::array<std::vector<quint8>, 4> values;
+    for (int i = 0; i < list.count; ++i)
+        values[size_t(list.index[i])].resize(size_t(across));
     for (qint64 top = 0; top < height; top += BlockSize) {
         const qint64 bottom = std::min<qint64>(top + BlockSize, height);
         for (int i = 0; i < list.count; ++i)
@@ -1017,10 +1020,16 @@ bool TGraphicsManager::Pixelization(QImage &Bitmap, int BlockSize, const TChanne
             for (int i = 0; i < list.count; ++i)
                 data.Sums[size_t(list.index[i])][block] += p[list.index[i]];
         });
+        // Every pixel of a block gets the same bytes: its sums div BlockSize squared.
+        for (int i = 0; i < list.count; ++i) {
+            const size_t c = size_t(list.index[i]);
+            for (size_t block = 0; block < size_t(across); ++block)
+                values[c][block] = quint8(data.Sums[c][block] / data.BlockSize2);
+        }
         data.Pass = 1;
         rows(top, bottom, [&](quint8 *p, size_t block) {
             for (int i = 0; i < list.count; ++i)
-                p[list.index[i]] = quint8(data.Sums[size_t(list.index[i])][block] / data.BlockSize2);
+                p[list.index[i]] = values[size_t(list.index[i])][block];
         });
     }
     return true;

@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 class QIODevice;
 class QPainter;
 
@@ -276,7 +280,14 @@ protected:
         const double v = Frame.HalfHeight - Y;
         const double su = u * Frame.Cos + v * Frame.Sin;
         const double sv = -u * Frame.Sin + v * Frame.Cos;
-        return QPoint(int(std::lrint(Frame.SourceHalfWidth + su)), int(std::lrint(Frame.SourceHalfHeight - sv)));
+        const double sx = Frame.SourceHalfWidth + su, sy = Frame.SourceHalfHeight - sv;
+#ifdef __SSE2__
+        // Both coordinates at once, rounded in the current mode (std::lrint is a library call here).
+        const __m128i rounded = _mm_cvtpd_epi32(_mm_set_pd(sy, sx));
+        return QPoint(_mm_cvtsi128_si32(rounded), _mm_cvtsi128_si32(_mm_srli_si128(rounded, 4)));
+#else
+        return QPoint(int(std::lrint(sx)), int(std::lrint(sy)));
+#endif
     }
 
     static bool FitProportional(const QSize &SourceSize, QSize &Size);
@@ -306,7 +317,10 @@ private:
     struct TransferPlan;
     enum class Turn { FlipVertical, FlipHorizontal, Half, Left, Right };
 
-    static bool valid(int Channel) { return Channel >= 0 && Channel < 4; }
+    static bool valid(int Channel)
+    {
+        return Channel >= 0 && Channel < 4;
+    }
     static TChannelMask only(int Channel, bool on = true)
     {
         TChannelMask mask{0, 0, 0, 0};
