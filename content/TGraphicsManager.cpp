@@ -284,7 +284,12 @@ TGraphicsManager::MaskView TGraphicsManager::maskFor(const QSize &size, QImage *
     }
     if (!BitmapPixels::Ensure32(*mask) || BitmapPixels::IsEmpty(*mask))
         return {};
-    return {mask->constBits(), mask->bytesPerLine(), BitmapPixels::Pack(MaskKey)};
+    MaskView view;
+    view.picture = *mask;
+    view.bits = view.picture.constBits();
+    view.bytesPerLine = view.picture.bytesPerLine();
+    view.key = BitmapPixels::Pack(MaskKey);
+    return view;
 }
 
 template<class Visit> bool TGraphicsManager::walkPixels(QImage &Bitmap, bool masked, Visit visit)
@@ -649,7 +654,7 @@ bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChanne
     auto run = [&](auto real) {
         using Window = FilterWindow<decltype(real)>;
         Window a(in, inLine, width, height, radiusA);
-        Window b(in, inLine, width, Two ? height : 0, Two ? radiusB : 0);
+        Window b(in, inLine, width, height, Two ? radiusB : 0);
         auto rows = [&](auto inPlaceFlag, auto maskedFlag) {
             filterRows<decltype(inPlaceFlag)::value, decltype(maskedFlag)::value, Two, Saturates>(
                 in, inLine, out, outLine, width, height, mask, a, b, rule);

@@ -307,8 +307,11 @@ protected:
     static bool WriteSignature(QIODevice &Stream, const QByteArray &Signature, qint32 Version);
 
 private:
+    // The mask of one operation. It holds the mask picture, so the pixels it reads stay as they were even
+    // when the operation writes into that picture.
     struct MaskView
     {
+        QImage picture;
         const quint8 *bits = nullptr;
         qsizetype bytesPerLine = 0;
         quint32 key = 0;

@@ -146,6 +146,7 @@ private slots:
     void filtersMatchPlainWindows_data();
     void filtersMatchPlainWindows();
     void filtersRefuseNothingSelected();
+    void operationsMayWriteTheMask();
 };
 
 void TestBitmap::channelMasksAndValues()
@@ -639,6 +640,27 @@ void TestBitmap::filtersRefuseNothingSelected()
     QImage empty;
     QVERIFY(!g.Blur(empty, dest, 1, ChannelMask(true, true, true, true)));
     QCOMPARE(dest.size(), QSize(1, 1));
+}
+
+void TestBitmap::operationsMayWriteTheMask()
+{
+    // The mask is read as it was when the operation began, also when the operation writes into it.
+    TGraphicsManager g;
+    g.Masked = true;
+    const QImage mask = halfMask(9, 7, 21);
+    QImage source = S::Random(9, 7, 22), expected;
+    g.MaskBitmap = mask;
+    QVERIFY(g.Blur(source, expected, 2, ChannelMask(true, true, true, true)));
+    QVERIFY(g.Blur(source, g.MaskBitmap, 2, ChannelMask(true, true, true, true)));
+    QCOMPARE(S::Bytes(g.MaskBitmap), S::Bytes(expected));
+
+    g.MaskBitmap = mask.copy();
+    QVERIFY(g.SetRed(g.MaskBitmap, 0)); // would turn every key pixel off half-way through
+    QList<int> reds;
+    for (int i = 0; i < 63; ++i)
+        reds << (S::Pixel(mask, i % 9, i / 9) == TChannelBytes{255, 255, 255, 255} ? 0
+                                                                                   : S::Pixel(mask, i % 9, i / 9)[2]);
+    QCOMPARE(S::Channel(g.MaskBitmap, ChannelRed), reds);
 }
 
 QTEST_GUILESS_MAIN(TestBitmap)
