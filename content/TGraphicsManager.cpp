@@ -141,12 +141,21 @@ template<class Real> struct RowCursor
           columns(window.columns.data()), all(window.all.data()), others(window.others.data()),
           leaving(window.sums.leaving(y)), entering(window.sums.entering(y)), sum(window.sums.rowStart())
     {
+        const size_t widest = window.all.size() - 1;
+        insideAll = all[widest];
+        insideOthers = others[widest];
     }
     WindowAt<Real> moveTo(int x)
     {
         sum += entries[x + reach] - entries[x];
         const int across = columns[x];
         return {sum, all[across], others[across]};
+    }
+    // Away from the left and right edges, where every window has reach columns.
+    WindowAt<Real> moveInside(int x)
+    {
+        sum += entries[x + reach] - entries[x];
+        return {sum, insideAll, insideOthers};
     }
     void moveColumn(int column)
     {
@@ -167,6 +176,8 @@ template<class Real> struct RowCursor
     const quint8 *leaving;
     const quint8 *entering;
     PixelLanes sum;
+    Real insideAll;
+    Real insideOthers;
 };
 
 // Runs a filter rule over every visited pixel in row order; the rule gets the pixel as read (bytes and
@@ -176,6 +187,9 @@ template<bool InPlace, bool Masked, bool Two, bool Saturates, class Real, class 
 void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLine, int width, int height,
                 const Mask &mask, FilterWindow<Real> &a, FilterWindow<Real> &b, Rule rule)
 {
+    // The columns whose windows lie wholly inside the picture.
+    const int reach = std::max(a.radius, Two ? b.radius : 0);
+    const int insideFrom = reach, insideTo = width - reach;
     for (int y = 0; y < height; ++y) {
         const bool more = y + 1 < height;
         a.startRow(y);
@@ -185,11 +199,11 @@ void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLi
         RowCursor<Real> cb(b, y);
         quint8 *row = out + y * outLine;
         const quint8 *source = in + y * inLine;
-        for (int x = 0; x < width; ++x) {
-            const WindowAt<Real> wa = ca.moveTo(x);
+        auto pixel = [&](int x, auto inside) {
+            const WindowAt<Real> wa = inside ? ca.moveInside(x) : ca.moveTo(x);
             WindowAt<Real> wb = wa;
             if constexpr (Two)
-                wb = cb.moveTo(x);
+                wb = inside ? cb.moveInside(x) : cb.moveTo(x);
             if constexpr (InPlace) {
                 // Latency bound by the pixel just written, so moving the passed columns comes for free.
                 if (more && x > a.radius)
@@ -201,7 +215,7 @@ void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLi
             }
             if constexpr (Masked) {
                 if (!mask.passes(x, y))
-                    continue;
+                    return;
             }
             const PixelLanes centre = LoadLanes(source + x * 4);
             // The rule may give values outside 0 to 255; storing clamps them.
@@ -218,7 +232,14 @@ void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLi
                 if constexpr (Two)
                     cb.change(x, delta);
             }
-        }
+        };
+        int x = 0;
+        for (; x < std::min(insideFrom, width); ++x)
+            pixel(x, std::false_type());
+        for (; x < insideTo; ++x)
+            pixel(x, std::true_type());
+        for (; x < width; ++x)
+            pixel(x, std::false_type());
         if (more) {
             for (int column = InPlace ? std::max(0, width - a.radius - 1) : 0; column < width; ++column)
                 ca.moveColumn(column);
