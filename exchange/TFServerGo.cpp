@@ -1026,9 +1026,10 @@ bool TFServerGo::PutTables(const QString &putName, quint8 flags)
     QList<int> counts;
     for (const Pair &p : std::as_const(pairs))
         counts << p.rows;
-    for (const UploadDocument &doc : PlanUploadDocuments(counts, perDocument())) {
+    const QList<UploadDocument> documents = PlanUploadDocuments(counts, perDocument());
+    for (int d = 0; d < documents.size(); ++d) {
         BeginXml();
-        for (const UploadStep &step : doc) {
+        for (const UploadStep &step : documents.at(d)) {
             const Pair &p = pairs.at(step.table);
             if (step.kind == UploadStep::Clear)
                 AddCommand(QStringLiteral("Clear"), p.server);
@@ -1036,7 +1037,7 @@ bool TFServerGo::PutTables(const QString &putName, quint8 flags)
                 AddTableRows(QStringLiteral("Insert"), p.local, p.server, step.from, step.to);
         }
         EndXml();
-        Options = QStringLiteral("for_command=") + UrlEncode(putName);
+        Options = QStringLiteral("for_command=") + UrlEncode(putName) + UploadPartOptions(d, documents.size());
         if (!RunCommand(QStringLiteral("PUT_TABLES"), flags & ~RepeatOnNoAnswer))
             return false;
     }

@@ -36,8 +36,9 @@ public:
     GatewayFixture();
     ~GatewayFixture();
 
-    // Starts the server (unless it runs) and builds everything else anew; false with the reason.
-    bool start(QString *error);
+    // Starts the server (unless it runs, or another one at serverUrl is to be used) and builds everything
+    // else anew; false with the reason.
+    bool start(QString *error, const QString &serverUrl = QString());
     void login(const QString &login, const QString &password);
     // A window that edits a table set, with PRed, BReadOnly, BAccept and BSent.
     static std::unique_ptr<QWidget> editWindow(const QString &formName);
@@ -47,6 +48,8 @@ public:
     // Every row of a query, one "a|b|c" line per row (NULL as "NULL").
     QStringList rows(const QString &sql);
     QString value(const QString &sql);
+    // The local demo table holds rows 1..rows ("row n", price n / 2); row nullNameAt has no name.
+    bool fillDemo(int rows, int nullNameAt = -1);
     // The commands of the requests in the log, in order.
     QStringList sentCommands() const;
     void clearLog();

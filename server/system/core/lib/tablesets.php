@@ -51,11 +51,9 @@ function lock_lifetime_seconds(): int
 // The live lock of a name with its holder's name; an expired lock is dropped on the way.
 function lock_current(string $name): ?array
 {
-    $db = shop_db();
-    $db->prepare('DELETE FROM table_locks WHERE name = ? AND locked_at < ?')
-        ->execute([$name, time() - lock_lifetime_seconds()]);
-    $q = $db->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
-                       WHERE l.name = ?');
+    locks_expire();
+    $q = shop_db()->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+                             WHERE l.name = ?');
     $q->execute([$name]);
     $lock = $q->fetch();
     return $lock === false ? null : $lock;
@@ -66,30 +64,47 @@ function lock_holder_text(array $lock): string
     return (string)($lock['holder'] ?: $lock['login'] ?: ('#' . $lock['user_id']));
 }
 
+// Drops every lock older than its lifetime.
+function locks_expire(): void
+{
+    shop_db()->prepare('DELETE FROM table_locks WHERE locked_at < ?')->execute([time() - lock_lifetime_seconds()]);
+}
+
+// The live lock another user holds on the name itself or on a set that shares a server table with the
+// name's set: either keeps the name's tables from everyone else.
+function lock_conflict(ShopRequest $r, string $name): ?array
+{
+    locks_expire();
+    $q = shop_db()->prepare(
+        'SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+         WHERE l.user_id <> ? AND (l.name = ? OR l.name IN (SELECT s.name FROM table_sets s WHERE s.server_table IN
+               (SELECT t.server_table FROM table_sets t WHERE t.name = ?)))
+         ORDER BY l.locked_at LIMIT 1');
+    $q->execute([$r->user['id'], $name, $name]);
+    $lock = $q->fetch();
+    return $lock === false ? null : $lock;
+}
+
 // Takes (or renews) the lock for the user. Returns null when it is the user's now, else the other holder.
+// A new holder's lock ends what an earlier one left of an upload in parts.
 function lock_take(ShopRequest $r, string $name): ?array
 {
-    $db = shop_db();
-    $db->beginTransaction();
-    try {
-        $lock = lock_current($name);
-        if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
-            $db->commit();
-            return $lock;
+    return db_write(function (PDO $db) use ($r, $name) {
+        $other = lock_conflict($r, $name);
+        if ($other !== null) {
+            return $other;
         }
         $db->prepare('INSERT OR REPLACE INTO table_locks (name, user_id, locked_at) VALUES (?, ?, ?)')
             ->execute([$name, $r->user['id'], time()]);
-        $db->commit();
+        $db->prepare('DELETE FROM upload_parts WHERE operation = ? AND user_id <> ?')->execute([$name, $r->user['id']]);
         return null;
-    } catch (Throwable $e) {
-        $db->rollBack();
-        throw $e;
-    }
+    });
 }
 
 function lock_release(ShopRequest $r, string $name): void
 {
     shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?')->execute([$name, $r->user['id']]);
+    upload_drop($r, $name);
 }
 
 // A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.
@@ -102,12 +117,13 @@ function lock_require(ShopRequest $r, string $name): void
     shop_db()->prepare('UPDATE table_locks SET locked_at = ? WHERE name = ?')->execute([time(), $name]);
 }
 
-// An operation another user holds locked is refused to everyone else.
+// Tables another user holds are refused to everyone else, with TABLES_BUSY and the holder's name (UTF-8)
+// as the answer to a set's lock has it.
 function lock_not_busy(ShopRequest $r, string $name): void
 {
-    $lock = lock_current($name);
-    if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
-        throw new ShopAnswer('ACCESS_DENIED');
+    $lock = lock_conflict($r, $name);
+    if ($lock !== null) {
+        throw new ShopAnswer('TABLES_BUSY' . lock_holder_text($lock));
     }
 }
 
