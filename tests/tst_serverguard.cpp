@@ -603,6 +603,7 @@ void TestServerGuard::readerAndWriterOnOneServer()
     QCOMPARE(readLine(reader, 20000), QStringLiteral("READY"));
     // The writer sends the set three times while the reader downloads it.
     for (int run = 0; run < 3; ++run) {
+        ModalLayer::pushBoxAnswer(IdOk);
         QVERIFY2(CheckInTableSet(f->services(), f->form.get(), kPut, 0),
                  qPrintable(ModalLayer::shownBoxes().isEmpty() ? QString() : ModalLayer::shownBoxes().first().text));
     }
