@@ -153,7 +153,7 @@ function table_put_tables(ShopRequest $r): never
             upload_keep($r, $op, $part[0], $part[1]);
             answer_query_execute();
         }
-        $run = db_write(function (PDO $db) use ($r, $op, $tables, $commands, $part) {
+        $run = db_write(function () use ($r, $op, $tables, $commands, $part) {
             $run = new CommandRun($r, $op);
             if ($part !== null) {
                 foreach (upload_earlier_parts($r, $op, $part[0], $part[1]) as $xml) {
