@@ -20,6 +20,8 @@ const Rule rules[] = {
     {"SHOP_IS_LOCK", Whole, "ShopIsLock", -1},
     {"IP_BLOCKED", Whole, "IPBlocked", -1},
     {"SECURITY_LIMIT", Whole, "SecurityLimit", -1},
+    // A row upload into a set that another user holds; the holder's name follows in UTF-8.
+    {"TABLES_BUSY", Prefix, "TablesBusyFull", 11},
     {"BACKUP_TIME", Prefix, "BackupTime", 12},
     {"BACKUP_SOON", Prefix, "BackupSoon", 12},
     {"SQL_ERROR", Prefix, "SqlError", 10},

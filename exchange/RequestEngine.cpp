@@ -198,6 +198,9 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         m_lastAnswerBytes = a.payload;
         // A failure's text goes into a message box: its beginning says what went wrong.
         answer = messageKey.isEmpty() ? codec.decode(a.payload) : preview(codec, a.payload);
+        // The holder's name travels in UTF-8 whatever the code page of the rest.
+        if (messageKey == QLatin1String("TablesBusyFull"))
+            answer = QString::fromUtf8(a.payload.left(RequestLog::AnswerPreviewBytes)).trimmed();
         logText = preview(codec, raw);
         break;
     case AnswerClass::ZipFile: {

@@ -312,9 +312,10 @@ bool TableSetTransfer::sendSet(const QString &putName, quint8 flags, bool *partl
     QList<int> counts;
     for (const Pair &p : std::as_const(pairs))
         counts << p.rows;
-    for (const UploadDocument &doc : PlanUploadDocuments(counts, m_go.perDocument())) {
+    const QList<UploadDocument> documents = PlanUploadDocuments(counts, m_go.perDocument());
+    for (int d = 0; d < documents.size(); ++d) {
         m_go.BeginXml();
-        for (const UploadStep &step : doc) {
+        for (const UploadStep &step : documents.at(d)) {
             const Pair &p = pairs.at(step.table);
             if (step.kind == UploadStep::Clear)
                 m_go.AddCommand(QStringLiteral("Clear"), p.server);
@@ -322,7 +323,8 @@ bool TableSetTransfer::sendSet(const QString &putName, quint8 flags, bool *partl
                 m_go.AddTableRows(QStringLiteral("Insert"), p.local, p.server, step.from, step.to);
         }
         m_go.EndXml();
-        m_go.Options = QStringLiteral("for_command=") + UrlEncode(putName);
+        // A server that keeps the documents of one upload applies them together when the last one arrives.
+        m_go.Options = QStringLiteral("for_command=") + UrlEncode(putName) + UploadPartOptions(d, documents.size());
         if (!m_go.RunCommand(QStringLiteral("PUT_TABLES"), flags & ~TFServerGo::RepeatOnNoAnswer))
             return false;
         // From here until the dependent data is through, the server holds only part of the set: also when

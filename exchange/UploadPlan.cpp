@@ -29,3 +29,10 @@ QList<UploadDocument> PlanUploadDocuments(const QList<int> &rowCounts, int perDo
     }
     return documents;
 }
+
+QString UploadPartOptions(int index, int count)
+{
+    if (count < 2)
+        return QString();
+    return QStringLiteral("&upload_part=%1&upload_parts=%2").arg(index + 1).arg(count);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 // One command of a table-set upload document: "Clear" of a table, or "Insert" of its rows from..to-1.
 struct UploadStep
@@ -19,3 +20,7 @@ using UploadDocument = QList<UploadStep>;
 // as 1). Each table is cleared once, just before its first rows; a table larger than the room left goes on
 // in the next document without a second Clear, and an empty table gets its Clear alone.
 QList<UploadDocument> PlanUploadDocuments(const QList<int> &rowCounts, int perDocument);
+
+// The command options that place document index (from 0) of count in its upload, so that the server applies
+// the documents together when the last one arrives; nothing for an upload of one document.
+QString UploadPartOptions(int index, int count);

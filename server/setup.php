@@ -2,7 +2,8 @@
 // Brings the shop database in the data folder up to date: a folder without one gets the demo shop, and a
 // shop made by an earlier server gets the areas added since. Every file in schema/ is one area of the
 // shop, run once, in name order: "*.sql" files as they stand, "*.php" files with $db (PDO) and $codePage
-// (the wire code page) in scope. Table schema_parts records which have run.
+// (the wire code page) in scope. Table schema_parts records which have run. The database is kept in
+// write-ahead-log mode: readers never wait for a writer, and writers wait for each other.
 require __DIR__ . '/system/core/lib/config.php';
 
 function schema_parts(): array
@@ -32,6 +33,7 @@ $codePage = shop_code_page();
 
 if (is_file($file)) {
     $db = open_database($file);
+    $db->exec('PRAGMA journal_mode = WAL');
     $recorded = $db->query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_parts'")
         ->fetchColumn() > 0;
     if ($recorded) {
@@ -68,6 +70,7 @@ if (is_file($file)) {
 $temp = $file . '.new';
 @unlink($temp);
 $db = open_database($temp);
+$db->exec('PRAGMA journal_mode = WAL');
 $db->beginTransaction();
 $db->exec(SCHEMA_RECORD);
 foreach (schema_parts() as $part) {

@@ -231,6 +231,7 @@ void TestRequest::answerClasses_data()
     row("shop locked", "SHOP_IS_LOCK", "ShopIsLock", "SHOP_IS_LOCK");
     row("ip blocked", "IP_BLOCKED", "IPBlocked", "IP_BLOCKED");
     row("security limit", "SECURITY_LIMIT", "SecurityLimit", "SECURITY_LIMIT");
+    row("set held by another", "TABLES_BUSY\xd0\x98\xd1\x80\xd0\xb0", "TablesBusyFull", "\xd0\x98\xd1\x80\xd0\xb0");
     row("backup time", "BACKUP_TIME:02:00-03:00", "BackupTime", "02:00-03:00");
     row("backup soon", "BACKUP_SOON 5", "BackupSoon", "5");
     row("sql error", "SQL_ERROR:no such table", "SqlError", "no such table");

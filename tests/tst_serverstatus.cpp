@@ -76,7 +76,7 @@ void TestServerStatus::listsTheSetsAndReleasesOnlyOwnLocks()
     QVERIFY2(server.start(), qPrintable(server.error()));
     OtherClient admin(server, ShopServer::demoLogin(), ShopServer::demoPassword());
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
-    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), lockOf("UPDATE_DEMO")),
+    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), lockOf("UPDATE_USER_KEY")),
              QString());
     QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), lockOf("PUT_DEMO")),
              QString());
@@ -86,11 +86,11 @@ void TestServerStatus::listsTheSetsAndReleasesOnlyOwnLocks()
     QVERIFY(openStatus(p, 2));
     QCOMPARE(p.program.main()->TCWindows->windowAt(p.program.main()->TCWindows->currentIndex()), FServerStatus);
 
-    // One line per set, its tables joined, ordered by the holder.
+    // One line per set, its tables joined, ordered by the holder. (Sets that share a table cannot both be held.)
     lines()->first();
     QCOMPARE(lines()->asString(QStringLiteral("USER_NAME")), QStringLiteral("Administrator"));
-    QCOMPARE(lines()->asString(QStringLiteral("OPER_COMM")), QStringLiteral("UPDATE_DEMO"));
-    QCOMPARE(lines()->asString(QStringLiteral("TABLE_LIST")), QStringLiteral("demo"));
+    QCOMPARE(lines()->asString(QStringLiteral("OPER_COMM")), QStringLiteral("UPDATE_USER_KEY"));
+    QCOMPARE(lines()->asString(QStringLiteral("TABLE_LIST")), QStringLiteral("user_key_value"));
     lines()->next();
     QCOMPARE(lines()->asString(QStringLiteral("USER_NAME")), QStringLiteral("Менеджер магазина"));
     QCOMPARE(lines()->asString(QStringLiteral("OPER_NAME")), QStringLiteral("Демо-набор"));
@@ -110,7 +110,7 @@ void TestServerStatus::listsTheSetsAndReleasesOnlyOwnLocks()
              (QStringList{QStringLiteral("SureDeleteTables"), QStringLiteral("AccessDenied")}));
     QCOMPARE(ModalLayer::shownBoxes().constFirst().style, 52);
     QCOMPARE(listLoads(), loads);
-    QCOMPARE(serverLocks(server), (QStringList{QStringLiteral("PUT_DEMO|2"), QStringLiteral("UPDATE_DEMO|1")}));
+    QCOMPARE(serverLocks(server), (QStringList{QStringLiteral("PUT_DEMO|2"), QStringLiteral("UPDATE_USER_KEY|1")}));
 
     // No leaves everything as it is.
     ModalLayer::clearShown();
@@ -127,19 +127,19 @@ void TestServerStatus::listsTheSetsAndReleasesOnlyOwnLocks()
     key = Qt::Key_Delete;
     statusGrid()->onKeyDown(key, Qt::NoModifier);
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("SureDeleteMyTables")});
-    QCOMPARE(serverLocks(server), QStringList{QStringLiteral("UPDATE_DEMO|1")});
+    QCOMPARE(serverLocks(server), QStringList{QStringLiteral("UPDATE_USER_KEY|1")});
     QCOMPARE(lines()->recordCount(), 1);
-    QCOMPARE(lines()->asString(QStringLiteral("OPER_COMM")), QStringLiteral("UPDATE_DEMO"));
+    QCOMPARE(lines()->asString(QStringLiteral("OPER_COMM")), QStringLiteral("UPDATE_USER_KEY"));
 
     // The manager's own release of the administrator's set releases nothing.
     ModalLayer::clearShown();
     ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
     statusAction("ACloseMyTables")->trigger();
-    QCOMPARE(serverLocks(server), QStringList{QStringLiteral("UPDATE_DEMO|1")});
+    QCOMPARE(serverLocks(server), QStringList{QStringLiteral("UPDATE_USER_KEY|1")});
 
     // With an empty list both releases are off and Delete does nothing.
     QCOMPARE(admin.send(QStringLiteral("sc_status.php"), QStringLiteral("UNLOCK_ANY_TABLES"), QString(),
-                        {QStringLiteral("COMMAND0=UPDATE_DEMO")}),
+                        {QStringLiteral("COMMAND0=UPDATE_USER_KEY")}),
              QString());
     statusAction("ARefreshTables")->trigger();
     QCOMPARE(lines()->recordCount(), 0);
@@ -161,7 +161,7 @@ void TestServerStatus::releasesAnyLocksWithTheRight()
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
     QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), lockOf("PUT_DEMO")),
              QString());
-    for (const char *set : {"UPDATE_DEMO", "PUT_TOPIC"})
+    for (const char *set : {"UPDATE_USER_KEY", "PUT_TOPIC"})
         QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), lockOf(set)), QString());
     // The server refuses a release of others' locks without the right, whoever sends it.
     QCOMPARE(manager.send(QStringLiteral("sc_status.php"), QStringLiteral("UNLOCK_ANY_TABLES"), QString(),

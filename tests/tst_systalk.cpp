@@ -421,7 +421,7 @@ void TestSystemTalk::lockOfAnotherClientShowsWithOneNotice()
     // A lock the user takes himself is no news to him.
     OtherClient self(server, ShopServer::demoLogin(), ShopServer::demoPassword());
     QCOMPARE(self.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
-                       QStringLiteral("for_command=UPDATE_DEMO")),
+                       QStringLiteral("for_command=UPDATE_USER_KEY")),
              QString());
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
     QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),

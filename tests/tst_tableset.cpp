@@ -148,18 +148,7 @@ QStringList TestTableSet::serverDemoRows()
 
 void TestTableSet::fillDemo(int rows, int nullNameAt)
 {
-    QVERIFY(f->exec(QStringLiteral("DELETE FROM DEMO")));
-    FbQuery q(f->dm->FIBDatabase);
-    q.setTransaction(f->dm->FIBTransactionUpDate);
-    q.setSql(QStringLiteral("INSERT INTO DEMO (ID, NAME, PRICE, MADE, NOTE, POS) VALUES (:ID, :NAME, :PRICE, "
-                            "'2024-05-06 07:08:09', 'n', :ID)"));
-    for (int i = 1; i <= rows; ++i) {
-        q.setParam(QStringLiteral("ID"), i);
-        q.setParam(QStringLiteral("NAME"), i == nullNameAt ? QVariant() : QVariant(QStringLiteral("row %1").arg(i)));
-        q.setParam(QStringLiteral("PRICE"), i * 0.5);
-        QVERIFY(q.exec());
-    }
-    QVERIFY(f->dm->FIBTransactionUpDate->commit());
+    QVERIFY(f->fillDemo(rows, nullNameAt));
 }
 
 FbDataSet *TestTableSet::demoDataSet()

@@ -35,9 +35,9 @@ std::unique_ptr<QWidget> GatewayFixture::editWindow(const QString &formName)
     return w;
 }
 
-bool GatewayFixture::start(QString *error)
+bool GatewayFixture::start(QString *error, const QString &serverUrl)
 {
-    if (!server.isRunning() && !server.start()) {
+    if (serverUrl.isEmpty() && !server.isRunning() && !server.start()) {
         *error = server.error();
         return false;
     }
@@ -48,7 +48,7 @@ bool GatewayFixture::start(QString *error)
     settings.setShopFolder(shop.path());
     LayoutStore::setFileName(settings.formDesignFile());
     params = std::make_unique<ConnectParams>(&settings, shop.filePath(QStringLiteral("secrets")));
-    params->connection.url = server.baseUrl();
+    params->connection.url = serverUrl.isEmpty() ? server.baseUrl() : serverUrl;
     login(ShopServer::demoLogin(), ShopServer::demoPassword());
 
     gateway.reset();
@@ -135,6 +135,24 @@ bool GatewayFixture::nextInsertSucceeds()
     if (!ok && dbErrors.size() > errors)
         dbErrors.removeLast();
     return ok;
+}
+
+bool GatewayFixture::fillDemo(int count, int nullNameAt)
+{
+    if (!exec(QStringLiteral("DELETE FROM DEMO")))
+        return false;
+    FbQuery q(dm->FIBDatabase);
+    q.setTransaction(dm->FIBTransactionUpDate);
+    q.setSql(QStringLiteral("INSERT INTO DEMO (ID, NAME, PRICE, MADE, NOTE, POS) VALUES (:ID, :NAME, :PRICE, "
+                            "'2024-05-06 07:08:09', 'n', :ID)"));
+    for (int i = 1; i <= count; ++i) {
+        q.setParam(QStringLiteral("ID"), i);
+        q.setParam(QStringLiteral("NAME"), i == nullNameAt ? QVariant() : QVariant(QStringLiteral("row %1").arg(i)));
+        q.setParam(QStringLiteral("PRICE"), i * 0.5);
+        if (!q.exec())
+            return false;
+    }
+    return dm->FIBTransactionUpDate->commit();
 }
 
 QStringList GatewayFixture::sentCommands() const

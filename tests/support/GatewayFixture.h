@@ -36,8 +36,9 @@ public:
     GatewayFixture();
     ~GatewayFixture();
 
-    // Starts the server (unless it runs) and builds everything else anew; false with the reason.
-    bool start(QString *error);
+    // Starts the server (unless it runs, or another one at serverUrl is to be used) and builds everything
+    // else anew; false with the reason.
+    bool start(QString *error, const QString &serverUrl = QString());
     void login(const QString &login, const QString &password);
     // A window that edits a table set, with PRed, BReadOnly, BAccept and BSent.
     static std::unique_ptr<QWidget> editWindow(const QString &formName);
@@ -51,6 +52,8 @@ public:
     QStringList localState();
     // A new row with the next id of its generator, committed; false when the id is taken already.
     bool nextInsertSucceeds();
+    // The local demo table holds rows 1..rows ("row n", price n / 2); row nullNameAt has no name.
+    bool fillDemo(int rows, int nullNameAt = -1);
     // The commands of the requests in the log, in order.
     QStringList sentCommands() const;
     void clearLog();

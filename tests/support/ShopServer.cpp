@@ -1,6 +1,7 @@
 #include "ShopServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,34 @@ int freeLoopbackPort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
+}
+
+struct ProcStat
+{
+    QByteArray comm;
+    char state = 0;
+    qint64 parent = 0;
+};
+
+// "pid (comm) state ppid ..."; the name may hold blanks and brackets, so it ends at the last ")".
+ProcStat procStat(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    ProcStat st;
+    if (!f.open(QIODevice::ReadOnly))
+        return st;
+    const QByteArray line = f.readAll();
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return st;
+    st.comm = line.mid(open + 1, close - open - 1);
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() > 1) {
+        st.state = rest.at(0).isEmpty() ? 0 : rest.at(0).at(0);
+        st.parent = rest.at(1).toLongLong();
+    }
+    return st;
 }
 } // namespace
 
@@ -50,15 +79,20 @@ bool ShopServer::start()
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = freeLoopbackPort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : m_environment.keys())
+            env.insert(name, m_environment.value(name));
         env.insert(QStringLiteral("KSHOP_SERVER_DATA"), m_data.path());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("server.log")), QIODevice::Append);
-        // Its own process group, so that PHP's workers can be stopped with it; and stopped too when the
-        // test dies without cleaning up.
-        m_process.setChildProcessModifier([] {
+        // Its own process group, so that it can be stopped with everything it started; and stopped too
+        // when the test dies without cleaning up, also when that happens before the signal was asked for.
+        const pid_t test = ::getpid();
+        m_process.setChildProcessModifier([test] {
             ::setsid();
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != test)
+                ::_exit(1);
         });
         m_process.start(QStringLiteral(KSHOP_SOURCE_DIR "/server/start"), {QString::number(m_port)});
         if (!m_process.waitForStarted(5000)) {
@@ -102,6 +136,56 @@ void ShopServer::stop()
         ::kill(-group, SIGKILL);
         m_process.waitForFinished(2000);
     }
+    // What the script started ends with it; the data folder goes only after that.
+    QDeadlineTimer deadline(5000);
+    while (!processes().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(50);
+}
+
+QStringList ShopServer::query(const QString &sql) const
+{
+    QProcess php;
+    php.start(QStringLiteral("php"),
+              {QStringLiteral("-r"),
+               QStringLiteral("$d = new PDO('sqlite:' . $argv[1]); $d->exec('PRAGMA busy_timeout = 10000');"
+                              "foreach ($d->query($argv[2], PDO::FETCH_NUM) as $row) {"
+                              "echo implode('|', array_map(fn($v) => $v === null ? 'NULL' : $v, $row)), \"\\0\"; }"),
+               m_data.filePath(QStringLiteral("shop.sqlite")), sql});
+    if (!php.waitForFinished(30000) || php.exitCode() != 0)
+        return {QStringLiteral("<query failed>")};
+    QStringList rows = QString::fromUtf8(php.readAllStandardOutput()).split(QChar(0));
+    rows.removeLast();
+    return rows;
+}
+
+QList<qint64> ShopServer::processesOf(const QString &dataFolder)
+{
+    const QByteArray mark = "KSHOP_SERVER_DATA=" + dataFolder.toLocal8Bit();
+    QList<qint64> out;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+        // A process that has ended but was not reaped yet shows no environment.
+        if (f.open(QIODevice::ReadOnly) && f.readAll().split('\0').contains(mark) && procStat(pid).state != 'Z')
+            out << pid;
+    }
+    return out;
+}
+
+QList<qint64> ShopServer::workers() const
+{
+    const QList<qint64> all = processes();
+    QList<qint64> out;
+    for (qint64 pid : all) {
+        const ProcStat st = procStat(pid);
+        if (st.comm == "php" && all.contains(st.parent) && procStat(st.parent).comm == "php")
+            out << pid;
+    }
+    return out;
 }
 
 bool ShopServer::setSwitch(const QString &mode, const QString &value, int count, int delayMs, int skip)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // The stand-in shop server for a test: started on a free loopback port with a fresh data folder (the
@@ -36,10 +38,21 @@ public:
     // Back to plain answers; the test commands stay on.
     bool clearSwitch() { return setSwitch(QStringLiteral("none")); }
 
+    // A variable for server/start's environment (its limits), taken by the next start().
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // The rows of a query on the server's own database, one "a|b|c" line per row (NULL as "NULL").
+    QStringList query(const QString &sql) const;
+    // Every live process that runs with this data folder: the scripts, PHP's server and its workers.
+    QList<qint64> processes() const { return processesOf(dataFolder()); }
+    static QList<qint64> processesOf(const QString &dataFolder);
+    // The PHP workers among them (PHP processes whose parent is PHP's server).
+    QList<qint64> workers() const;
+
 private:
     bool waitUntilAnswering(int timeoutMs);
 
     QTemporaryDir m_data;
+    QProcessEnvironment m_environment;
     QProcess m_process;
     int m_port = 0;
     QString m_error;

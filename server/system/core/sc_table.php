@@ -5,6 +5,7 @@
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/rowguards.php';
+require_once __DIR__ . '/lib/upload.php';
 
 // The files named by the parameters "file1", "file2", ... ("files/..." or paths below the shop's file
 // store), as one ZIP_FILE answer with the same paths. A file that is not there is left out.
@@ -133,189 +134,49 @@ function table_want_put_tables(ShopRequest $r): never
     answer_zip_result(xml_text($doc));
 }
 
-// The values of a ROW for the columns the server table has; unknown attributes are ignored.
-function row_values(DOMElement $row, array $columns): array
-{
-    $values = [];
-    foreach ($row->attributes as $a) {
-        $name = strtolower($a->name);
-        if (in_array($name, $columns, true)) {
-            $values[$name] = $a->value;
-        }
-    }
-    return $values;
-}
-
-function insert_row(string $table, array $values, bool $replace = false): void
-{
-    $names = array_keys($values);
-    $sql = ($replace ? 'INSERT OR REPLACE' : 'INSERT') . ' INTO ' . quoted_name($table) . ' ('
-        . implode(', ', array_map('quoted_name', $names)) . ') VALUES ('
-        . implode(', ', array_fill(0, count($names), '?')) . ')';
-    shop_db()->prepare($sql)->execute(array_values($values));
-}
-
-function update_row(string $table, string $id, array $values): void
-{
-    if (count($values) === 0) {
-        return;
-    }
-    $sets = implode(', ', array_map(fn($n) => quoted_name($n) . ' = ?', array_keys($values)));
-    $q = shop_db()->prepare('UPDATE ' . quoted_name($table) . ' SET ' . $sets . ' WHERE id = ?');
-    $q->execute([...array_values($values), $id]);
-}
-
-function row_id(DOMElement $row): string
-{
-    $id = $row->getAttribute('id');
-    if (!preg_match('/^-?\d+$/', $id)) {
-        throw new ShopAnswer('PHP_ERROR', 'A row without a valid id');
-    }
-    return $id;
-}
-
 // Runs the commands of the XML body in one transaction: a refused command leaves the tables as they were.
-// The answer is QUERY_EXECUTE, or, when rows were inserted with new ids, their server ids (base_id) with
-// the client's ids (id).
+// A document of a set's upload in several parts is kept until the last one arrives, which applies them
+// all in one transaction. The answer is QUERY_EXECUTE, or, when rows were inserted with new ids, their
+// server ids (base_id) with the client's ids (id).
 function table_put_tables(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
     $tables = require_set($r, $op, true);
-    if (str_starts_with($op, 'PUT_')) {
+    if (is_set_upload($op)) {
         lock_require($r, $op);
-    } else {
-        lock_not_busy($r, $op);
     }
-    $allowed = array_map(fn($e) => $e['server_table'], $tables);
-    $guards = row_guards($op);
-    $body = $r->xmlDocument();
-    $db = shop_db();
-    $answer = new DOMDocument('1.0', 'UTF-8');
-    $answerRoot = $answer->appendChild($answer->createElement('ANSWER'));
-    $generated = false;
-    $unlock = false;
-    $db->beginTransaction();
+    lock_not_busy($r, $op);
+    $commands = body_commands($r->xmlDocument(), $op, $tables);
+    $part = upload_part($r, $op);
     try {
-        foreach ($body->documentElement->childNodes as $command) {
-            if (!($command instanceof DOMElement) || $command->tagName !== 'COMMAND') {
-                continue;
-            }
-            $name = $command->getAttribute('Name');
-            $table = $command->getAttribute('TableName');
-            if (!in_array($table, $allowed, true)) {
-                throw new ShopAnswer('ACCESS_DENIED');
-            }
-            $columns = table_columns($table);
-            $rows = [];
-            foreach ($command->childNodes as $row) {
-                if ($row instanceof DOMElement) {
-                    $rows[] = $row;
-                }
-            }
-            switch ($name) {
-                case 'Insert':
-                    foreach ($rows as $row) {
-                        $values = row_values($row, $columns);
-                        $values['id'] ??= (string)generator_next($table);
-                        insert_row($table, $values);
-                    }
-                    break;
-                case 'Init':
-                    foreach ($rows as $row) {
-                        $values = row_values($row, $columns);
-                        $values['id'] = row_id($row);
-                        insert_row($table, $values, true);
-                    }
-                    break;
-                case 'Import':
-                    foreach ($rows as $row) {
-                        $values = row_values($row, $columns);
-                        $id = row_id($row);
-                        unset($values['id']);
-                        $q = $db->prepare('SELECT COUNT(*) FROM ' . quoted_name($table) . ' WHERE id = ?');
-                        $q->execute([$id]);
-                        if ((int)$q->fetchColumn() > 0) {
-                            update_row($table, $id, $values);
-                        } else {
-                            insert_row($table, ['id' => $id] + $values);
-                        }
-                    }
-                    break;
-                case 'Update':
-                    foreach ($rows as $row) {
-                        $values = row_values($row, $columns);
-                        $id = row_id($row);
-                        row_guard_check($guards, $table, $id, $r);
-                        unset($values['id']);
-                        foreach ($row->attributes as $a) {
-                            $nulled = strtolower($a->name);
-                            if (str_starts_with($nulled, 'nulled') && $a->value === '1'
-                                && in_array(substr($nulled, 6), $columns, true)) {
-                                $values[substr($nulled, 6)] = null;
-                            }
-                        }
-                        update_row($table, $id, $values);
-                    }
-                    break;
-                case 'InsertAutoGen':
-                    $result = $answerRoot->appendChild($answer->createElement('TABLE'));
-                    $result->setAttribute('Name', $table);
-                    $generated = true;
-                    foreach ($rows as $row) {
-                        $values = row_values($row, $columns);
-                        $localId = $row->getAttribute('id');
-                        $values['id'] = (string)generator_next($table);
-                        insert_row($table, $values);
-                        $e = $result->appendChild($answer->createElement('ROW'));
-                        $e->setAttribute('base_id', $values['id']);
-                        $e->setAttribute('id', $localId);
-                    }
-                    break;
-                case 'Delete':
-                    $id = $command->getAttribute('ID');
-                    if (!preg_match('/^-?\d+$/', $id)) {
-                        throw new ShopAnswer('PHP_ERROR', 'Delete without a valid ID');
-                    }
-                    row_guard_check($guards, $table, $id, $r);
-                    $db->prepare('DELETE FROM ' . quoted_name($table) . ' WHERE id = ?')->execute([$id]);
-                    break;
-                case 'Clear':
-                    $db->exec('DELETE FROM ' . quoted_name($table));
-                    break;
-                case 'Generator':
-                    $value = $command->getAttribute('GenValue');
-                    if (!preg_match('/^-?\d+$/', $value)) {
-                        throw new ShopAnswer('PHP_ERROR', 'Generator without a valid GenValue');
-                    }
-                    generator_set($table, (int)$value);
-                    break;
-                case 'ClearDependent':
-                    $q = $db->prepare('SELECT * FROM table_dependents WHERE server_table = ?');
-                    $q->execute([$table]);
-                    foreach ($q->fetchAll() as $d) {
-                        $db->exec('DELETE FROM ' . quoted_name($d['dependent_table']) . ' WHERE '
-                            . quoted_name($d['dependent_column']) . ' NOT IN (SELECT id FROM ' . quoted_name($table)
-                            . ')');
-                    }
-                    break;
-                case 'Unlock':
-                    $unlock = true;
-                    break;
-                default:
-                    throw new ShopAnswer('PHP_ERROR', 'Unknown command ' . $name);
-            }
+        if ($part !== null && $part[0] < $part[1]) {
+            upload_keep($r, $op, $part[0], $part[1]);
+            answer_query_execute();
         }
-        str_starts_with($op, 'PUT_') && systalk_event('kTableSetSent', (int)$r->user['id'], $op);
-        $db->commit();
+        $run = db_write(function () use ($r, $op, $tables, $commands, $part) {
+            $run = new CommandRun($r, $op);
+            if ($part !== null) {
+                foreach (upload_earlier_parts($r, $op, $part[0], $part[1]) as $xml) {
+                    $run->run(body_commands(xml_body_document($xml), $op, $tables));
+                }
+                upload_drop($r, $op);
+            }
+            $run->run($commands);
+            str_starts_with($op, 'PUT_') && systalk_event('kTableSetSent', (int)$r->user['id'], $op);
+            return $run;
+        });
     } catch (Throwable $e) {
-        $db->rollBack();
+        // A broken upload is sent again from its first document.
+        if ($part !== null) {
+            upload_drop($r, $op);
+        }
         throw $e;
     }
-    if ($unlock) {
+    if ($run->unlock) {
         lock_release($r, $op);
     }
-    if ($generated) {
-        answer_zip_result(xml_text($answer));
+    if ($run->generated) {
+        answer_zip_result(xml_text($run->answer));
     }
     answer_query_execute();
 }
@@ -346,9 +207,10 @@ function table_upload_files(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
     require_right($r, $op, true);
-    if (str_starts_with($op, 'PUT_')) {
+    if (is_set_upload($op)) {
         lock_require($r, $op);
     }
+    lock_not_busy($r, $op);
     $root = shop_files_folder();
     $write = [];
     foreach ($r->zipFiles as $name => $bytes) {
@@ -360,10 +222,10 @@ function table_upload_files(ShopRequest $r): never
     }
     foreach ($write as $relative => $bytes) {
         $target = $root . '/' . $relative;
-        if (!is_dir(dirname($target)) && !mkdir(dirname($target), 0777, true)) {
+        if (!is_dir(dirname($target)) && !@mkdir(dirname($target), 0777, true) && !is_dir(dirname($target))) {
             throw new ShopAnswer('PHP_ERROR', 'Cannot create the folder of ' . $relative);
         }
-        if (file_put_contents($target . '.part', $bytes) !== strlen($bytes) || !rename($target . '.part', $target)) {
+        if (@file_put_contents($target . '.part', $bytes) !== strlen($bytes) || !@rename($target . '.part', $target)) {
             throw new ShopAnswer('PHP_ERROR', 'Cannot write ' . $relative);
         }
     }
@@ -377,15 +239,14 @@ function table_test_commands(): array
         // Fills the demo table with "rows" generated rows (and nothing else), for paging and benchmarks.
         'TEST_DEMO_ROWS' => function (ShopRequest $r) {
             $n = max(0, (int)$r->param('rows', '0'));
-            $db = shop_db();
-            $db->beginTransaction();
-            $db->exec('DELETE FROM demo');
-            $q = $db->prepare('INSERT INTO demo (id, name, price, made, note, pos) VALUES (?, ?, ?, ?, ?, ?)');
-            for ($i = 1; $i <= $n; $i++) {
-                $q->execute([$i, 'Товар номер ' . $i, 10 + $i / 100, date('Y-m-d H:i:s', 1700000000 + $i * 61),
-                             $i % 3 === 0 ? null : 'примечание ' . $i, $i]);
-            }
-            $db->commit();
+            db_write(function (PDO $db) use ($n) {
+                $db->exec('DELETE FROM demo');
+                $q = $db->prepare('INSERT INTO demo (id, name, price, made, note, pos) VALUES (?, ?, ?, ?, ?, ?)');
+                for ($i = 1; $i <= $n; $i++) {
+                    $q->execute([$i, 'Товар номер ' . $i, 10 + $i / 100, date('Y-m-d H:i:s', 1700000000 + $i * 61),
+                                 $i % 3 === 0 ? null : 'примечание ' . $i, $i]);
+                }
+            });
             answer_query_execute();
         },
         // Makes every lock older than its lifetime, as if its holder had been away too long.

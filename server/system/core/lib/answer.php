@@ -12,13 +12,24 @@ class ShopAnswer extends Exception
 
 function answer_bytes(string $bytes): never
 {
+    answer_sent(true);
     while (ob_get_level() > 0) {
         ob_end_clean();
     }
-    header('Content-Type: application/octet-stream');
-    header('Content-Length: ' . strlen($bytes));
+    if (!headers_sent()) {
+        header('Content-Type: application/octet-stream');
+        header('Content-Length: ' . strlen($bytes));
+    }
     echo $bytes;
     exit(0);
+}
+
+// Whether the request has its answer (the one answer_bytes call a request makes).
+function answer_sent(bool $now = false): bool
+{
+    static $sent = false;
+    $sent = $sent || $now;
+    return $sent;
 }
 
 // An error keyword, with its text when the keyword carries one ("SQL_ERROR", "PHP_ERROR", "BACKUP_...").

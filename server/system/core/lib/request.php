@@ -1,6 +1,12 @@
 <?php
 // One request of the client, read from its multipart body: the text fields, the transfer limits, the
-// command options, and the zipped parts (string_file, xml_file, zip_files) and data_file.
+// command options, and, once the login is checked, the zipped parts (string_file, xml_file, zip_files)
+// and data_file.
+
+// What the archives of one request may unpack to, together, and how many files zip_files may hold: a
+// small archive can stand for gigabytes.
+const UNPACK_LIMIT_BYTES = 256 * 1024 * 1024;
+const UNPACK_LIMIT_ENTRIES = 10000;
 
 class ShopRequest
 {
@@ -16,31 +22,38 @@ class ShopRequest
     public ?array $dataFile = null; // ['name' => ..., 'bytes' => ...]
     public array $zipFiles = [];   // entry name => bytes, from zip_files
     public ?array $user = null;    // the users row once logged in
+    private int $unpacked = 0;
 
+    // The text fields only: nothing of the parts is read before the login is checked.
     public static function fromPost(): ShopRequest
     {
+        self::checkSize();
         $r = new ShopRequest();
-        $r->login = from_wire((string)($_POST['login'] ?? ''));
-        $r->pass = strtolower((string)($_POST['pass'] ?? ''));
-        $r->command = from_wire((string)($_POST['command'] ?? ''));
-        $r->options = from_wire((string)($_POST['command_options'] ?? ''));
-        $r->maxGetInstr = (int)($_POST['max_get_instr'] ?? 0);
-        $r->maxPostInstr = (int)($_POST['max_post_instr'] ?? 0);
-        $r->maxFileSize = (int)($_POST['max_size_file'] ?? 0);
+        $r->login = from_wire(self::text('login'));
+        $r->pass = strtolower(self::text('pass'));
+        $r->command = from_wire(self::text('command'));
+        $r->options = from_wire(self::text('command_options'));
+        $r->maxGetInstr = (int)self::text('max_get_instr');
+        $r->maxPostInstr = (int)self::text('max_post_instr');
+        $r->maxFileSize = (int)self::text('max_size_file');
+        return $r;
+    }
+
+    public function readParts(): void
+    {
         if (($part = self::upload('string_file')) !== null) {
-            $text = self::zipEntry($part, 'SomeData.txt');
-            $r->params = self::parseParams(from_wire($text));
+            $text = $this->zipEntry($part, 'SomeData.txt');
+            $this->params = self::parseParams(from_wire($text));
         }
         if (($part = self::upload('xml_file')) !== null) {
-            $r->xml = from_wire(self::zipEntry($part, 'SomeData.xml'));
+            $this->xml = from_wire($this->zipEntry($part, 'SomeData.xml'));
         }
         if (($part = self::upload('zip_files')) !== null) {
-            $r->zipFiles = self::zipEntries($part);
+            $this->zipFiles = $this->zipEntries($part);
         }
         if (($part = self::upload('data_file')) !== null) {
-            $r->dataFile = ['name' => $part['name'], 'bytes' => file_get_contents($part['tmp_name'])];
+            $this->dataFile = ['name' => $part['name'], 'bytes' => file_get_contents($part['tmp_name'])];
         }
-        return $r;
     }
 
     // One value of the command options ("name=value&..."), URL-decoded.
@@ -61,11 +74,21 @@ class ShopRequest
         if ($this->xml === null) {
             throw new ShopAnswer('PHP_ERROR', 'The request has no XML body');
         }
-        $doc = new DOMDocument();
-        if (!@$doc->loadXML('<?xml version="1.0" encoding="UTF-8"?>' . $this->xml)) {
-            throw new ShopAnswer('PHP_ERROR', 'The XML body is not well-formed');
+        return xml_body_document($this->xml);
+    }
+
+    // A body over PHP's limit arrives without its fields, so it would look like a wrong login.
+    private static function checkSize(): void
+    {
+        if ((int)($_SERVER['CONTENT_LENGTH'] ?? 0) > ini_bytes((string)ini_get('post_max_size'))) {
+            throw new ShopAnswer('SECURITY_LIMIT');
         }
-        return $doc;
+    }
+
+    private static function text(string $name): string
+    {
+        $value = $_POST[$name] ?? '';
+        return is_string($value) ? $value : '';
     }
 
     private static function upload(string $name): ?array
@@ -89,29 +112,58 @@ class ShopRequest
         return $zip;
     }
 
-    private static function zipEntry(array $part, string $entry): string
+    // One entry, refused before it is unpacked when the request's archives would unpack to more than the
+    // limit; an archive whose entry holds other than the size it declares is broken.
+    private function unpack(ZipArchive $zip, int $index): string
     {
-        $zip = self::openZip($part);
-        $bytes = $zip->getFromName($entry);
-        $zip->close();
-        if ($bytes === false) {
-            throw new ShopAnswer('PHP_ERROR', "The archive has no entry $entry");
+        $stat = $zip->statIndex($index);
+        if ($stat === false) {
+            throw new ShopAnswer('PHP_ERROR', 'A request part is a broken archive');
         }
+        $size = (int)$stat['size'];
+        if ($size < 0 || $size > UNPACK_LIMIT_BYTES - $this->unpacked) {
+            throw new ShopAnswer('SECURITY_LIMIT');
+        }
+        $bytes = $size === 0 ? '' : $zip->getFromIndex($index, $size + 1);
+        if (!is_string($bytes) || strlen($bytes) !== $size) {
+            throw new ShopAnswer('PHP_ERROR', 'A request part is a broken archive');
+        }
+        $this->unpacked += $size;
         return $bytes;
     }
 
-    private static function zipEntries(array $part): array
+    private function zipEntry(array $part, string $entry): string
     {
         $zip = self::openZip($part);
-        $entries = [];
-        for ($i = 0; $i < $zip->numFiles; $i++) {
-            $name = $zip->getNameIndex($i);
-            if ($name !== false && !str_ends_with($name, '/')) {
-                $entries[$name] = $zip->getFromIndex($i);
+        try {
+            $index = $zip->locateName($entry);
+            if ($index === false) {
+                throw new ShopAnswer('PHP_ERROR', "The archive has no entry $entry");
             }
+            return $this->unpack($zip, $index);
+        } finally {
+            $zip->close();
         }
-        $zip->close();
-        return $entries;
+    }
+
+    private function zipEntries(array $part): array
+    {
+        $zip = self::openZip($part);
+        try {
+            if ($zip->numFiles > UNPACK_LIMIT_ENTRIES) {
+                throw new ShopAnswer('SECURITY_LIMIT');
+            }
+            $entries = [];
+            for ($i = 0; $i < $zip->numFiles; $i++) {
+                $name = $zip->getNameIndex($i);
+                if ($name !== false && !str_ends_with($name, '/')) {
+                    $entries[$name] = $this->unpack($zip, $i);
+                }
+            }
+            return $entries;
+        } finally {
+            $zip->close();
+        }
     }
 
     // The lines joined by "&", a line quoted in double quotes (inner quotes doubled) when it holds a
@@ -160,4 +212,27 @@ class ShopRequest
         }
         return $params;
     }
+}
+
+// An XML body (UTF-8, without a declaration) as a document.
+function xml_body_document(string $xml): DOMDocument
+{
+    $doc = new DOMDocument();
+    if (!@$doc->loadXML('<?xml version="1.0" encoding="UTF-8"?>' . $xml)) {
+        throw new ShopAnswer('PHP_ERROR', 'The XML body is not well-formed');
+    }
+    return $doc;
+}
+
+// A php.ini size ("512M", "1G", "800K", bytes) in bytes.
+function ini_bytes(string $size): int
+{
+    $size = trim($size);
+    $n = (int)$size;
+    return match (strtoupper(substr($size, -1))) {
+        'G' => $n * 1024 * 1024 * 1024,
+        'M' => $n * 1024 * 1024,
+        'K' => $n * 1024,
+        default => $n,
+    };
 }

@@ -1,10 +1,15 @@
 <?php
-// What every script does with a request: read it, check the login and password digest, note the user's
-// request time, let the test switch speak, and hand the command to the script's table of commands.
-// A script is "require lib/shop.php; shop_run([COMMAND => function (ShopRequest $r) {...}, ...]);" and
-// every command ends with one of the answer_* calls.
+// What every script does with a request: check its size, read its text fields, check the login and
+// password digest, note the user's request time, read its zipped parts, let the test switch speak, and
+// hand the command to the script's table of commands. A script is
+// "require lib/shop.php; shop_run([COMMAND => function (ShopRequest $r) {...}, ...]);" and every command
+// ends with one of the answer_* calls.
+//
+// No error text of PHP reaches an answer: warnings become exceptions, and an exception or a fatal error is
+// answered with PHP_ERROR and a plain text while the details go to the server's log.
 
-ini_set('display_errors', 'stderr');
+ini_set('display_errors', '0');
+ini_set('log_errors', '1');
 error_reporting(E_ALL);
 ob_start();
 
@@ -14,13 +19,31 @@ require_once __DIR__ . '/request.php';
 require_once __DIR__ . '/testswitch.php';
 require_once __DIR__ . '/testcommands.php';
 
+const SHOP_FAILED_TEXT = 'The server could not carry out the command';
+
+set_error_handler(function (int $level, string $message, string $file, int $line): bool {
+    if ((error_reporting() & $level) === 0) {
+        return false; // silenced with @
+    }
+    throw new ErrorException($message, 0, $level, $file, $line);
+});
+
+register_shutdown_function(function (): void {
+    $error = error_get_last();
+    if (answer_sent() || $error === null
+        || !in_array($error['type'], [E_ERROR, E_CORE_ERROR, E_COMPILE_ERROR, E_PARSE, E_USER_ERROR], true)) {
+        return;
+    }
+    answer_bytes('PHP_ERROR:' . SHOP_FAILED_TEXT);
+});
+
 function shop_authenticate(ShopRequest $r): void
 {
     $db = shop_db();
     $q = $db->prepare('SELECT * FROM users WHERE login = ?');
     $q->execute([$r->login]);
     $user = $q->fetch();
-    // An open cursor keeps a read snapshot, and a write on top of it fails at once when another request wrote.
+    // The read ends before the write below, which would otherwise find its snapshot outdated.
     $q->closeCursor();
     if ($user === false || !hash_equals(strtolower($user['pass_code']), $r->pass)) {
         throw new ShopAnswer('WRONG_PASSWORD');
@@ -38,6 +61,7 @@ function shop_run(array $commands): never
         }
         $r = ShopRequest::fromPost();
         shop_authenticate($r);
+        $r->readParts();
         test_switch_apply();
         if (test_mode()) {
             $commands += test_commands();
@@ -50,12 +74,12 @@ function shop_run(array $commands): never
         throw new ShopAnswer('PHP_ERROR', 'The command ' . $r->command . ' gave no answer');
     } catch (ShopAnswer $a) {
         // An error text that the code page cannot hold still reaches the client, as far as it can.
-        $text = $a->text === null ? null : iconv('UTF-8', shop_code_page() . '//TRANSLIT', $a->text);
+        $text = $a->text === null ? null : @iconv('UTF-8', shop_code_page() . '//TRANSLIT', $a->text);
         answer_bytes($text === null || $text === false ? $a->keyword : $a->keyword . ':' . $text);
     } catch (PDOException $e) {
-        answer_bytes('SQL_ERROR:' . (string)iconv('UTF-8', shop_code_page() . '//TRANSLIT', $e->getMessage()));
+        answer_bytes('SQL_ERROR:' . (string)@iconv('UTF-8', shop_code_page() . '//TRANSLIT', $e->getMessage()));
     } catch (Throwable $e) {
         error_log($e->__toString());
-        answer_bytes('PHP_ERROR:' . (string)iconv('UTF-8', shop_code_page() . '//TRANSLIT', $e->getMessage()));
+        answer_bytes('PHP_ERROR:' . SHOP_FAILED_TEXT);
     }
 }

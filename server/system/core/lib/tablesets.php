@@ -3,6 +3,7 @@
 // reaches SQL here comes from the shop's own data (table_sets) or is checked against the real schema
 // first; names sent by the client never reach SQL unchecked.
 require_once __DIR__ . '/systalk.php';
+require_once __DIR__ . '/upload.php';
 
 // The tables of an operation name, in answer order; empty when the name defines no set.
 function set_tables(string $name): array
@@ -52,11 +53,9 @@ function lock_lifetime_seconds(): int
 // The live lock of a name with its holder's name; an expired lock is dropped on the way.
 function lock_current(string $name): ?array
 {
-    $db = shop_db();
-    $db->prepare('DELETE FROM table_locks WHERE name = ? AND locked_at < ?')
-        ->execute([$name, time() - lock_lifetime_seconds()]);
-    $q = $db->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
-                       WHERE l.name = ?');
+    locks_expire();
+    $q = shop_db()->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+                             WHERE l.name = ?');
     $q->execute([$name]);
     $lock = $q->fetch();
     return $lock === false ? null : $lock;
@@ -67,32 +66,50 @@ function lock_holder_text(array $lock): string
     return (string)($lock['holder'] ?: $lock['login'] ?: ('#' . $lock['user_id']));
 }
 
+// Drops every lock older than its lifetime.
+function locks_expire(): void
+{
+    shop_db()->prepare('DELETE FROM table_locks WHERE locked_at < ?')->execute([time() - lock_lifetime_seconds()]);
+}
+
+// The live lock another user holds on the name itself or on a set that shares a server table with the
+// name's set: either keeps the name's tables from everyone else.
+function lock_conflict(ShopRequest $r, string $name): ?array
+{
+    locks_expire();
+    $q = shop_db()->prepare(
+        'SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+         WHERE l.user_id <> ? AND (l.name = ? OR l.name IN (SELECT s.name FROM table_sets s WHERE s.server_table IN
+               (SELECT t.server_table FROM table_sets t WHERE t.name = ?)))
+         ORDER BY l.locked_at LIMIT 1');
+    $q->execute([$r->user['id'], $name, $name]);
+    $lock = $q->fetch();
+    return $lock === false ? null : $lock;
+}
+
 // Takes (or renews) the lock for the user. Returns null when it is the user's now, else the other holder.
+// A new holder's lock ends what an earlier one left of an upload in parts.
 function lock_take(ShopRequest $r, string $name): ?array
 {
-    $db = shop_db();
-    $db->beginTransaction();
-    try {
-        $lock = lock_current($name);
-        if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
-            $db->commit();
-            return $lock;
+    return db_write(function (PDO $db) use ($r, $name) {
+        $other = lock_conflict($r, $name);
+        if ($other !== null) {
+            return $other;
         }
+        $held = lock_current($name);
         $db->prepare('INSERT OR REPLACE INTO table_locks (name, user_id, locked_at) VALUES (?, ?, ?)')
             ->execute([$name, $r->user['id'], time()]);
-        $lock === null && systalk_event('kLockTake', (int)$r->user['id'], $name);
-        $db->commit();
+        $held === null && systalk_event('kLockTake', (int)$r->user['id'], $name);
+        $db->prepare('DELETE FROM upload_parts WHERE operation = ? AND user_id <> ?')->execute([$name, $r->user['id']]);
         return null;
-    } catch (Throwable $e) {
-        $db->rollBack();
-        throw $e;
-    }
+    });
 }
 
 function lock_release(ShopRequest $r, string $name): void
 {
     $q = shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?');
     $q->execute([$name, $r->user['id']]) && $q->rowCount() > 0 && systalk_event('kLockRelease', (int)$r->user['id'], $name);
+    upload_drop($r, $name);
 }
 
 // A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.
@@ -105,12 +122,13 @@ function lock_require(ShopRequest $r, string $name): void
     shop_db()->prepare('UPDATE table_locks SET locked_at = ? WHERE name = ?')->execute([time(), $name]);
 }
 
-// An operation another user holds locked is refused to everyone else.
+// Tables another user holds are refused to everyone else, with TABLES_BUSY and the holder's name (UTF-8)
+// as the answer to a set's lock has it.
 function lock_not_busy(ShopRequest $r, string $name): void
 {
-    $lock = lock_current($name);
-    if ($lock !== null && (int)$lock['user_id'] !== (int)$r->user['id']) {
-        throw new ShopAnswer('ACCESS_DENIED');
+    $lock = lock_conflict($r, $name);
+    if ($lock !== null) {
+        throw new ShopAnswer('TABLES_BUSY' . lock_holder_text($lock));
     }
 }
 

@@ -1,6 +1,6 @@
 <?php
-// Commands served only while the test switch file exists: they show the tests what the server read and
-// send rows back the way table answers do.
+// Commands served only while the test switch file exists: they show the tests what the server read, send
+// rows back the way table answers do, and fail the ways a script can.
 
 function test_commands(): array
 {
@@ -39,6 +39,21 @@ function test_commands(): array
                 $f->setAttribute('md5', md5($bytes));
             }
             answer_return_value(xml_text($doc));
+        },
+        // Fails on purpose, as the parameter "kind" says: a PHP warning, an exception, or a fatal error.
+        'TEST_FAIL' => function (ShopRequest $r) {
+            switch ($r->param('kind')) {
+                case 'warning':
+                    file_get_contents('/nonexistent/kshop-no-such-file');
+                    break;
+                case 'exception':
+                    throw new RuntimeException('kshop-thrown-on-purpose in ' . __FILE__);
+                case 'fatal':
+                    ini_set('memory_limit', '16M');
+                    str_repeat('x', 64 * 1024 * 1024);
+                    break;
+            }
+            answer_query_execute();
         },
         // The ROWs of the XML body's first COMMAND as a TABLE answer named by the option "table", with
         // the option "command" ("DeleteBefore", "PartInsert") as its Command.
