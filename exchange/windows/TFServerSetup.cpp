@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QStandardPaths>
 
 TFServerSetup *FServerSetup = nullptr;
 
@@ -77,6 +78,10 @@ TFServerSetup::TFServerSetup(QWidget *parent) : TFToolWindow(parent), ui(std::ma
     setIconName(QStringLiteral("AServerSetup"));
     ODFile = zipDialog(this, "ODFile", QStringLiteral("Archive to send"), QFileDialog::AcceptOpen);
     SDFile = zipDialog(this, "SDFile", QStringLiteral("Save file"), QFileDialog::AcceptSave);
+    // Backups go to the user's documents until the user picks another folder, never where the program runs.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (QFileDialog *d : {ODFile, SDFile})
+        d->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 
     QFont bold = ui->LAdminHere->font();
     bold.setBold(true);
@@ -413,9 +418,10 @@ void TFServerSetup::BBackupClick()
         [this] { return m_cancel; }, &error, &cancelled);
     ShopBackup::removeTransient(shop);
     endLocalWork();
-    if (written)
+    if (written) {
+        ODFile->setDirectory(QFileInfo(target).path());
         box(QStringLiteral("BackupOK"), {}, kInfo);
-    else if (cancelled)
+    } else if (cancelled)
         box(QStringLiteral("BackupCancelled"), {}, kInfo);
     else
         box(QStringLiteral("BackupFailed"), {error}, kError);
