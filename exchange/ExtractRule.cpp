@@ -29,6 +29,10 @@ bool ExtractRule::accepts(const QString &relative, const QString &shopFolder) co
     for (const QString &name : allowed) {
         if (name.isEmpty())
             continue;
+        if (name == QLatin1String("*")) {
+            expected = true;
+            break;
+        }
         // A folder on the way to an expected name may be made too.
         if ((isFolder && name.startsWith(relative)) || (name.endsWith(QLatin1Char('/')) && relative.startsWith(name)) ||
             relative == name) {

@@ -14,6 +14,8 @@ struct ExtractRule
     ExtractRule(const QString &folder, const QStringList &allowed = fileStore()) : folder(folder), allowed(allowed) {}
 
     static QStringList fileStore() { return {QStringLiteral("files/")}; }
+    // Every name below the folder (a folder of its own, such as the modules a backup brings).
+    static QStringList everything() { return {QStringLiteral("*")}; }
 
     // An entry as ZipArchive::safeRelativePath gives it ("/"-separated, a folder ends in "/").
     bool accepts(const QString &relative, const QString &shopFolder) const;

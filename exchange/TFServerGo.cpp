@@ -223,6 +223,7 @@ bool TFServerGo::BeginTransfer(QWidget *form)
     m_callingForm = form;
     ReportProgress(0);
     ui->BFileLoadAbort->hide();
+    ui->BFileLoadAbort->setEnabled(true);
     ui->DBCBWantAbort->setChecked(false);
     ui->DBCBWantAbort->show();
     ui->BTerminate->hide();

@@ -89,6 +89,8 @@ public:
 
     QWidget *CallingForm() const { return m_callingForm; }
     bool transferRunning() const { return m_running || isVisible(); }
+    // The user pressed the file download's stop button in this transfer: the files after it were left.
+    bool fileAbortWanted() const;
 
     // False (after "ServerBusy") while another transfer runs; the refused caller must not end it.
     bool BeginTransfer(QWidget *form);
@@ -178,8 +180,6 @@ private:
     int perDocument() const;
     // A file download shows its own stop button (or keeps it hidden) in place of the other stop controls.
     void armFileAbort(bool shown);
-    // The user pressed the file download's stop button.
-    bool fileAbortWanted() const;
 
     std::unique_ptr<Ui::TFServerGo> ui;
     std::unique_ptr<XmlBody> m_body;

@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "ZipPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,11 +125,6 @@ QString entryName(zip_t *za, zip_uint64_t index)
 {
     const char *name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
     return name ? QString::fromUtf8(name) : QString();
-}
-
-bool insideFolder(const QString &canonicalFolder, const QString &path)
-{
-    return path == canonicalFolder || path.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
 } // namespace
@@ -299,17 +296,9 @@ bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, con
         if (relative.isEmpty())
             continue;
         const bool isFolder = entryName(za.get(), zip_uint64_t(i)).endsWith(QLatin1Char('/'));
-        const QString target = root + QLatin1Char('/') + relative;
-        const QString parent = isFolder ? target : QFileInfo(target).path();
-        if (!QDir().mkpath(parent)) {
-            setError(error, QStringLiteral("The folder %1 cannot be created").arg(parent));
+        QString target;
+        if (!ZipPaths::prepareTarget(root, relative, isFolder, &target, error))
             return false;
-        }
-        // A link already inside the folder must not carry the write elsewhere.
-        if (!insideFolder(root, QFileInfo(parent).canonicalFilePath()) || QFileInfo(target).isSymLink()) {
-            setError(error, QStringLiteral("The archive entry %1 would be written outside the folder").arg(relative));
-            return false;
-        }
         if (isFolder)
             continue;
         QByteArray data;

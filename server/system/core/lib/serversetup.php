@@ -1,0 +1,339 @@
+<?php
+// What sc_server.php keeps and does: the server's own parameters (server_params.json in the data folder,
+// outside the shop database, so that a restored dump or an install leaves them as they are), the stand-in's
+// database server that the database fields must name, the dump of the shop database and its loading, and
+// the server's modules folder.
+
+const SERVER_DB_FIELDS = ['DB_HOST_NAME', 'DB_USER_NAME', 'DB_USER_PASS', 'DB_NAME', 'DB_NICK', 'DB_CHARSET',
+                          'DB_COMMAND'];
+const SERVER_SAVED_FIELDS = [...SERVER_DB_FIELDS, 'SHOP_GMT', 'SHOP_LOCALE', 'DEBUG_CODE', 'SHOP_CHARSET', 'IP_LIST',
+                             'SEC_MAX_CLIENT', 'SEC_MAX_DAY', 'TEMPLATE', 'BACKUP_TIME_BEGIN', 'BACKUP_TIME_END',
+                             'USER_LOG'];
+// What an archive sent to the server may unpack to.
+const SERVER_UNPACK_LIMIT = 1024 * 1024 * 1024;
+
+function server_modules_folder(): string
+{
+    return shop_data_folder() . '/modules';
+}
+
+// The one account of the stand-in's database server: db_account.json of the data folder when there is one
+// ({"hosts": [...], "user": ..., "password": ..., "database": ...}), else the demo account.
+function database_account(): array
+{
+    $account = ['hosts' => ['localhost', '127.0.0.1'], 'user' => 'kshop', 'password' => 'kshop', 'database' => 'shop'];
+    $stored = json_decode((string)@file_get_contents(shop_data_folder() . '/db_account.json'), true);
+    return is_array($stored) ? array_merge($account, $stored) : $account;
+}
+
+function server_default_params(): array
+{
+    $account = database_account();
+    return [
+        'DB_HOST_NAME' => 'localhost', 'DB_USER_NAME' => $account['user'], 'DB_USER_PASS' => $account['password'],
+        'DB_NAME' => $account['database'], 'DB_NICK' => 'ks', 'DB_CHARSET' => 'utf8', 'DB_COMMAND' => "SET NAMES utf8",
+        'SHOP_GMT' => '+3', 'SHOP_LOCALE' => 'ru_RU.UTF-8', 'DEBUG_CODE' => '', 'SHOP_CHARSET' => 'windows-1251',
+        'IP_LIST' => '', 'SEC_MAX_CLIENT' => '60', 'SEC_MAX_DAY' => '5000',
+        'TEMPLATE_LIST' => 'default;spring;winter', 'TEMPLATE' => 'default',
+        'BACKUP_TIME_BEGIN' => '03:00:00', 'BACKUP_TIME_END' => '03:30:00', 'USER_LOG' => 'True',
+    ];
+}
+
+function server_params_file(): string
+{
+    return shop_data_folder() . '/server_params.json';
+}
+
+// Runs $work under the parameters' lock: shared to read, exclusive to change them.
+function server_params_locked(int $mode, callable $work): mixed
+{
+    $lock = fopen(server_params_file() . '.lock', 'c');
+    flock($lock, $mode);
+    try {
+        return $work();
+    } finally {
+        flock($lock, LOCK_UN);
+        fclose($lock);
+    }
+}
+
+function server_params_read(): array
+{
+    $stored = json_decode((string)@file_get_contents(server_params_file()), true);
+    return array_merge(server_default_params(), is_array($stored) ? $stored : []);
+}
+
+function server_params(): array
+{
+    return server_params_locked(LOCK_SH, 'server_params_read');
+}
+
+function server_params_write(array $changes): void
+{
+    server_params_locked(LOCK_EX, function () use ($changes) {
+        $file = server_params_file();
+        $json = json_encode(array_merge(server_params_read(), $changes), JSON_PRETTY_PRINT | JSON_UNESCAPED_UNICODE);
+        if (file_put_contents($file . '.tmp', $json) !== strlen($json) || !rename($file . '.tmp', $file)) {
+            throw new ShopAnswer('PHP_ERROR', 'The server parameters cannot be written');
+        }
+    });
+}
+
+// Whether another user who may change the setup sent a request in the last quarter of an hour.
+function server_admin_here(ShopRequest $r): bool
+{
+    $q = shop_db()->prepare("SELECT * FROM users WHERE id <> ? AND last_request >= datetime('now', 'localtime', '-15 minutes')");
+    $q->execute([$r->user['id']]);
+    foreach ($q->fetchAll() as $user) {
+        if (user_right($user, 'SERVER_SETUP') === 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Connects with the database fields of the request as a database server would: wrong fields fail with
+// SQL_ERROR and the server's text, which never carries the password.
+function database_connect(ShopRequest $r): void
+{
+    $f = fn(string $name) => (string)$r->param($name, '');
+    $account = database_account();
+    $host = $f('DB_HOST_NAME');
+    if (!in_array(strtolower($host), $account['hosts'], true)) {
+        throw new ShopAnswer('SQL_ERROR', "Can't connect to the database server on '$host'");
+    }
+    if (!hash_equals($account['user'], $f('DB_USER_NAME')) || !hash_equals($account['password'], $f('DB_USER_PASS'))) {
+        throw new ShopAnswer('SQL_ERROR', "Access denied for user '" . $f('DB_USER_NAME') . "'@'$host'");
+    }
+    if ($f('DB_NAME') !== $account['database']) {
+        throw new ShopAnswer('SQL_ERROR', "Unknown database '" . $f('DB_NAME') . "'");
+    }
+    if (!preg_match('/^[A-Za-z0-9_]*$/', $f('DB_NICK'))) {
+        throw new ShopAnswer('SQL_ERROR', "Wrong table prefix '" . $f('DB_NICK') . "'");
+    }
+    if (!in_array(strtolower($f('DB_CHARSET')), ['utf8', 'utf8mb4', 'cp1251', 'latin1'], true)) {
+        throw new ShopAnswer('SQL_ERROR', "Unknown character set: '" . $f('DB_CHARSET') . "'");
+    }
+    // The commands sent at every connection: session settings only.
+    foreach (preg_split('/\r\n|\n|\r/', $f('DB_COMMAND')) as $line) {
+        $line = trim($line);
+        if ($line !== '' && !preg_match('/^SET\s+\w+/i', $line)) {
+            throw new ShopAnswer('SQL_ERROR', "You have an error in your SQL syntax near '$line'");
+        }
+    }
+}
+
+// Writes the whole shop database as SQL: its tables with their rows, then its indexes, views and triggers.
+// One read transaction makes it a picture of one moment.
+function shop_dump(string $databaseFile, $out): void
+{
+    $db = open_database($databaseFile);
+    $db->beginTransaction();
+    try {
+        fwrite($out, '-- Shop database dump of ' . date('Y-m-d H:i:s') . "\n");
+        $objects = $db->query("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'
+                               ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 WHEN 'view' THEN 2 ELSE 3 END,
+                               rowid")->fetchAll(PDO::FETCH_ASSOC);
+        foreach ($objects as $o) {
+            fwrite($out, $o['sql'] . ";\n");
+            if ($o['type'] !== 'table') {
+                continue;
+            }
+            $columns = array_map(fn($c) => 'quote(' . quoted_name($c['name']) . ')',
+                                 $db->query('PRAGMA table_info(' . quoted_name($o['name']) . ')')->fetchAll());
+            $rows = $db->query('SELECT ' . implode(" || ',' || ", $columns) . ' FROM ' . quoted_name($o['name']));
+            $insert = 'INSERT INTO ' . quoted_name($o['name']) . ' VALUES(';
+            while (($values = $rows->fetchColumn()) !== false) {
+                fwrite($out, $insert . $values . ");\n");
+            }
+        }
+        $db->commit();
+    } catch (Throwable $e) {
+        $db->rollBack();
+        throw $e;
+    }
+}
+
+// What a dump may do while it loads: make tables, indexes, views and triggers and fill them; never attach
+// files, change settings or end the transaction it runs in.
+function dump_authorizer(int $action, ...$names): int
+{
+    $allowed = [SQLite3::CREATE_TABLE, SQLite3::CREATE_INDEX, SQLite3::CREATE_VIEW, SQLite3::CREATE_TRIGGER,
+                SQLite3::INSERT, SQLite3::UPDATE, SQLite3::DELETE, SQLite3::READ, SQLite3::SELECT, SQLite3::REINDEX,
+                SQLite3::ANALYZE];
+    if ($action === SQLite3::FUNCTION) {
+        return strtolower((string)($names[1] ?? '')) === 'load_extension' ? SQLite3::DENY : SQLite3::OK;
+    }
+    return in_array($action, $allowed, true) ? SQLite3::OK : SQLite3::DENY;
+}
+
+// Replaces the whole shop database by a dump, in one transaction: a dump that fails part-way, or that is
+// not a dump of a shop, leaves the database as it was.
+function shop_load_dump(string $databaseFile, string $dumpFile): void
+{
+    $sql = file_get_contents($dumpFile);
+    if ($sql === false || !mb_check_encoding($sql, 'UTF-8')) {
+        throw new ShopAnswer('PHP_ERROR', 'The dump is not a text in UTF-8');
+    }
+    $db = new SQLite3($databaseFile);
+    $db->enableExceptions(true);
+    $db->busyTimeout(5000);
+    $db->exec('BEGIN IMMEDIATE');
+    try {
+        $objects = [];
+        $list = $db->query("SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND name NOT LIKE 'sqlite_%'
+                            ORDER BY type DESC");
+        while (($o = $list->fetchArray(SQLITE3_ASSOC)) !== false) {
+            $objects[] = $o;
+        }
+        foreach ($objects as $o) {
+            $db->exec('DROP ' . strtoupper($o['type']) . ' ' . quoted_name($o['name']));
+        }
+        $db->setAuthorizer('dump_authorizer');
+        try {
+            $db->exec($sql);
+        } finally {
+            $db->setAuthorizer(null);
+        }
+        foreach (['users', 'table_sets', 'schema_parts'] as $needed) {
+            $found = $db->querySingle("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '$needed'");
+            if ((int)$found === 0) {
+                throw new ShopAnswer('PHP_ERROR', "The dump is not a dump of a shop: it has no table $needed");
+            }
+        }
+        $db->exec('COMMIT');
+    } catch (Throwable $e) {
+        $db->exec('ROLLBACK');
+        if ($e instanceof ShopAnswer) {
+            throw $e;
+        }
+        throw new ShopAnswer('SQL_ERROR', $e->getMessage());
+    } finally {
+        $db->close();
+    }
+}
+
+// The files below a folder, as relative "/" path => full path; links are not followed.
+function folder_files(string $folder, string $prefix = ''): array
+{
+    $files = [];
+    foreach (is_dir($folder) ? scandir($folder) : [] as $name) {
+        $path = $folder . '/' . $name;
+        if ($name === '.' || $name === '..' || is_link($path)) {
+            continue;
+        }
+        if (is_dir($path)) {
+            $files += folder_files($path, $prefix . $name . '/');
+        } elseif (is_file($path)) {
+            $files[$prefix . $name] = $path;
+        }
+    }
+    return $files;
+}
+
+// "ZIP_FILE" and an archive of files on disk (entry name => path), built in a temporary file.
+function answer_zip_of_files(array $files): never
+{
+    if (count($files) === 0) {
+        // An archive without entries: its end record alone.
+        answer_bytes('ZIP_FILE' . "PK\x05\x06" . str_repeat("\0", 18));
+    }
+    $file = temporary_file();
+    $zip = new ZipArchive();
+    if ($zip->open($file, ZipArchive::CREATE | ZipArchive::OVERWRITE) !== true) {
+        throw new ShopAnswer('PHP_ERROR', 'Cannot create an archive');
+    }
+    foreach ($files as $name => $path) {
+        $zip->addFile($path, (string)$name);
+    }
+    if (!$zip->close()) {
+        throw new ShopAnswer('PHP_ERROR', 'Cannot write an archive');
+    }
+    answer_bytes('ZIP_FILE' . file_get_contents($file));
+}
+
+// A temporary file or folder removed when the request ends: an answer ends it with exit, which runs no
+// finally block.
+function temporary_file(bool $folder = false): string
+{
+    $path = sys_get_temp_dir() . '/kshop-' . bin2hex(random_bytes(8));
+    $folder ? mkdir($path) : touch($path);
+    register_shutdown_function(fn() => remove_tree($path));
+    return $path;
+}
+
+function remove_tree(string $path): void
+{
+    if (is_dir($path) && !is_link($path)) {
+        foreach (scandir($path) as $name) {
+            if ($name !== '.' && $name !== '..') {
+                remove_tree($path . '/' . $name);
+            }
+        }
+        rmdir($path);
+    } elseif (file_exists($path) || is_link($path)) {
+        unlink($path);
+    }
+}
+
+// The request's data file as an archive.
+function data_file_archive(ShopRequest $r): ZipArchive
+{
+    if ($r->dataFile === null) {
+        throw new ShopAnswer('PHP_ERROR', 'The request has no data file');
+    }
+    $file = temporary_file();
+    file_put_contents($file, $r->dataFile['bytes']);
+    $zip = new ZipArchive();
+    if ($zip->open($file, ZipArchive::RDONLY) !== true) {
+        throw new ShopAnswer('PHP_ERROR', 'The data file is not a ZIP archive');
+    }
+    $total = 0;
+    for ($i = 0; $i < $zip->numFiles; $i++) {
+        $total += (int)($zip->statIndex($i)['size'] ?? 0);
+    }
+    if ($total > SERVER_UNPACK_LIMIT) {
+        throw new ShopAnswer('PHP_ERROR', 'The data file unpacks to more than the server takes');
+    }
+    return $zip;
+}
+
+// An entry name of an archive as a path below the folder it is unpacked into, or null when it would leave it.
+function archive_relative_path(string $name): ?string
+{
+    $name = str_replace('\\', '/', $name);
+    if ($name === '' || $name[0] === '/' || str_contains($name, "\0") || preg_match('/^[A-Za-z]:/', $name)) {
+        return null;
+    }
+    $parts = array_filter(explode('/', $name), fn($p) => $p !== '' && $p !== '.');
+    return in_array('..', $parts, true) ? null : implode('/', $parts);
+}
+
+// Unpacks every entry of the archive below the folder, which must not exist yet.
+function unpack_archive(ZipArchive $zip, string $folder): void
+{
+    mkdir($folder, 0777, true);
+    for ($i = 0; $i < $zip->numFiles; $i++) {
+        $name = (string)$zip->getNameIndex($i);
+        $relative = archive_relative_path($name);
+        if ($relative === null) {
+            throw new ShopAnswer('PHP_ERROR', "The archive entry $name would leave its folder");
+        }
+        if ($relative === '') {
+            continue;
+        }
+        $target = $folder . '/' . $relative;
+        if (str_ends_with($name, '/')) {
+            @mkdir($target, 0777, true);
+            continue;
+        }
+        @mkdir(dirname($target), 0777, true);
+        $in = $zip->getStream($name);
+        $out = fopen($target, 'wb');
+        if ($in === false || $out === false || stream_copy_to_stream($in, $out) === false) {
+            throw new ShopAnswer('PHP_ERROR', "The archive entry $name cannot be unpacked");
+        }
+        fclose($in);
+        fclose($out);
+    }
+}
