@@ -297,6 +297,8 @@ void FbDataSet::close()
     m_reopenWithMaster = false;
     if (!isActive())
         return;
+    if (beforeScroll && m_current >= 0)
+        beforeScroll(this);
     if (m_state == dsEdit || m_state == dsInsert)
         cancel();
     m_rows.clear();
@@ -392,6 +394,8 @@ bool FbDataSet::setCurrentRow(int row)
         return false;
     if (row == m_current)
         return true;
+    if (beforeScroll && m_current >= 0)
+        beforeScroll(this);
     if ((m_state == dsEdit || m_state == dsInsert) && !post())
         return false;
     m_eof = m_bof = false;

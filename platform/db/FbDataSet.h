@@ -140,6 +140,8 @@ public:
     std::function<bool(FbDataSet *)> beforePost;
     // Called for a new row before the user fills it.
     std::function<void(FbDataSet *)> onNewRecord;
+    // Called while the current row is still current, before the dataset moves to another row or closes.
+    std::function<void(FbDataSet *)> beforeScroll;
 
 signals:
     void opened();
