@@ -10,6 +10,7 @@
 #include "shell/TreeRoutines.h"
 #include "ui_TFTopicSelect.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStyle>
@@ -31,7 +32,6 @@ TFTopicSelect::TFTopicSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
     ui->setupUi(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("TBTopic"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QList<QPair<QAction *, QStyle::StandardPixmap>> actions = {
         {ui->ATopicRefresh, QStyle::SP_BrowserReload},
         {ui->ATopicManager, QStyle::SP_FileDialogDetailedView},
@@ -73,6 +73,10 @@ void TFTopicSelect::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Over the window that asked for a topic, not over the strip that owns the picker.
+    const QWidget *caller = QApplication::activeWindow();
+    if (caller && caller != this && caller != parentWidget())
+        move(caller->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     SelectedId = 0;
     SelectedName.clear();
     SelectedIds.clear();

@@ -39,6 +39,7 @@ class TestDataExchange : public QObject
 private slots:
     void cleanup();
     void loadsTheListsAndStartsEmpty();
+    void refusedListsCloseTheWindow();
     void profilesInTheWindow();
     void unreadableProfilesLeaveTheWindowWorking();
     void keyValuesFollowTheRules();
@@ -48,7 +49,10 @@ private slots:
     void missingTopicAndMissingKey();
 
 private:
-    bool openWindow(ProgramFixture &f, ShopServer &server);
+    // The program on a shop of a fresh server as the demo manager (or another user), the window opened from
+    // the strip and, unless the load is expected to fail, loaded.
+    bool openWindow(ProgramFixture &f, ShopServer &server, const QString &login = ShopServer::cyrillicLogin(),
+                    const QString &password = ShopServer::cyrillicPassword(), bool loaded = true);
     QString writeSource(ProgramFixture &f, const QString &text, const QByteArray &codePage = "windows-1251");
     void loadFile(const QString &path);
     void setRule(int id, const QString &field, int notUpdate = 0);
@@ -69,19 +73,19 @@ void TestDataExchange::cleanup()
     ModalLayer::clearShown();
 }
 
-bool TestDataExchange::openWindow(ProgramFixture &f, ShopServer &server)
+bool TestDataExchange::openWindow(ProgramFixture &f, ShopServer &server, const QString &login, const QString &password,
+                                  bool loaded)
 {
     if (!server.start())
         return false;
     const QString shop = f.shopFolder(QStringLiteral("Import"));
     f.writeFile(QStringLiteral("ShopList.ini"), ("Import=" + shop + "\r\n").toUtf8());
     f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(
-        QStringLiteral("Import/Shop.ini"),
-        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("Import/Shop.ini"),
+                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + login + "\r\n").toUtf8());
     f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::cyrillicPassword());
+    ModalLayer::pushDialogAnswer([password](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);
         d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         return d->result();
     });
@@ -91,6 +95,8 @@ bool TestDataExchange::openWindow(ProgramFixture &f, ShopServer &server)
     if (!open || !open->isEnabled())
         return false;
     open->trigger();
+    if (!loaded)
+        return true;
     return QTest::qWaitFor(
         []() { return FDataExchange && FDataExchange->findChild<DBComboBox *>("DBCBImpProvider")->count() == 4; },
         10000);
@@ -214,6 +220,18 @@ void TestDataExchange::loadsTheListsAndStartsEmpty()
     QCOMPARE(ModalLayer::shownKeys(), QStringList{"FileAbsent"});
     QCOMPARE(FDataExchange->FDSImpFields->recordCount(), 0);
     QVERIFY(FDataExchange->close());
+}
+
+void TestDataExchange::refusedListsCloseTheWindow()
+{
+    ProgramFixture f;
+    ShopServer server;
+    // The reader may not read the import's lists: the gateway says so and the window closes.
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(openWindow(f, server, QStringLiteral("reader"), QStringLiteral("reader"), false));
+    QVERIFY(QTest::qWaitFor([]() { return !FDataExchange->isVisible(); }, 10000));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{"AccessDenied"});
+    QCOMPARE(f.main()->TCWindows->indexOfWindow(FDataExchange), -1);
 }
 
 void TestDataExchange::profilesInTheWindow()

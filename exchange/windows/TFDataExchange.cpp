@@ -149,6 +149,8 @@ void TFDataExchange::setUpRuleGrid()
     parse->setPickList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     parse->setKeyList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     grid->addColumn(QStringLiteral("FIXED_VALUE"), QStringLiteral("FIXED_VALUE"));
+    for (const auto &[at, width] : QList<QPair<int, int>>{{0, 60}, {1, 150}, {2, 130}, {3, 150}, {4, 160}})
+        grid->setColumnWidth(grid->column(at), width);
     grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->onGetCellParams = [](DBGridCellParams &p) {
         if (p.value(QStringLiteral("FIELD_NAME")).toString() == QLatin1String("NONE"))
@@ -167,8 +169,12 @@ void TFDataExchange::setUpResultGrid()
     grid->setSortLocal(true);
     grid->addColumn(QStringLiteral("ID"), QStringLiteral("ID"));
     grid->addColumn(QStringLiteral("WAS_UPDATE"), QStringLiteral("WAS_UPDATE"));
-    for (const ImportField &f : GoodsImportRun::fields())
-        grid->addColumn(f.name, f.name);
+    for (const ImportField &f : GoodsImportRun::fields()) {
+        DBGridColumn *c = grid->addColumn(f.name, f.name);
+        if (f.kind == ImportField::Money)
+            c->setDisplayFormat(QStringLiteral(",0.00##"));
+        grid->setColumnWidth(c, f.kind == ImportField::Text ? qBound(100, f.length, 240) : 100);
+    }
     grid->onGetCellParams = [](DBGridCellParams &p) {
         const int mark = p.value(QStringLiteral("WAS_UPDATE")).toInt();
         if (mark == 1)
