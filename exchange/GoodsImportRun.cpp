@@ -171,12 +171,12 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
         }
     }
 
-    const int lineCount = ImportSource::countLines(path);
     ImportSource source;
-    if (lineCount < 0 || !source.open(path, codePage)) {
+    if (!source.open(path, codePage)) {
         m_problem = ImportSourceProblem(source.status(), path, 0, codePage, source.errorText());
         return false;
     }
+    const int lineCount = ImportSource::countLines(path);
     FbTransaction transaction(m_database, FbTransaction::RepeatableRead);
     // Line 0: the result table itself could not be emptied or written.
     const auto dbFail = [&](int line, const FbError &error) {

@@ -411,11 +411,11 @@ void TFDataExchange::AImpKeyValueLoadExecute()
         return;
     const QString path = ui->DBEImpFile->text();
     ImportSource source;
-    const int lineCount = ImportSource::countLines(path);
-    if (lineCount < 0 || !source.open(path, sourceCodePage())) {
+    if (!source.open(path, sourceCodePage())) {
         showProblem(ImportSourceProblem(source.status(), path, 0, sourceCodePage(), source.errorText()));
         return;
     }
+    const int lineCount = ImportSource::countLines(path);
     ui->VLEImpOpt->clearRows();
     m_keyValueEdited = true;
     const int column = FDSImpFields->asInt(QStringLiteral("ID")) - 1;
