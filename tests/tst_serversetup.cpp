@@ -5,7 +5,6 @@
 #include "exchange/ShopBackup.h"
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFServerSetup.h"
-#include "exchange/windows/TFSystemTalk.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/zip/ZipArchive.h"
 #include "platform/zip/ZipFileReader.h"
@@ -91,21 +90,9 @@ bool TestServerSetup::openWindow(ProgramFixture &f, ShopServer &server, const QS
     if (!server.start())
         return false;
     m_shop = f.shopFolder(QStringLiteral("Demo"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Demo=" + m_shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + m_shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Demo/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + login + "\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([password](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
-    if (!f.main()->FormShow())
+    f.withSystemTalk = false;
+    if (!f.startOnServer(server, login, password))
         return false;
-    // The talk window's polls would share the request log the tests read.
-    if (FSystemTalk)
-        FSystemTalk->close();
     QAction *open = f.main()->action(QStringLiteral("AServerSetup"));
     if (!open || !open->isEnabled())
         return false;

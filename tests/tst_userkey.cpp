@@ -60,18 +60,7 @@ bool TestUserKey::openWindow(ProgramFixture &f, ShopServer &server, const QStrin
 {
     if (!server.start())
         return false;
-    const QString shop = f.shopFolder(QStringLiteral("Keys"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Keys=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Keys/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + login + "\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([password](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
-    if (!f.main()->FormShow())
+    if (!f.startOnServer(server, login, password, QStringLiteral("Keys")))
         return false;
     QAction *open = f.main()->action(QStringLiteral("AUserKey"));
     if (!open || !open->isEnabled())

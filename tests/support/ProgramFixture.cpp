@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "ShopServer.h"
 
 #include "app/StartUp.h"
 #include "app/TFMain.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -81,6 +84,9 @@ void ProgramFixture::createWindows()
 {
     CreateStartUpWindows(nullptr, 0);
     m_created = true;
+    // The first show opens the talk window only through its action.
+    if (!withSystemTalk)
+        FMain->action(QStringLiteral("ASystemTalk"))->setEnabled(false);
 }
 
 TFMain *ProgramFixture::main() const
@@ -99,4 +105,21 @@ void ProgramFixture::prepareShop(const QString &name)
         d->reject();
         return int(QDialog::Rejected);
     });
+}
+
+bool ProgramFixture::startOnServer(const ShopServer &server, const QString &login, const QString &password,
+                                   const QString &name, const QByteArray &moreShopIni)
+{
+    const QString shop = shopFolder(name);
+    writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
+    writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    writeFile(name + QStringLiteral("/Shop.ini"),
+              ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + login + "\r\n").toUtf8() + moreShopIni);
+    createWindows();
+    ModalLayer::pushDialogAnswer([password](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    return FMain->FormShow();
 }

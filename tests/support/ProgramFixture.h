@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class ShopServer;
 class TFMain;
 
 // A program folder of its own in a temporary folder (schema script, language files, cursors and icons
@@ -29,6 +30,14 @@ public:
     // A shop of that name as the current shop, the windows created, a password given and the question of
     // the connection settings answered in advance: the first show then opens the shop's database.
     void prepareShop(const QString &name = QStringLiteral("Demo"));
+    // The program on a shop of that name that the server serves: the shop list, the current shop, its address
+    // and login in its Shop.ini (with more of Shop.ini after them), the windows created, the password typed into
+    // the connection settings the start-up asks for, and the first show run; false when it ends the program.
+    bool startOnServer(const ShopServer &server, const QString &login, const QString &password,
+                       const QString &name = QStringLiteral("Demo"), const QByteArray &moreShopIni = {});
+    // The start-up opens the system talk window, whose polls share the server and the request log; tests that
+    // count the requests or set the server's fault switch leave it closed.
+    bool withSystemTalk = true;
 
 private:
     QTemporaryDir m_dir;

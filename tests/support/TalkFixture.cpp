@@ -69,20 +69,9 @@ bool TalkProgram::start(ShopServer &server, const QString &login, const QString 
 {
     if (!server.isRunning() && !server.start())
         return false;
-    const QString shop = shopFolder();
-    program.writeFile(QStringLiteral("ShopList.ini"), ("Talk=" + shop + "\r\n").toUtf8());
-    program.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    program.writeFile(QStringLiteral("Talk/Shop.ini"), "[Connect]\r\nURL=" + server.baseUrl().toUtf8() + "\r\nLogin=" +
-                                                           login.toUtf8() + "\r\n[SystemTalk]\r\n" + talkSettings);
     if (!sysNotice.isEmpty())
         program.writeFile(QStringLiteral("Talk/SysNotice.xml"), sysNotice);
-    program.createWindows();
-    ModalLayer::pushDialogAnswer([password](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
-    if (!program.main()->FormShow())
+    if (!program.startOnServer(server, login, password, QStringLiteral("Talk"), "[SystemTalk]\r\n" + talkSettings))
         return false;
     return QTest::qWaitFor(
         [] {

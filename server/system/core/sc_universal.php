@@ -1,0 +1,120 @@
+<?php
+// Quick changes of the topic tree, each under the server lock named like its command, which the client
+// takes with LOCK_TABLES before and releases with UNLOCK_TABLES after: ADD_FAST_TOPIC (a new last child of
+// "parent_id" named "name"), RENAME_FAST_TOPIC ("topic_id", "name"), DELETE_FAST_TOPIC ("topic_id" with its
+// subtopics and their goods links; the shop's root topic 1 stays).
+require __DIR__ . '/lib/shop.php';
+require_once __DIR__ . '/lib/tablesets.php';
+
+function universal_begin(ShopRequest $r, string $command): void
+{
+    require_right($r, $command, true);
+    lock_require($r, $command);
+}
+
+function universal_topic(ShopRequest $r, string $name): array
+{
+    $id = (string)$r->param($name, '');
+    if (!preg_match('/^\d+$/', $id)) {
+        throw new ShopAnswer('PHP_ERROR', "The parameter $name is not a topic id");
+    }
+    $q = shop_db()->prepare('SELECT * FROM topic WHERE id = ?');
+    $q->execute([$id]);
+    $topic = $q->fetch();
+    if ($topic === false) {
+        throw new ShopAnswer('PHP_ERROR', 'There is no topic ' . $id);
+    }
+    return $topic;
+}
+
+function universal_name(ShopRequest $r): string
+{
+    $name = trim((string)$r->param('name', ''));
+    if ($name === '') {
+        throw new ShopAnswer('PHP_ERROR', 'A topic needs a name');
+    }
+    return $name;
+}
+
+// Depth and place in a depth-first walk of every topic, from the parents and the present order.
+function universal_renumber(PDO $db): void
+{
+    $children = [];
+    foreach ($db->query('SELECT id, tindex FROM topic ORDER BY absindex, id')->fetchAll() as $t) {
+        $children[(int)$t['tindex']][] = (int)$t['id'];
+    }
+    $update = $db->prepare('UPDATE topic SET tlevel = ?, absindex = ? WHERE id = ?');
+    $place = 0;
+    $walk = function (int $parent, int $level) use (&$walk, &$children, &$place, $update) {
+        foreach ($children[$parent] ?? [] as $id) {
+            $update->execute([$level, $place++, $id]);
+            $walk($id, $level + 1);
+        }
+    };
+    $walk(0, 0);
+}
+
+function universal_in_transaction(callable $change): never
+{
+    $db = shop_db();
+    $db->beginTransaction();
+    try {
+        $change($db);
+        universal_renumber($db);
+        $db->commit();
+    } catch (Throwable $e) {
+        $db->rollBack();
+        throw $e;
+    }
+    answer_query_execute();
+}
+
+function universal_add_fast_topic(ShopRequest $r): never
+{
+    universal_begin($r, 'ADD_FAST_TOPIC');
+    $parent = universal_topic($r, 'parent_id');
+    $name = universal_name($r);
+    universal_in_transaction(function (PDO $db) use ($parent, $name) {
+        $last = $db->query('SELECT COALESCE(MAX(absindex), 0) FROM topic')->fetchColumn();
+        $db->prepare('INSERT INTO topic (id, name, tindex, tlevel, absindex, no_visible, kind_key)
+                      VALUES (?, ?, ?, ?, ?, 0, ?)')
+            ->execute([generator_next('topic'), $name, $parent['id'], (int)$parent['tlevel'] + 1, (int)$last + 1,
+                       $parent['kind_key'] ?? 'kGoods']);
+    });
+}
+
+function universal_rename_fast_topic(ShopRequest $r): never
+{
+    universal_begin($r, 'RENAME_FAST_TOPIC');
+    $topic = universal_topic($r, 'topic_id');
+    $name = universal_name($r);
+    universal_in_transaction(function (PDO $db) use ($topic, $name) {
+        $db->prepare('UPDATE topic SET name = ? WHERE id = ?')->execute([$name, $topic['id']]);
+    });
+}
+
+function universal_delete_fast_topic(ShopRequest $r): never
+{
+    universal_begin($r, 'DELETE_FAST_TOPIC');
+    $topic = universal_topic($r, 'topic_id');
+    if ((int)$topic['id'] === 1) {
+        throw new ShopAnswer('PHP_ERROR', 'The shop\'s root topic cannot be deleted');
+    }
+    universal_in_transaction(function (PDO $db) use ($topic) {
+        $ids = [(int)$topic['id']];
+        for ($i = 0; $i < count($ids); $i++) {
+            $q = $db->prepare('SELECT id FROM topic WHERE tindex = ?');
+            $q->execute([$ids[$i]]);
+            array_push($ids, ...array_map('intval', $q->fetchAll(PDO::FETCH_COLUMN)));
+        }
+        $marks = implode(', ', array_fill(0, count($ids), '?'));
+        $db->prepare("DELETE FROM topic_store WHERE topic_id IN ($marks)")->execute($ids);
+        $db->prepare("DELETE FROM topic WHERE id IN ($marks)")->execute($ids);
+    });
+}
+
+shop_run([
+    'ADD_FAST_TOPIC' => 'universal_add_fast_topic',
+    'RENAME_FAST_TOPIC' => 'universal_rename_fast_topic',
+    'DELETE_FAST_TOPIC' => 'universal_delete_fast_topic',
+]);

@@ -1,0 +1,56 @@
+#include "shell/TopicImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+QIcon folder(const QColor &colour, bool hidden, bool root)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = colour;
+    if (hidden)
+        fill.setAlpha(90);
+    p.setPen(QPen(colour.darker(160), 1, hidden ? Qt::DotLine : Qt::SolidLine));
+    p.setBrush(fill);
+    if (root) {
+        QPainterPath house;
+        house.moveTo(8, 1.5);
+        house.lineTo(14.5, 7.5);
+        house.lineTo(12.5, 7.5);
+        house.lineTo(12.5, 14.5);
+        house.lineTo(3.5, 14.5);
+        house.lineTo(3.5, 7.5);
+        house.lineTo(1.5, 7.5);
+        house.closeSubpath();
+        p.drawPath(house);
+    } else {
+        QPainterPath shape;
+        shape.moveTo(1.5, 3.5);
+        shape.lineTo(6, 3.5);
+        shape.lineTo(7.5, 5);
+        shape.lineTo(14.5, 5);
+        shape.lineTo(14.5, 13.5);
+        shape.lineTo(1.5, 13.5);
+        shape.closeSubpath();
+        p.drawPath(shape);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QList<QIcon> TopicImages()
+{
+    const QColor root(0xE0, 0x8A, 0x1E);
+    const QColor goods(0x3A, 0x7B, 0xD5);
+    const QColor link(0x3A, 0xA6, 0x5A);
+    const QColor other(0x9A, 0x9A, 0x9A);
+    return {folder(root, false, true),   folder(goods, false, false), folder(link, false, false),
+            folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
+            folder(other, true, false)};
+}
