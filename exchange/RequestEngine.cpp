@@ -20,37 +20,19 @@ RequestEngine::RequestEngine(QObject *parent) : QObject(parent)
 {
 }
 
-RequestEngine::~RequestEngine()
-{
-    // Every worker is told to stop and waited for; none is killed.
-    for (WebThread *w : std::as_const(m_slots))
-        if (w)
-            w->stop();
-    for (const QPointer<WebThread> &w : std::as_const(m_retired))
-        if (w)
-            w->stop();
-    qDeleteAll(m_slots);
-    for (const QPointer<WebThread> &w : std::as_const(m_retired))
-        delete w.data();
-}
+RequestEngine::~RequestEngine() = default;
 
 WebThread *RequestEngine::worker()
 {
-    while (m_slots.size() < m_slotIndex)
-        m_slots.append(nullptr);
-    WebThread *&w = m_slots[m_slotIndex - 1];
-    if (!w) {
-        w = new WebThread(0);
+    return m_slots.current([this](WebThread *w) {
         connect(w, &WebThread::requestDone, this, [this, w] {
-            if (m_slots.value(m_slotIndex - 1) != w)
+            if (!m_slots.isCurrent(w))
                 return;
             m_requestDone = true;
             if (m_waitLoop)
                 m_waitLoop->quit();
         });
-        w->start();
-    }
-    return w;
+    });
 }
 
 QString RequestEngine::stamp()
@@ -285,14 +267,7 @@ void RequestEngine::KillRequest()
 {
     if (!m_busy || m_requestKilled)
         return;
-    WebThread *w = m_slots.value(m_slotIndex - 1);
-    if (w) {
-        connect(w, &QThread::finished, w, &QObject::deleteLater);
-        w->stop();
-        m_slots[m_slotIndex - 1] = nullptr;
-        m_retired << QPointer<WebThread>(w);
-    }
-    ++m_slotIndex;
+    m_slots.retireCurrent();
     m_requestKilled = true;
     if (m_waitLoop)
         m_waitLoop->quit();

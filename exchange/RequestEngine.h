@@ -2,6 +2,7 @@
 
 #include "ExtractRule.h"
 #include "RequestLog.h"
+#include "WorkerSlots.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -61,9 +62,9 @@ public:
     void KillRequest();
 
     bool busy() const { return m_busy; }
-    int SlotIndex() const { return m_slotIndex; }
+    int SlotIndex() const { return m_slots.index(); }
     // Workers whose request was stopped; each ends by itself once its transfer is aborted.
-    QList<QPointer<WebThread>> retiredWorkers() const { return m_retired; }
+    QList<QPointer<WebThread>> retiredWorkers() const { return m_slots.retired(); }
 
     // Called once per request when it has waited longer than this (the gateway then offers the stop).
     std::function<void()> onLongWait;
@@ -80,9 +81,7 @@ private:
 
     ConnectParams *m_params = nullptr;
     RequestLog m_log;
-    QList<WebThread *> m_slots; // slot n lives at index n - 1
-    QList<QPointer<WebThread>> m_retired;
-    int m_slotIndex = 1;
+    WorkerSlots m_slots{0};
     bool m_busy = false;
     bool m_requestDone = false;
     bool m_requestKilled = false;

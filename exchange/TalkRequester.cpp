@@ -9,11 +9,6 @@
 #include "platform/os/TextCodec.h"
 #include "platform/zip/ZipArchive.h"
 
-namespace {
-// The worker kind of the system talk's requests.
-constexpr quint8 kTalkWorker = 1;
-} // namespace
-
 TalkRequester::TalkRequester(QObject *parent) : QObject(parent)
 {
     m_limit.setSingleShot(true);
@@ -23,29 +18,12 @@ TalkRequester::TalkRequester(QObject *parent) : QObject(parent)
 TalkRequester::~TalkRequester()
 {
     m_done = nullptr;
-    for (WebThread *w : std::as_const(m_slots))
-        if (w)
-            w->stop();
-    for (const QPointer<WebThread> &w : std::as_const(m_retired))
-        if (w)
-            w->stop();
-    qDeleteAll(m_slots);
-    for (const QPointer<WebThread> &w : std::as_const(m_retired))
-        delete w.data();
 }
 
 WebThread *TalkRequester::worker()
 {
-    while (m_slots.size() < m_slotIndex)
-        m_slots.append(nullptr);
-    WebThread *&w = m_slots[m_slotIndex - 1];
-    if (!w) {
-        WebThread *created = new WebThread(kTalkWorker);
-        connect(created, &WebThread::requestDone, this, [this, created] { workerDone(created); });
-        created->start();
-        w = created;
-    }
-    return w;
+    return m_slots.current(
+        [this](WebThread *w) { connect(w, &WebThread::requestDone, this, [this, w] { workerDone(w); }); });
 }
 
 bool TalkRequester::start(const QString &scriptPath, const QString &command, const QString &options, Done done)
@@ -89,7 +67,7 @@ bool TalkRequester::start(const QString &scriptPath, const QString &command, con
 
 void TalkRequester::workerDone(WebThread *worker)
 {
-    if (!m_inFlight || m_slots.value(m_slotIndex - 1) != worker)
+    if (!m_inFlight || !m_slots.isCurrent(worker))
         return;
     if (worker->AnswerTooLarge) {
         finish({QString(), QStringLiteral("ANSWER_TOO_LARGE")});
@@ -101,15 +79,7 @@ void TalkRequester::workerDone(WebThread *worker)
 void TalkRequester::retire()
 {
     m_limit.stop();
-    WebThread *w = m_slots.value(m_slotIndex - 1);
-    if (w) {
-        connect(w, &QThread::finished, w, &QObject::deleteLater);
-        w->stop();
-        m_slots[m_slotIndex - 1] = nullptr;
-        m_retired << QPointer<WebThread>(w);
-    }
-    // The pool is a ring: a slot comes round again with a fresh worker, the abandoned one is never reused.
-    m_slotIndex = m_slotIndex % SlotCount + 1;
+    m_slots.retireCurrent();
 }
 
 void TalkRequester::abandon()
@@ -144,8 +114,7 @@ void TalkRequester::finish(const Outcome &outcome)
         done(outcome.returnValue);
 }
 
-TalkRequester::Outcome TalkRequester::classify(const QByteArray &answer, const QByteArray &codePage,
-                                               qint64 unpackLimit)
+TalkRequester::Outcome TalkRequester::classify(const QByteArray &answer, const QByteArray &codePage, qint64 unpackLimit)
 {
     const TextCodec codec(codePage);
     const AnswerClass a = AnswerClassifier::classify(answer);

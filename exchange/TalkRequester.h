@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkerSlots.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -44,7 +46,7 @@ public:
     // Abandons the request in flight without calling its done (the window closes, the shop changes).
     void cancel();
     // The slot whose worker the next request uses, from 1 to SlotCount.
-    int slotIndex() const { return m_slotIndex; }
+    int slotIndex() const { return m_slots.index(); }
 
     struct Outcome
     {
@@ -63,9 +65,9 @@ private:
 
     ConnectParams *m_params = nullptr;
     RequestLog *m_log = nullptr;
-    QList<WebThread *> m_slots; // slot n lives at index n - 1
-    QList<QPointer<WebThread>> m_retired;
-    int m_slotIndex = 1;
+    // Workers of kind 1 (the system talk's), in a ring: a slot comes round again with a fresh worker, an
+    // abandoned one is never reused.
+    WorkerSlots m_slots{1, SlotCount};
     int m_limitSeconds = 10;
     bool m_inFlight = false;
     quint64 m_serial = 0;
