@@ -6,9 +6,45 @@
 #include "exchange/windows/TFConnectParam.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
+#include "platform/db/FbDatabase.h"
+#include "shell/TFAbout.h"
 #include "shell/TFErrorReport.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+#include <cstdlib>
+
+namespace {
+
+bool loopReturned = false;
+
+// The platform ends the program with exit() when its display goes away, from inside the loop.
+void keepDataOnExit()
+{
+    if (loopReturned || !FMain)
+        return;
+    if (QThread::currentThread() == FMain->thread()) {
+        FMain->keepDataAtExit();
+        return;
+    }
+    QSemaphore done;
+    QMetaObject::invokeMethod(
+        FMain,
+        [&done] {
+            FMain->keepDataAtExit();
+            done.release();
+        },
+        Qt::QueuedConnection);
+    done.tryAcquire(1, 3000);
+}
+
+} // namespace
 
 void CreateStartUpWindows(QObject *dataModuleOwner, int minimumSplashSeconds)
 {
@@ -48,4 +84,32 @@ void DeleteStartUpWindows()
     delete report;
     // Each clears its own global reference.
     delete DMMain;
+}
+
+int RunProgram(KShopApplication &app, int minimumSplashSeconds)
+{
+    // The standard buttons of message boxes speak the desktop's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+
+    FAbout = new TFAbout;
+    FAbout->show();
+    FAbout->repaint();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvan Shop 6"));
+
+    CreateStartUpWindows(&app, minimumSplashSeconds);
+    std::atexit(keepDataOnExit);
+
+    FAbout->hide();
+    const QRect work = FMain->screen()->availableGeometry();
+    FMain->setGeometry(work.left(), work.top(), work.width(), 155);
+    QObject::connect(FMain, &TFMain::programEnds, &app, &QCoreApplication::quit);
+    FMain->show();
+    const int result = app.exec();
+    loopReturned = true;
+    app.setEnding(true);
+    DMMain->FIBDatabase->disconnect();
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "app/TFMain.h"
 
 #include "exchange/TableSetCheckOut.h"
+#include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDatabase.h"
@@ -23,6 +24,7 @@
 #include "shell/TFAbout.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TFToolWindow.h"
 #include "shell/TWindowBar.h"
 #include "shell/WindowRegistry.h"
 #include "ui_TFMain.h"
@@ -31,12 +33,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
@@ -44,6 +48,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdlib>
 
 TFMain *FMain = nullptr;
 
@@ -53,6 +58,9 @@ const QString kBrowserEmulation =
     QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
 const QString kBrowserEmulation64 = QStringLiteral(
     "\\SOFTWARE\\Wow6432Node\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
+
+// How long the end after a stop signal may take before the program ends at once.
+constexpr int kHardEndMs = 5000;
 
 qint64 tickSeconds()
 {
@@ -129,11 +137,92 @@ TFMain::~TFMain()
 
 void TFMain::closeOnStopSignal()
 {
-    if (m_closingOnSignal)
+    ++m_stopSignals;
+    if (m_stopSignals == 1 && KShopApplication::hasDisplay() && !QApplication::activeModalWidget() &&
+        ModalLayer::openCount() == 0 && !transferShowing()) {
+        close();
         return;
-    m_closingOnSignal = true;
+    }
+    if (m_ending)
+        return;
+    m_ending = true;
+    ModalLayer::setEnding(true);
+    // Whatever does not let go within seconds: what the windows hold is kept, and the program ends at once.
+    m_hardEnd = new QTimer(this);
+    m_hardEnd->setSingleShot(true);
+    connect(m_hardEnd, &QTimer::timeout, this, [this] {
+        keepDataAtExit();
+        std::_Exit(0);
+    });
+    m_hardEnd->start(kHardEndMs);
+    m_endPoll = new QTimer(this);
+    m_endPoll->setInterval(50);
+    connect(m_endPoll, &QTimer::timeout, this, &TFMain::endWhenFree);
+    m_endPoll->start();
+    endWhenFree();
+}
+
+void TFMain::endWhenFree()
+{
+    ModalLayer::closeOpen();
+    stopTransfer();
+    // The boxes, dialogs and requests on the stack unwind first; then nothing is left to wait for.
+    if (ModalLayer::openCount() > 0 || transferShowing())
+        return;
+    m_endPoll->stop();
+    endWithoutQuestions();
+}
+
+bool TFMain::transferShowing() const
+{
+    return FServerGo && FServerGo->isVisible();
+}
+
+void TFMain::stopTransfer()
+{
+    if (!transferShowing())
+        return;
+    if (auto *wantAbort = FServerGo->findChild<QCheckBox *>(QStringLiteral("DBCBWantAbort")))
+        wantAbort->setChecked(true);
+    if (auto *fileAbort = FServerGo->findChild<QPushButton *>(QStringLiteral("BFileLoadAbort")))
+        fileAbort->setEnabled(false);
+    if (FLogView)
+        FLogView->KillRequest();
+}
+
+void TFMain::endWithoutQuestions()
+{
     close();
-    m_closingOnSignal = false;
+    if (!isVisible() && m_hardEnd)
+        m_hardEnd->stop();
+}
+
+void TFMain::closeToolWindowsWithoutQuestions()
+{
+    while (TCWindows->count() > 0) {
+        QWidget *w = TCWindows->windowAt(0);
+        if (auto *tool = qobject_cast<TFToolWindow *>(w))
+            tool->closeWithoutQuestion();
+        else if (w)
+            w->close();
+        if (TCWindows->count() > 0 && TCWindows->windowAt(0) == w) {
+            // It would not close: its rows still go in, and it goes with the program.
+            CloseFormDataSets(w);
+            TCWindows->removeTab(0);
+            w->hide();
+        }
+    }
+}
+
+void TFMain::keepDataAtExit()
+{
+    ModalLayer::setEnding(true);
+    for (int i = 0; i < TCWindows->count(); ++i) {
+        if (QWidget *w = TCWindows->windowAt(i))
+            CloseFormDataSets(w);
+    }
+    if (DMMain)
+        DMMain->FIBDatabase->disconnect();
 }
 
 std::function<void()> TFMain::ownAction(const QString &name)
@@ -544,15 +633,18 @@ void TFMain::AShopReestrExecute()
 void TFMain::closeEvent(QCloseEvent *event)
 {
     // Nothing closes while a transfer runs.
-    if (QWidget *gateway = topLevel("FServerGo"); gateway && gateway->isVisible()) {
+    if (transferShowing()) {
         event->ignore();
         return;
     }
-    if (!CloseToolWindows()) {
+    if (m_ending)
+        closeToolWindowsWithoutQuestions();
+    else if (!CloseToolWindows()) {
         event->ignore();
         return;
     }
     if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
         talk->close();
     event->accept();
+    emit programEnds();
 }

@@ -35,6 +35,12 @@ void KShopApplication::reportException(const QString &text)
         app->showException(text);
 }
 
+bool KShopApplication::hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void KShopApplication::showException(const QString &text)
 {
     const bool reportShowing = DMMain && DMMain->errorReport() && DMMain->errorReport()->isShowing();

@@ -28,6 +28,8 @@ public:
 
     // Shows an error caught by a handler that cannot let it pass (Qt's own event handling cannot).
     static void reportException(const QString &text);
+    // False on the platforms without a screen anyone looks at (offscreen, minimal): nobody could answer.
+    static bool hasDisplay();
 
 private:
     void showException(const QString &text);

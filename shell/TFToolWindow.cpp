@@ -79,7 +79,7 @@ void TFToolWindow::closeEvent(QCloseEvent *event)
 {
     // An error must not cross Qt's close handling; the window then stays open with its tab.
     try {
-        if (!FormCloseQuery()) {
+        if (!m_noQuestion && !FormCloseQuery()) {
             event->ignore();
             return;
         }
@@ -93,6 +93,13 @@ void TFToolWindow::closeEvent(QCloseEvent *event)
     WindowTabs::removed(this);
     if (MainServices *main = MainServices::instance())
         main->CloseFormDataSets(this);
+}
+
+void TFToolWindow::closeWithoutQuestion()
+{
+    m_noQuestion = true;
+    close();
+    m_noQuestion = false;
 }
 
 void TFToolWindow::changeEvent(QEvent *event)

@@ -20,6 +20,9 @@ public:
     void setIconName(const QString &name) { m_iconName = name; }
     QString iconName() const { return m_iconName; }
 
+    // Closes as a close does, without the window's question (the program is ending and nobody answers).
+    void closeWithoutQuestion();
+
 protected:
     // False keeps the window open (and its tab in the bar).
     virtual bool FormCloseQuery() { return true; }
@@ -39,6 +42,7 @@ private:
 
     QString m_iconName;
     bool m_placing = false;
+    bool m_noQuestion = false;
     bool m_placed = false;
     QString m_placementFile;
 };
