@@ -6,6 +6,8 @@
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 
+#include <QWidget>
+
 #include <exception>
 
 KShopApplication::KShopApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -15,16 +17,39 @@ KShopApplication::KShopApplication(int &argc, char **argv) : QApplication(argc, 
 bool KShopApplication::notify(QObject *receiver, QEvent *event)
 {
     const MainServices *main = MainServices::instance();
-    if (main && main->isBusy() && MainGeometry::busySwallows(event, receiver, [this](const QObject *o) {
-            return m_isStopControl && m_isStopControl(o);
-        }))
-        return true;
+    // Input comes to a window first, which hands it to the widget it is meant for: the filter looks at
+    // the widget only.
+    if (main && main->isBusy() && receiver->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(receiver);
+        if (event->type() == QEvent::Show && widget->isWindow() && widget->isModal())
+            m_modalsWhileBusy << widget;
+        if (MainGeometry::busySwallows(event, receiver, [this](const QObject *o) { return takesInputWhileBusy(o); }))
+            return true;
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         showException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         showException(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+bool KShopApplication::takesInputWhileBusy(const QObject *target)
+{
+    if (m_isStopControl && m_isStopControl(target))
+        return true;
+    m_modalsWhileBusy.removeAll(nullptr);
+    if (m_modalsWhileBusy.isEmpty() || !target->isWidgetType())
+        return false;
+    // A pop-up (a combo box's list) belongs to the window of the widget that opened it.
+    const QWidget *window = static_cast<const QWidget *>(target)->window();
+    while (window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    for (const QPointer<QWidget> &modal : std::as_const(m_modalsWhileBusy)) {
+        if (modal == window && modal->isVisible())
+            return true;
     }
     return false;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 
 // The program's application object: swallows input while the main window is busy (except on the
-// gateway's stop controls) and shows an error that escaped a handler in the standard error box, except
-// while the database error report shows or the program is ending.
+// gateway's stop controls and in the boxes and dialogs shown meanwhile, such as the gateway's questions)
+// and shows an error that escaped a handler in the standard error box, except while the database error
+// report shows or the program is ending.
 class KShopApplication : public QApplication
 {
     Q_OBJECT
@@ -33,8 +36,11 @@ public:
 
 private:
     void showException(const QString &text);
+    bool takesInputWhileBusy(const QObject *target);
 
     std::function<bool(const QObject *)> m_isStopControl;
+    // Modal windows shown while the main window was busy: nothing behind them takes input anyway.
+    QList<QPointer<QWidget>> m_modalsWhileBusy;
     bool m_ending = false;
     bool m_quiet = false;
     bool m_inBox = false;
