@@ -13,11 +13,8 @@
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QScreen>
-#include <QTranslator>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +39,13 @@ void keepDataOnExit()
         },
         Qt::QueuedConnection);
     done.tryAcquire(1, 3000);
+}
+
+// A write to a broken connection (the display gone) would end the program at once, before it keeps what
+// its windows hold; the write fails instead and the platform ends the program. A handler, unlike an
+// ignored signal, is not handed down to the programs this one starts.
+void onBrokenPipe(int)
+{
 }
 
 } // namespace
@@ -88,25 +92,22 @@ void DeleteStartUpWindows()
 
 int RunProgram(KShopApplication &app, int minimumSplashSeconds)
 {
-    // The standard buttons of message boxes speak the desktop's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    struct sigaction brokenPipe = {};
+    brokenPipe.sa_handler = onBrokenPipe;
+    sigemptyset(&brokenPipe.sa_mask);
+    brokenPipe.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
 
     FAbout = new TFAbout;
-    FAbout->show();
-    FAbout->repaint();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvan Shop 6"));
+    FAbout->showNow();
+    KShopApplication::setTitle(QStringLiteral("Korvan Shop 6"));
 
     CreateStartUpWindows(&app, minimumSplashSeconds);
     std::atexit(keepDataOnExit);
 
     FAbout->hide();
-    const QRect work = FMain->screen()->availableGeometry();
-    FMain->setGeometry(work.left(), work.top(), work.width(), 155);
     QObject::connect(FMain, &TFMain::programEnds, &app, &QCoreApplication::quit);
-    FMain->show();
+    FMain->showAsStrip();
     const int result = app.exec();
     loopReturned = true;
     app.setEnding(true);

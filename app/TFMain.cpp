@@ -327,12 +327,15 @@ void TFMain::FormCreate()
 
     LangMessages.clear();
     LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
+    // The standard buttons speak the program's language, not the desktop's.
+    if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
+        app->setLanguage(LanguageName);
 
     if (FAbout) {
         LoadLanguageSet(FAbout, LangMessages, languageContext());
         FAbout->showVersion(VersionShort, QString::number(kshop_version::build));
         FAbout->showToDo(LangText(LangMessages, QStringLiteral("LoadApplication")));
-        FAbout->repaint();
+        FAbout->paintNow();
     }
 
     setWindowTitle(MainCaption);
@@ -346,6 +349,31 @@ void TFMain::FormCreate()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+void TFMain::showAsStrip()
+{
+    m_asStrip = true;
+    holdStrip();
+    show();
+}
+
+void TFMain::holdStrip()
+{
+    // The frame, title bar included, across the top of the work area; once the window manager has framed
+    // the window its borders are known and the width is set again.
+    const QScreen *s = screen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QMargins m = MainGeometry::frameMargins(this);
+    m_stripMargins = m;
+    MainGeometry::setFrameGeometry(this, QRect(work.left(), work.top(), work.width(), height() + m.top() + m.bottom()));
+}
+
+void TFMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_asStrip && MainGeometry::frameMargins(this) != m_stripMargins)
+        holdStrip();
 }
 
 void TFMain::showEvent(QShowEvent *event)
@@ -403,7 +431,7 @@ bool TFMain::chooseShopFolder()
     if (found) {
         const QString caption = QLatin1Char('[') + name + QStringLiteral("] - ") + MainCaption;
         setWindowTitle(caption);
-        QGuiApplication::setApplicationDisplayName(caption);
+        KShopApplication::setTitle(caption);
         ShopName = name;
     }
     return true;
@@ -455,9 +483,9 @@ bool TFMain::openShopDatabase()
         TDMMain::CreateResult created = TDMMain::CannotCreate;
         if (pageOk) {
             if (FAbout) {
-                FAbout->show();
+                FAbout->showNow();
                 FAbout->showToDo(LangText(LangMessages, QStringLiteral("InstallTables")));
-                FAbout->repaint();
+                FAbout->paintNow();
             }
             // The file takes its name only once the whole schema is in; a failure leaves no database.
             created = DMMain->CreateShopDatabase(dbFile, databasePassword(), pageSize, charSet,
@@ -483,10 +511,14 @@ bool TFMain::FormShow()
 {
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
-    if (QWidget *log = topLevel("FLogView"))
-        log->move(work.left(), work.bottom() - log->frameGeometry().height() + 1);
+    // Frames, as the window manager draws them like the main window's.
+    const int stripHeight = MainGeometry::frameOf(this).height();
+    if (QWidget *log = topLevel("FLogView")) {
+        const QSize frame = log->size().grownBy(MainGeometry::frameMargins(log, this));
+        log->move(work.left(), work.bottom() - frame.height() + 1);
+    }
     if (QWidget *talk = topLevel("FSystemTalk"))
-        talk->setGeometry(0, height() + 3, 300, work.height() - height());
+        MainGeometry::setFrameGeometry(talk, QRect(0, stripHeight + 3, 300, work.height() - stripHeight), this);
 
     if (!chooseShopFolder())
         return false;
@@ -529,8 +561,10 @@ void TFMain::PlaceChildWindow(QWidget *window)
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
     std::optional<QRect> talk;
     if (QWidget *t = topLevel("FSystemTalk"); t && t->isVisible())
-        talk = t->frameGeometry();
-    window->setGeometry(MainGeometry::placeChildRect(work, geometry().top(), height(), talk));
+        talk = MainGeometry::frameOf(t, this);
+    // The strip's top and height and the place given are those of frames, title bars included.
+    const QRect strip = MainGeometry::frameOf(this);
+    MainGeometry::setFrameGeometry(window, MainGeometry::placeChildRect(work, strip.top(), strip.height(), talk), this);
 }
 
 void TFMain::OpenFormDataSets(QWidget *window)

@@ -6,6 +6,7 @@
 #include "shell/ShopSettings.h"
 
 #include <QHash>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
 
@@ -61,6 +62,8 @@ public:
 
     // Creation steps (language, versions, cursors, the minimum splash time).
     void FormCreate();
+    // Shows the window as the strip across the top of the work area.
+    void showAsStrip();
     // The first-show steps: shop, database, connection; false when the program must end.
     bool FormShow();
     // Seconds the splash stays at least; tests set 0.
@@ -109,6 +112,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -123,6 +127,10 @@ private:
     // Presses the gateway's stop controls: the waiting request ends, and so does the transfer.
     void stopTransfer();
     bool transferShowing() const;
+    // Held across the top of the work area, whatever the window manager's frame.
+    bool m_asStrip = false;
+    QMargins m_stripMargins;
+    void holdStrip();
     void buildStrip();
     // The main window's own actions; the others open windows that registered them.
     std::function<void()> ownAction(const QString &name);

@@ -6,6 +6,8 @@
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QWidget>
 
 #include <exception>
@@ -60,6 +62,42 @@ void KShopApplication::reportException(const QString &text)
         app->showException(text);
 }
 
+void KShopApplication::setTitle(const QString &title)
+{
+    if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
+        app->m_title = title;
+}
+
+QString KShopApplication::title()
+{
+    const auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance());
+    return app && !app->m_title.isEmpty() ? app->m_title : QCoreApplication::applicationName();
+}
+
+void KShopApplication::setLanguage(const QString &languageName)
+{
+    if (m_qtTexts) {
+        removeTranslator(m_qtTexts);
+        delete m_qtTexts;
+        m_qtTexts = nullptr;
+    }
+    // The language sets are named as Qt names languages in English.
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        if (QLocale::languageToString(language).compare(languageName, Qt::CaseInsensitive) != 0)
+            continue;
+        auto *texts = new QTranslator(this);
+        if (texts->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            installTranslator(texts)) {
+            m_qtTexts = texts;
+        } else {
+            delete texts;
+        }
+        return;
+    }
+}
+
 bool KShopApplication::hasDisplay()
 {
     const QString platform = QGuiApplication::platformName();
@@ -73,6 +111,6 @@ void KShopApplication::showException(const QString &text)
         return;
     m_lastError = text;
     m_inBox = true;
-    ModalLayer::messageBox(activeWindow(), text, applicationDisplayName(), ModalLayer::MbIconError);
+    ModalLayer::messageBox(activeWindow(), text, title(), ModalLayer::MbIconError);
     m_inBox = false;
 }

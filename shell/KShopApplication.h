@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -33,6 +34,13 @@ public:
     static void reportException(const QString &text);
     // False on the platforms without a screen anyone looks at (offscreen, minimal): nobody could answer.
     static bool hasDisplay();
+    // The application title ("Korvan Shop 6" at start, then the main window's caption), the caption of the
+    // error box. Kept apart from Qt's display name, which Qt would append to every window's caption.
+    static void setTitle(const QString &title);
+    static QString title();
+    // The standard buttons and Qt's other texts in the program's language (a language set's name, such as
+    // "Russian"), from Qt's own translations; Qt's English where it has none.
+    void setLanguage(const QString &languageName);
 
 private:
     void showException(const QString &text);
@@ -45,4 +53,6 @@ private:
     bool m_quiet = false;
     bool m_inBox = false;
     QString m_lastError;
+    QString m_title;
+    QTranslator *m_qtTexts = nullptr;
 };

@@ -4,11 +4,15 @@
 #include "shell/WindowRegistry.h"
 #include "ui_TFAbout.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 TFAbout *FAbout = nullptr;
 
@@ -86,6 +90,26 @@ void TFAbout::showToDo(const QString &text)
     ui->LToDo->setText(text);
     ui->LToDo->show();
     repaint();
+}
+
+void TFAbout::showNow()
+{
+    show();
+    raise();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        QThread::msleep(5);
+    }
+    paintNow();
+}
+
+void TFAbout::paintNow()
+{
+    repaint();
+    // The picture reaches the screen only when the connection to the window system is flushed.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 bool TFAbout::clickCloses() const

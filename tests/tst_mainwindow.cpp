@@ -84,6 +84,8 @@ class TestMainWindow : public QObject
 private slots:
     void placeChildRect_data();
     void placeChildRect();
+    void cascadePlace_data();
+    void cascadePlace();
     void busySwallows();
     void whileBusyStopControlsAndNewBoxesTakeInput_data();
     void whileBusyStopControlsAndNewBoxesTakeInput();
@@ -124,6 +126,31 @@ void TestMainWindow::placeChildRect()
     const QRect work(0, 0, 1280, 800);
     const std::optional<QRect> t = talk.isNull() ? std::nullopt : std::optional<QRect>(talk);
     QCOMPARE(MainGeometry::placeChildRect(work, 0, 155, t), expected);
+}
+
+void TestMainWindow::cascadePlace_data()
+{
+    QTest::addColumn<QList<QPoint>>("taken");
+    QTest::addColumn<QPoint>("expected");
+    const QPoint first(0, 183);
+    const QPoint step(20, 20);
+    QTest::newRow("nothing there") << QList<QPoint>{} << first;
+    QTest::newRow("one at the first place") << QList<QPoint>{first} << first + step;
+    QTest::newRow("two in a row") << QList<QPoint>{first, first + step} << first + 2 * step;
+    QTest::newRow("the first place free") << QList<QPoint>{first + step} << first;
+    QTest::newRow("a few pixels off counts") << QList<QPoint>{first + QPoint(3, -2)} << first + step;
+    QTest::newRow("elsewhere does not count") << QList<QPoint>{QPoint(600, 400)} << first;
+    QList<QPoint> column;
+    for (int i = 0; i < 30; ++i)
+        column << first + i * step;
+    QTest::newRow("the work area full: back to the first") << column << first;
+}
+
+void TestMainWindow::cascadePlace()
+{
+    QFETCH(QList<QPoint>, taken);
+    QFETCH(QPoint, expected);
+    QCOMPARE(MainGeometry::cascadePlace(QPoint(0, 183), 20, QSize(420, 280), QRect(0, 0, 1280, 800), taken), expected);
 }
 
 void TestMainWindow::busySwallows()
@@ -294,7 +321,8 @@ void TestMainWindow::toolWindowTabProtocol()
     QCOMPARE(m->TCWindows->count(), 1);
     b.answer = ProbeWindow::Allow;
     m->PlaceChildWindow(&b);
-    QCOMPARE(b.geometry().top(), m->geometry().top() + m->height() + 3);
+    // Frames, title bars included.
+    QCOMPARE(b.frameGeometry().top(), m->frameGeometry().bottom() + 1 + 3);
 }
 
 void TestMainWindow::formDataSetsOpenAndClose()

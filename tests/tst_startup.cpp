@@ -7,6 +7,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
 #include "shell/LanguageSet.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
@@ -26,6 +28,8 @@ class TestStartUp : public QObject
     Q_OBJECT
 private slots:
     void creationSetsVersionsLanguageAndBrowserValue();
+    void standardButtonsSpeakTheProgramsLanguage_data();
+    void standardButtonsSpeakTheProgramsLanguage();
     void firstStartWithoutShopList();
     void missingStoredFolderAndCancelEndsTheProgram();
     void captionTakesTheLastLineWithTheFolder();
@@ -80,6 +84,45 @@ void TestStartUp::creationSetsVersionsLanguageAndBrowserValue()
                                    QStringLiteral("KShop.exe"), 0),
              11000);
     QVERIFY(ModalLayer::shownBoxes().isEmpty());
+}
+
+void TestStartUp::standardButtonsSpeakTheProgramsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Russian") << "Russian" << QStringLiteral("&Да") << QStringLiteral("Отмена");
+    QTest::newRow("English") << "English"
+                             << "&Yes"
+                             << "Cancel";
+    // A language Qt has no texts for keeps Qt's own.
+    QTest::newRow("no texts") << "Klingon"
+                              << "&Yes"
+                              << "Cancel";
+}
+
+void TestStartUp::standardButtonsSpeakTheProgramsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, yes);
+    QFETCH(QString, cancel);
+    // Whatever the desktop's language.
+    const QLocale desktop = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        ProgramFixture f;
+        f.writeFile(QStringLiteral("KShop.ini"), ("[Primary]\r\nLanguage=" + language + "\r\n").toUtf8());
+        if (language == QLatin1String("Klingon")) {
+            for (int i = 0; i < 12; ++i)
+                ModalLayer::pushBoxAnswer(ModalLayer::IdOk); // its language files are missing too
+        }
+        f.createWindows();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("T"), QStringLiteral("Q"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    }
+    QLocale::setDefault(desktop);
 }
 
 void TestStartUp::firstStartWithoutShopList()
@@ -294,5 +337,13 @@ void TestStartUp::savedPasswordSkipsTheConnectionQuestion()
     QVERIFY(FConnectParam->params().connection.password.isEmpty());
 }
 
-QTEST_MAIN(TestStartUp)
+int main(int argc, char *argv[])
+{
+    // The program's own application object, which keeps Qt's texts in the program's language.
+    KShopApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartUp t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_startup.moc"
