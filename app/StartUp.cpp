@@ -4,9 +4,9 @@
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
+#include "platform/db/FbDatabase.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
-#include "platform/db/FbDatabase.h"
 #include "shell/TFAbout.h"
 #include "shell/TFErrorReport.h"
 

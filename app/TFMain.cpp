@@ -201,9 +201,13 @@ void TFMain::closeToolWindowsWithoutQuestions()
 {
     while (TCWindows->count() > 0) {
         QWidget *w = TCWindows->windowAt(0);
+        if (!w) {
+            TCWindows->removeTab(0);
+            continue;
+        }
         if (auto *tool = qobject_cast<TFToolWindow *>(w))
             tool->closeWithoutQuestion();
-        else if (w)
+        else
             w->close();
         if (TCWindows->count() > 0 && TCWindows->windowAt(0) == w) {
             // It would not close: its rows still go in, and it goes with the program.
@@ -511,14 +515,16 @@ bool TFMain::FormShow()
 {
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
-    // Frames, as the window manager draws them like the main window's.
-    const int stripHeight = MainGeometry::frameOf(this).height();
+    // Frames, title bars included, drawn as the main window's.
+    const QRect strip = MainGeometry::frameOf(this);
     if (QWidget *log = topLevel("FLogView")) {
         const QSize frame = log->size().grownBy(MainGeometry::frameMargins(log, this));
-        log->move(work.left(), work.bottom() - frame.height() + 1);
+        MainGeometry::setFrameGeometry(log, QRect(QPoint(work.left(), work.bottom() - frame.height() + 1), frame),
+                                       this);
     }
     if (QWidget *talk = topLevel("FSystemTalk"))
-        MainGeometry::setFrameGeometry(talk, QRect(0, stripHeight + 3, 300, work.height() - stripHeight), this);
+        MainGeometry::setFrameGeometry(
+            talk, QRect(work.left(), strip.top() + strip.height() + 3, 300, work.height() - strip.height()), this);
 
     if (!chooseShopFolder())
         return false;

@@ -65,6 +65,14 @@ protected:
     }
 };
 
+// A dialog that will not close: the program's end must not wait for it for ever.
+class StuckDialog : public QDialog
+{
+public:
+    StuckDialog() { setObjectName(QStringLiteral("FStuck")); }
+    void reject() override {}
+};
+
 // The child's side: brings the program into the state the test names and says "ready" on its output.
 class StateProbe : public QObject
 {
@@ -111,6 +119,14 @@ private:
             m_window = new UnsentRowsWindow;
             m_window->show();
             ready();
+        } else if (m_state == QLatin1String("stuck") && !m_window) {
+            m_window = new UnsentRowsWindow;
+            m_window->show();
+            QTimer::singleShot(0, m_window, [this] {
+                StuckDialog stuck;
+                QTimer::singleShot(100, this, [this] { ready(); });
+                ModalLayer::execDialog(&stuck);
+            });
         } else if (m_state == QLatin1String("transfer") && !m_window) {
             m_window = new UnsentRowsWindow;
             m_window->show();
@@ -280,6 +296,8 @@ void TestStopSignal::programEndsOnSignal_data()
         QTest::addRow("unsent rows, SIGTERM, %s", where) << "unsent" << SIGTERM << display;
         QTest::addRow("transfer waiting, SIGTERM, %s", where) << "transfer" << SIGTERM << display;
     }
+    // What does not let go is left behind after a few seconds; the rows of the windows are kept.
+    QTest::addRow("a dialog that will not close, SIGTERM") << "stuck" << SIGTERM << false;
 }
 
 void TestStopSignal::programEndsOnSignal()
@@ -336,7 +354,7 @@ void TestStopSignal::programEndsOnSignal()
     bool kept = false;
     QString error;
     QVERIFY2(openAfterTheEnd(shop + QStringLiteral("DATABASE.FDB"), &kept, &error), qPrintable(error));
-    if (state == QLatin1String("unsent") || state == QLatin1String("transfer"))
+    if (state == QLatin1String("unsent") || state == QLatin1String("transfer") || state == QLatin1String("stuck"))
         QVERIFY(kept);
 }
 
