@@ -5,11 +5,51 @@
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
+#include "platform/db/FbDatabase.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
+#include "shell/TFAbout.h"
 #include "shell/TFErrorReport.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+bool loopReturned = false;
+
+// The platform ends the program with exit() when its display goes away, from inside the loop.
+void keepDataOnExit()
+{
+    if (loopReturned || !FMain)
+        return;
+    if (QThread::currentThread() == FMain->thread()) {
+        FMain->keepDataAtExit();
+        return;
+    }
+    QSemaphore done;
+    QMetaObject::invokeMethod(
+        FMain,
+        [&done] {
+            FMain->keepDataAtExit();
+            done.release();
+        },
+        Qt::QueuedConnection);
+    done.tryAcquire(1, 3000);
+}
+
+// A write to a broken connection (the display gone) would end the program at once, before it keeps what
+// its windows hold; the write fails instead and the platform ends the program. A handler, unlike an
+// ignored signal, is not handed down to the programs this one starts.
+void onBrokenPipe(int)
+{
+}
+
+} // namespace
 
 void CreateStartUpWindows(QObject *dataModuleOwner, int minimumSplashSeconds)
 {
@@ -53,4 +93,29 @@ void DeleteStartUpWindows()
     delete report;
     // Each clears its own global reference.
     delete DMMain;
+}
+
+int RunProgram(KShopApplication &app, int minimumSplashSeconds)
+{
+    struct sigaction brokenPipe = {};
+    brokenPipe.sa_handler = onBrokenPipe;
+    sigemptyset(&brokenPipe.sa_mask);
+    brokenPipe.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
+
+    FAbout = new TFAbout;
+    FAbout->showNow();
+    KShopApplication::setTitle(QStringLiteral("Korvan Shop 6"));
+
+    CreateStartUpWindows(&app, minimumSplashSeconds);
+    std::atexit(keepDataOnExit);
+
+    FAbout->hide();
+    QObject::connect(FMain, &TFMain::programEnds, &app, &QCoreApplication::quit);
+    FMain->showAsStrip();
+    const int result = app.exec();
+    loopReturned = true;
+    app.setEnding(true);
+    DMMain->FIBDatabase->disconnect();
+    return result;
 }

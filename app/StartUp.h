@@ -1,5 +1,6 @@
 #pragma once
 
+class KShopApplication;
 class QObject;
 
 // The windows the start-up creates after the splash, in the program's order: the main window (with its
@@ -8,3 +9,7 @@ class QObject;
 void CreateStartUpWindows(QObject *dataModuleOwner, int minimumSplashSeconds);
 // Deletes them, the last created first (tests build the program anew for each case).
 void DeleteStartUpWindows();
+// The program from the splash to the end of its message loop: the start-up windows, the main window's first
+// show, the loop, and the local database closed at the end. Returns the program's exit code. Tests that run
+// the program shorten the splash's minimum time.
+int RunProgram(KShopApplication &app, int minimumSplashSeconds = 3);

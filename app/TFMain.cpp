@@ -1,6 +1,7 @@
 #include "app/TFMain.h"
 
 #include "exchange/TableSetCheckOut.h"
+#include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
@@ -24,6 +25,7 @@
 #include "shell/TFAbout.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TFToolWindow.h"
 #include "shell/TWindowBar.h"
 #include "shell/WindowRegistry.h"
 #include "ui_TFMain.h"
@@ -32,12 +34,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
@@ -45,6 +49,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdlib>
 
 TFMain *FMain = nullptr;
 
@@ -54,6 +59,9 @@ const QString kBrowserEmulation =
     QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
 const QString kBrowserEmulation64 = QStringLiteral(
     "\\SOFTWARE\\Wow6432Node\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
+
+// How long the end after a stop signal may take before the program ends at once.
+constexpr int kHardEndMs = 5000;
 
 qint64 tickSeconds()
 {
@@ -130,11 +138,96 @@ TFMain::~TFMain()
 
 void TFMain::closeOnStopSignal()
 {
-    if (m_closingOnSignal)
+    ++m_stopSignals;
+    if (m_stopSignals == 1 && KShopApplication::hasDisplay() && !QApplication::activeModalWidget() &&
+        ModalLayer::openCount() == 0 && !transferShowing()) {
+        close();
         return;
-    m_closingOnSignal = true;
+    }
+    if (m_ending)
+        return;
+    m_ending = true;
+    ModalLayer::setEnding(true);
+    // Whatever does not let go within seconds: what the windows hold is kept, and the program ends at once.
+    m_hardEnd = new QTimer(this);
+    m_hardEnd->setSingleShot(true);
+    connect(m_hardEnd, &QTimer::timeout, this, [this] {
+        keepDataAtExit();
+        std::_Exit(0);
+    });
+    m_hardEnd->start(kHardEndMs);
+    m_endPoll = new QTimer(this);
+    m_endPoll->setInterval(50);
+    connect(m_endPoll, &QTimer::timeout, this, &TFMain::endWhenFree);
+    m_endPoll->start();
+    endWhenFree();
+}
+
+void TFMain::endWhenFree()
+{
+    ModalLayer::closeOpen();
+    stopTransfer();
+    // The boxes, dialogs and requests on the stack unwind first; then nothing is left to wait for.
+    if (ModalLayer::openCount() > 0 || transferShowing())
+        return;
+    m_endPoll->stop();
+    endWithoutQuestions();
+}
+
+bool TFMain::transferShowing() const
+{
+    return FServerGo && FServerGo->isVisible();
+}
+
+void TFMain::stopTransfer()
+{
+    if (!transferShowing())
+        return;
+    if (auto *wantAbort = FServerGo->findChild<QCheckBox *>(QStringLiteral("DBCBWantAbort")))
+        wantAbort->setChecked(true);
+    if (auto *fileAbort = FServerGo->findChild<QPushButton *>(QStringLiteral("BFileLoadAbort")))
+        fileAbort->setEnabled(false);
+    if (FLogView)
+        FLogView->KillRequest();
+}
+
+void TFMain::endWithoutQuestions()
+{
     close();
-    m_closingOnSignal = false;
+    if (!isVisible() && m_hardEnd)
+        m_hardEnd->stop();
+}
+
+void TFMain::closeToolWindowsWithoutQuestions()
+{
+    while (TCWindows->count() > 0) {
+        QWidget *w = TCWindows->windowAt(0);
+        if (!w) {
+            TCWindows->removeTab(0);
+            continue;
+        }
+        if (auto *tool = qobject_cast<TFToolWindow *>(w))
+            tool->closeWithoutQuestion();
+        else
+            w->close();
+        if (TCWindows->count() > 0 && TCWindows->windowAt(0) == w) {
+            // It would not close: its rows still go in, and it goes with the program.
+            CloseFormDataSets(w);
+            TCWindows->removeTab(0);
+            w->hide();
+        }
+    }
+}
+
+void TFMain::keepDataAtExit()
+{
+    ModalLayer::setEnding(true);
+    for (int i = 0; i < TCWindows->count(); ++i) {
+        if (QWidget *w = TCWindows->windowAt(i))
+            CloseFormDataSets(w);
+    }
+    if (DMMain)
+        DMMain->FIBDatabase->disconnect();
 }
 
 std::function<void()> TFMain::ownAction(const QString &name)
@@ -239,12 +332,15 @@ void TFMain::FormCreate()
 
     LangMessages.clear();
     LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
+    // The standard buttons speak the program's language, not the desktop's.
+    if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
+        app->setLanguage(LanguageName);
 
     if (FAbout) {
         LoadLanguageSet(FAbout, LangMessages, languageContext());
         FAbout->showVersion(VersionShort, QString::number(kshop_version::build));
         FAbout->showToDo(LangText(LangMessages, QStringLiteral("LoadApplication")));
-        FAbout->repaint();
+        FAbout->paintNow();
     }
 
     setWindowTitle(MainCaption);
@@ -258,6 +354,31 @@ void TFMain::FormCreate()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+void TFMain::showAsStrip()
+{
+    m_asStrip = true;
+    holdStrip();
+    show();
+}
+
+void TFMain::holdStrip()
+{
+    // The frame, title bar included, across the top of the work area; once the window manager has framed
+    // the window its borders are known and the width is set again.
+    const QScreen *s = screen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QMargins m = MainGeometry::frameMargins(this);
+    m_stripMargins = m;
+    MainGeometry::setFrameGeometry(this, QRect(work.left(), work.top(), work.width(), height() + m.top() + m.bottom()));
+}
+
+void TFMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_asStrip && MainGeometry::frameMargins(this) != m_stripMargins)
+        holdStrip();
 }
 
 void TFMain::showEvent(QShowEvent *event)
@@ -315,7 +436,7 @@ bool TFMain::chooseShopFolder()
     if (found) {
         const QString caption = QLatin1Char('[') + name + QStringLiteral("] - ") + MainCaption;
         setWindowTitle(caption);
-        QGuiApplication::setApplicationDisplayName(caption);
+        KShopApplication::setTitle(caption);
         ShopName = name;
     }
     return true;
@@ -372,9 +493,9 @@ bool TFMain::openShopDatabase()
         TDMMain::CreateResult created = TDMMain::CannotCreate;
         if (pageOk) {
             if (FAbout) {
-                FAbout->show();
+                FAbout->showNow();
                 FAbout->showToDo(LangText(LangMessages, QStringLiteral("InstallTables")));
-                FAbout->repaint();
+                FAbout->paintNow();
             }
             // The file takes its name only once the whole schema is in; a failure leaves no database.
             created = DMMain->CreateShopDatabase(dbFile, databasePassword(), pageSize, charSet,
@@ -399,12 +520,21 @@ bool TFMain::openShopDatabase()
 
 bool TFMain::FormShow()
 {
+    // The windows below are placed by the strip's frame, which the window manager gives it as it shows it.
+    if (isVisible())
+        MainGeometry::waitExposed(this, 1000);
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
-    if (QWidget *log = topLevel("FLogView"))
-        log->move(work.left(), work.bottom() - log->frameGeometry().height() + 1);
+    // Frames, title bars included, drawn as the main window's.
+    const QRect strip = MainGeometry::frameOf(this);
+    if (QWidget *log = topLevel("FLogView")) {
+        const QSize frame = log->size().grownBy(MainGeometry::frameMargins(log, this));
+        MainGeometry::setFrameGeometry(log, QRect(QPoint(work.left(), work.bottom() - frame.height() + 1), frame),
+                                       this);
+    }
     if (QWidget *talk = topLevel("FSystemTalk"))
-        talk->setGeometry(0, height() + 3, 300, work.height() - height());
+        MainGeometry::setFrameGeometry(
+            talk, QRect(work.left(), strip.top() + strip.height() + 3, 300, work.height() - strip.height()), this);
 
     if (!chooseShopFolder())
         return false;
@@ -447,8 +577,10 @@ void TFMain::PlaceChildWindow(QWidget *window)
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
     std::optional<QRect> talk;
     if (QWidget *t = topLevel("FSystemTalk"); t && t->isVisible())
-        talk = t->frameGeometry();
-    window->setGeometry(MainGeometry::placeChildRect(work, geometry().top(), height(), talk));
+        talk = MainGeometry::frameOf(t, this);
+    // The strip's top and height and the place given are those of frames, title bars included.
+    const QRect strip = MainGeometry::frameOf(this);
+    MainGeometry::setFrameGeometry(window, MainGeometry::placeChildRect(work, strip.top(), strip.height(), talk), this);
 }
 
 void TFMain::OpenFormDataSets(QWidget *window)
@@ -550,15 +682,18 @@ void TFMain::AShopReestrExecute()
 void TFMain::closeEvent(QCloseEvent *event)
 {
     // Nothing closes while a transfer runs.
-    if (QWidget *gateway = topLevel("FServerGo"); gateway && gateway->isVisible()) {
+    if (transferShowing()) {
         event->ignore();
         return;
     }
-    if (!CloseToolWindows()) {
+    if (m_ending)
+        closeToolWindowsWithoutQuestions();
+    else if (!CloseToolWindows()) {
         event->ignore();
         return;
     }
     if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
         talk->close();
     event->accept();
+    emit programEnds();
 }

@@ -6,6 +6,7 @@
 #include "shell/ShopSettings.h"
 
 #include <QHash>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 class QAction;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TFDBSelect;
 struct TableSetServices;
@@ -61,6 +63,8 @@ public:
 
     // Creation steps (language, versions, cursors, the minimum splash time).
     void FormCreate();
+    // Shows the window as the strip across the top of the work area.
+    void showAsStrip();
     // The first-show steps: shop, database, connection; false when the program must end.
     bool FormShow();
     // Seconds the splash stays at least; tests set 0.
@@ -80,8 +84,14 @@ public:
 
     // Closes the tool windows in bar order; false when one stays open (its tab is still there).
     bool CloseToolWindows();
-    // A stop signal (SIGTERM, SIGINT) closes the program as its close button does, one at a time.
+    // A stop signal (SIGTERM, SIGINT) ends the program within seconds. The first one, with a display and
+    // nothing else open, closes as the close button does (a window may ask once, and its answer holds);
+    // otherwise a running transfer is stopped, open boxes and dialogs are closed as by Escape, and every
+    // window closes without its question, keeping what it holds as any close does.
     void closeOnStopSignal();
+    // The program ends without returning from its loop (the platform ends it when the display goes away):
+    // what the windows hold is committed and the database closed.
+    void keepDataAtExit();
     void AShopReestrExecute();
 
     QAction *action(const QString &name) const override { return m_actions.value(name); }
@@ -97,12 +107,31 @@ public:
     // The shop list dialog, created on first use.
     TFDBSelect *shopListDialog();
 
+signals:
+    // The main window has closed for good: the program ends.
+    void programEnds();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool m_closingOnSignal = false;
+    // Stop signals so far, and whether the program ends without asking anybody.
+    int m_stopSignals = 0;
+    bool m_ending = false;
+    QTimer *m_endPoll = nullptr;
+    QTimer *m_hardEnd = nullptr;
+    void endWhenFree();
+    void endWithoutQuestions();
+    void closeToolWindowsWithoutQuestions();
+    // Presses the gateway's stop controls: the waiting request ends, and so does the transfer.
+    void stopTransfer();
+    bool transferShowing() const;
+    // Held across the top of the work area, whatever the window manager's frame.
+    bool m_asStrip = false;
+    QMargins m_stripMargins;
+    void holdStrip();
     void buildStrip();
     // The main window's own actions; the others open windows that registered them.
     std::function<void()> ownAction(const QString &name);

@@ -1,6 +1,13 @@
 #include "shell/MainGeometry.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 QRect MainGeometry::placeChildRect(const QRect &workArea, int mainTop, int mainHeight,
                                    const std::optional<QRect> &talkWindow)
@@ -23,6 +30,62 @@ QRect MainGeometry::placeChildRect(const QRect &workArea, int mainTop, int mainH
     const int top = mainHeight + mainTop + 3;
     const int height = workArea.height() - mainHeight - mainTop - 3;
     return QRect(workArea.left() + left, top, width, height);
+}
+
+QMargins MainGeometry::frameMargins(const QWidget *window, const QWidget *framedAlike)
+{
+    for (const QWidget *w : {framedAlike, window}) {
+        if (w && w->windowHandle() && w->isVisible()) {
+            const QMargins m = w->windowHandle()->frameMargins();
+            if (!m.isNull())
+                return m;
+        }
+    }
+    return QMargins();
+}
+
+QRect MainGeometry::frameOf(const QWidget *window, const QWidget *framedAlike)
+{
+    return window->geometry().marginsAdded(frameMargins(window, framedAlike));
+}
+
+void MainGeometry::waitExposed(QWidget *window, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        QThread::msleep(5);
+    }
+}
+
+void MainGeometry::setFrameGeometry(QWidget *window, const QRect &frame, const QWidget *framedAlike)
+{
+    const QMargins m = frameMargins(window, framedAlike);
+    if (m.isNull()) {
+        // Not framed yet: the window manager puts the frame where the position asks.
+        window->resize(frame.size());
+        window->move(frame.topLeft());
+        return;
+    }
+    // The inner area goes where the frame leaves room for it (a move() would reckon with the margins the
+    // window has at that moment, those of its maximised state perhaps).
+    window->setGeometry(frame.marginsRemoved(m));
+}
+
+QPoint MainGeometry::cascadePlace(const QPoint &first, int step, const QSize &frameSize, const QRect &workArea,
+                                  const QList<QPoint> &taken)
+{
+    const auto near = [step](const QPoint &a, const QPoint &b) {
+        return qAbs(a.x() - b.x()) < step / 2 + 1 && qAbs(a.y() - b.y()) < step / 2 + 1;
+    };
+    QPoint place = first;
+    while (std::any_of(taken.begin(), taken.end(), [&](const QPoint &t) { return near(t, place); })) {
+        place += QPoint(step, step);
+        if (!workArea.contains(QRect(place, frameSize)))
+            return first;
+    }
+    return place;
 }
 
 bool MainGeometry::busySwallows(const QEvent *event, const QObject *target,

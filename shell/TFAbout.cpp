@@ -1,14 +1,17 @@
 #include "shell/TFAbout.h"
 
 #include "platform/ui/ModalLayer.h"
+#include "shell/MainGeometry.h"
 #include "shell/WindowRegistry.h"
 #include "ui_TFAbout.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 TFAbout *FAbout = nullptr;
 
@@ -86,6 +89,21 @@ void TFAbout::showToDo(const QString &text)
     ui->LToDo->setText(text);
     ui->LToDo->show();
     repaint();
+}
+
+void TFAbout::showNow()
+{
+    show();
+    raise();
+    MainGeometry::waitExposed(this, 1000);
+    paintNow();
+}
+
+void TFAbout::paintNow()
+{
+    repaint();
+    // The picture reaches the screen only when the connection to the window system is flushed.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 bool TFAbout::clickCloses() const

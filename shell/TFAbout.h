@@ -22,6 +22,11 @@ public:
     void showVersion(const QString &versionShort, const QString &build);
     // The progress text of the start-up, shown under the picture.
     void showToDo(const QString &text);
+    // The start-up holds the loop while the splash shows: it is shown, given up to a second for the window
+    // system to put it on the screen (with only the window system's own events processed), and painted.
+    void showNow();
+    // Paints what changed and hands it to the window system at once.
+    void paintNow();
     bool clickCloses() const;
 
 protected:

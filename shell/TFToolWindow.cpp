@@ -3,10 +3,13 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/LayoutStore.h"
 #include "shell/KShopApplication.h"
+#include "shell/MainGeometry.h"
 #include "shell/MainServices.h"
 #include "shell/WindowTabs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -28,9 +31,29 @@ void TFToolWindow::restorePlace()
         setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
         return;
     }
-    // Never shown in this shop: just under the strip.
-    if (MainServices *main = MainServices::instance())
-        move(main->mainWidget()->geometry().left(), main->mainWidget()->frameGeometry().bottom() + 4);
+    cascade();
+}
+
+void TFToolWindow::cascade()
+{
+    // Never shown in this shop: under the strip, down and right of the tool windows already there.
+    MainServices *main = MainServices::instance();
+    if (!main)
+        return;
+    const QWidget *strip = main->mainWidget();
+    const QMargins m = MainGeometry::frameMargins(this, strip);
+    const int step = m.top() > 0 ? m.top() : 24;
+    QList<QPoint> taken;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && qobject_cast<TFToolWindow *>(w))
+            taken << MainGeometry::frameOf(w, strip).topLeft();
+    }
+    const QScreen *s = strip->screen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QPoint first(work.left(), MainGeometry::frameOf(strip).bottom() + 4);
+    const QSize frame = size().grownBy(m);
+    MainGeometry::setFrameGeometry(this, QRect(MainGeometry::cascadePlace(first, step, frame, work, taken), frame),
+                                   strip);
 }
 
 void TFToolWindow::savePlace()
@@ -79,7 +102,7 @@ void TFToolWindow::closeEvent(QCloseEvent *event)
 {
     // An error must not cross Qt's close handling; the window then stays open with its tab.
     try {
-        if (!FormCloseQuery()) {
+        if (!m_noQuestion && !FormCloseQuery()) {
             event->ignore();
             return;
         }
@@ -95,6 +118,13 @@ void TFToolWindow::closeEvent(QCloseEvent *event)
         main->CloseFormDataSets(this);
 }
 
+void TFToolWindow::closeWithoutQuestion()
+{
+    m_noQuestion = true;
+    close();
+    m_noQuestion = false;
+}
+
 void TFToolWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -106,14 +136,45 @@ void TFToolWindow::changeEvent(QEvent *event)
         WindowTabs::retitled(this);
     } else if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) && !m_placing) {
         // Maximising means the work area under the strip, beside the system talk window.
+        const bool echo = event->spontaneous() && QDateTime::currentMSecsSinceEpoch() < m_echoUntil;
+        if (!event->spontaneous())
+            m_echoUntil = QDateTime::currentMSecsSinceEpoch() + 1000;
         m_placing = true;
-        QTimer::singleShot(0, this, [this]() {
-            setWindowState(windowState() & ~Qt::WindowMaximized);
-            if (MainServices *main = MainServices::instance())
-                main->PlaceChildWindow(this);
-            m_placing = false;
-        });
+        QTimer::singleShot(0, this, [this, echo]() { toggleWorkArea(echo); });
     }
+}
+
+void TFToolWindow::toggleWorkArea(bool echo)
+{
+    // Inner areas are compared: frame margins change while the window manager maximises and restores.
+    const QRect pressedOn = m_normalGeometry;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (echo) {
+        if (m_workAreaGeometry.isValid())
+            setGeometry(m_workAreaGeometry);
+    } else if (m_workAreaGeometry.isValid() && pressedOn == m_workAreaGeometry) {
+        setGeometry(m_geometryBefore);
+        m_workAreaGeometry = QRect();
+    } else if (MainServices *main = MainServices::instance()) {
+        m_geometryBefore = pressedOn.isValid() ? pressedOn : geometry();
+        main->PlaceChildWindow(this);
+        m_workAreaGeometry = geometry();
+    }
+    m_placing = false;
+}
+
+void TFToolWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!(windowState() & Qt::WindowMaximized))
+        m_normalGeometry = geometry();
+}
+
+void TFToolWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!(windowState() & Qt::WindowMaximized))
+        m_normalGeometry = geometry();
 }
 
 void TFToolWindow::keyPressEvent(QKeyEvent *event)

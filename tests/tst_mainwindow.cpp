@@ -19,7 +19,13 @@
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,9 +34,24 @@
 #include <QTableWidget>
 #include <QWheelEvent>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
+
+// Input as the window system delivers it: to the window first, which hands it to the widget under the
+// pointer or with the focus.
+void clickAsAPerson(QWidget *w, QPoint at = QPoint())
+{
+    if (at.isNull())
+        at = w->rect().center();
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), at));
+}
+
+void keyAsAPerson(QWidget *w, Qt::Key key)
+{
+    QTest::keyClick(w->window()->windowHandle(), key);
+}
 
 // A tool window whose answer to a close can be set by the test.
 class ProbeWindow : public TFToolWindow
@@ -64,7 +85,11 @@ class TestMainWindow : public QObject
 private slots:
     void placeChildRect_data();
     void placeChildRect();
+    void cascadePlace_data();
+    void cascadePlace();
     void busySwallows();
+    void whileBusyStopControlsAndNewBoxesTakeInput_data();
+    void whileBusyStopControlsAndNewBoxesTakeInput();
     void stripHoldsEveryActionAndDisablesMissingWindows();
     void toolWindowTabProtocol();
     void formDataSetsOpenAndClose();
@@ -104,6 +129,31 @@ void TestMainWindow::placeChildRect()
     QCOMPARE(MainGeometry::placeChildRect(work, 0, 155, t), expected);
 }
 
+void TestMainWindow::cascadePlace_data()
+{
+    QTest::addColumn<QList<QPoint>>("taken");
+    QTest::addColumn<QPoint>("expected");
+    const QPoint first(0, 183);
+    const QPoint step(20, 20);
+    QTest::newRow("nothing there") << QList<QPoint>{} << first;
+    QTest::newRow("one at the first place") << QList<QPoint>{first} << first + step;
+    QTest::newRow("two in a row") << QList<QPoint>{first, first + step} << first + 2 * step;
+    QTest::newRow("the first place free") << QList<QPoint>{first + step} << first;
+    QTest::newRow("a few pixels off counts") << QList<QPoint>{first + QPoint(3, -2)} << first + step;
+    QTest::newRow("elsewhere does not count") << QList<QPoint>{QPoint(600, 400)} << first;
+    QList<QPoint> column;
+    for (int i = 0; i < 30; ++i)
+        column << first + i * step;
+    QTest::newRow("the work area full: back to the first") << column << first;
+}
+
+void TestMainWindow::cascadePlace()
+{
+    QFETCH(QList<QPoint>, taken);
+    QFETCH(QPoint, expected);
+    QCOMPARE(MainGeometry::cascadePlace(QPoint(0, 183), 20, QSize(420, 280), QRect(0, 0, 1280, 800), taken), expected);
+}
+
 void TestMainWindow::busySwallows()
 {
     QPushButton stop, other;
@@ -136,6 +186,87 @@ void TestMainWindow::busySwallows()
     QVERIFY(FServerGo->isStopControl(terminate));
     QVERIFY(!FServerGo->isStopControl(&other));
     f.main()->Busy = false;
+}
+
+void TestMainWindow::whileBusyStopControlsAndNewBoxesTakeInput_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("click on No") << "No" << int(ModalLayer::IdNo);
+    QTest::newRow("click on Yes") << "Yes" << int(ModalLayer::IdYes);
+    QTest::newRow("Enter") << "Enter" << int(ModalLayer::IdYes);
+    QTest::newRow("Escape") << "Escape" << int(ModalLayer::IdNo);
+}
+
+void TestMainWindow::whileBusyStopControlsAndNewBoxesTakeInput()
+{
+    QFETCH(QString, action);
+    QFETCH(int, expected);
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    ProbeWindow caller(QStringLiteral("Caller"));
+    caller.show();
+    QPushButton behind(QStringLiteral("Behind"));
+    behind.show();
+    QVERIFY(FServerGo->BeginTransfer(&caller));
+    QVERIFY(f.main()->Busy);
+
+    // Real clicks, through the window as a person's: the stop control takes them, other windows not.
+    auto *wantAbort = FServerGo->findChild<QCheckBox *>(QStringLiteral("DBCBWantAbort"));
+    QVERIFY(wantAbort);
+    clickAsAPerson(wantAbort, QPoint(6, wantAbort->height() / 2));
+    QVERIFY(wantAbort->isChecked());
+    wantAbort->setChecked(false);
+    int behindClicks = 0;
+    connect(&behind, &QPushButton::clicked, this, [&] { ++behindClicks; });
+    clickAsAPerson(&behind);
+    behind.activateWindow();
+    behind.setFocus();
+    keyAsAPerson(&behind, Qt::Key_Space);
+    QCOMPARE(behindClicks, 0);
+
+    // A question of the transfer answers mouse and keys; the wrong answer comes if its input is swallowed.
+    ModalLayer::setAnswering(false);
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(20, this, [&] { answer(); });
+            return;
+        }
+        QTimer::singleShot(2000, box, [box, expected] {
+            box->button(expected == ModalLayer::IdYes ? QMessageBox::No : QMessageBox::Yes)->click();
+        });
+        if (action == QLatin1String("No") || action == QLatin1String("Yes"))
+            clickAsAPerson(box->button(action == QLatin1String("No") ? QMessageBox::No : QMessageBox::Yes));
+        else
+            keyAsAPerson(box, action == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, this, answer);
+    const int result =
+        ModalLayer::messageBox(FServerGo, QStringLiteral("No answer. Send again?"), FServerGo->windowTitle(),
+                               ModalLayer::MbYesNo | ModalLayer::MbIconQuestion);
+    QCOMPARE(result, expected);
+
+    // A dialog shown meanwhile takes typing and its button.
+    QDialog dialog;
+    auto *edit = new QLineEdit(&dialog);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->move(0, 40);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QTimer::singleShot(0, this, [&] {
+        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        edit->setFocus();
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+            keyAsAPerson(edit, key);
+        clickAsAPerson(buttons->button(QDialogButtonBox::Ok));
+    });
+    QCOMPARE(ModalLayer::execDialog(&dialog), int(QDialog::Accepted));
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    ModalLayer::setAnswering(true);
+
+    FServerGo->EndTransfer(&caller);
+    QVERIFY(!f.main()->Busy);
 }
 
 void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
@@ -194,7 +325,8 @@ void TestMainWindow::toolWindowTabProtocol()
     QCOMPARE(m->TCWindows->count(), 1);
     b.answer = ProbeWindow::Allow;
     m->PlaceChildWindow(&b);
-    QCOMPARE(b.geometry().top(), m->geometry().top() + m->height() + 3);
+    // Frames, title bars included.
+    QCOMPARE(b.frameGeometry().top(), m->frameGeometry().bottom() + 1 + 3);
 }
 
 void TestMainWindow::formDataSetsOpenAndClose()

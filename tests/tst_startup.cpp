@@ -9,6 +9,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
 #include "shell/LanguageSet.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,6 +35,8 @@ class TestStartUp : public QObject
 private slots:
     void initTestCase();
     void creationSetsVersionsLanguageAndBrowserValue();
+    void standardButtonsSpeakTheProgramsLanguage_data();
+    void standardButtonsSpeakTheProgramsLanguage();
     void firstStartWithoutShopList();
     void missingStoredFolderAndCancelEndsTheProgram();
     void captionTakesTheLastLineWithTheFolder();
@@ -97,6 +101,45 @@ void TestStartUp::creationSetsVersionsLanguageAndBrowserValue()
                                    QStringLiteral("KShop.exe"), 0),
              11000);
     QVERIFY(ModalLayer::shownBoxes().isEmpty());
+}
+
+void TestStartUp::standardButtonsSpeakTheProgramsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Russian") << "Russian" << QStringLiteral("&Да") << QStringLiteral("Отмена");
+    QTest::newRow("English") << "English"
+                             << "&Yes"
+                             << "Cancel";
+    // A language Qt has no texts for keeps Qt's own.
+    QTest::newRow("no texts") << "Klingon"
+                              << "&Yes"
+                              << "Cancel";
+}
+
+void TestStartUp::standardButtonsSpeakTheProgramsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, yes);
+    QFETCH(QString, cancel);
+    // Whatever the desktop's language.
+    const QLocale desktop = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        ProgramFixture f;
+        f.writeFile(QStringLiteral("KShop.ini"), ("[Primary]\r\nLanguage=" + language + "\r\n").toUtf8());
+        if (language == QLatin1String("Klingon")) {
+            for (int i = 0; i < 12; ++i)
+                ModalLayer::pushBoxAnswer(ModalLayer::IdOk); // its language files are missing too
+        }
+        f.createWindows();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("T"), QStringLiteral("Q"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    }
+    QLocale::setDefault(desktop);
 }
 
 void TestStartUp::firstStartWithoutShopList()
@@ -419,5 +462,13 @@ void TestStartUp::withoutSecretServiceThePasswordIsAskedAgain()
     QVERIFY(FConnectParam->params().connection.password.isEmpty());
 }
 
-QTEST_MAIN(TestStartUp)
+int main(int argc, char *argv[])
+{
+    // The program's own application object, which keeps Qt's texts in the program's language.
+    KShopApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartUp t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_startup.moc"

@@ -9,8 +9,14 @@
 #include "platform/db/FbTransaction.h"
 
 #include <QCoreApplication>
-#include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <ibase.h>
 
@@ -22,8 +28,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -89,36 +93,80 @@ QString lockHolders(const QString &databaseFile)
     return held.join(QStringLiteral("; "));
 }
 
-QMutex stopSignalMutex;
+// The client library's attach and detach loop for ever (holding its machine-wide lock) when they start with
+// EINTR in errno, which any signal that interrupted a wait of this thread leaves there.
+void clearStaleErrno()
+{
+    errno = 0;
+}
+
+// SIGINT and SIGTERM are ours, not the client library's: it takes them with its first attachment to shut its
+// engine down from a thread of its own, and that thread may be lost at start-up, after which the signals
+// are swallowed silently. The handler of the signal only writes it into a pipe; the main thread reads it.
+int stopSignalPipe[2] = {-1, -1};
 std::function<void()> stopSignalHandler;
 
-// Runs on the engine's shutdown thread; a non-zero answer to the confirmation call cancels the shutdown.
-int onEngineShutdown(int reason, int mask, void *)
+void onStopSignal(int signal)
 {
-    if (mask != fb_shut_confirmation || reason != fb_shutrsn_signal)
-        return 0;
-    std::function<void()> handler;
-    {
-        QMutexLocker lock(&stopSignalMutex);
-        handler = stopSignalHandler;
+    const int saved = errno;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void takeStopSignals()
+{
+    if (!stopSignalHandler || stopSignalPipe[1] < 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void readStopSignals()
+{
+    char bytes[16];
+    ssize_t n;
+    while ((n = ::read(stopSignalPipe[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            // The handler may replace itself.
+            const std::function<void()> handler = stopSignalHandler;
+            if (handler)
+                handler();
+        }
     }
-    if (!handler || !QCoreApplication::instance())
-        return 0;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), handler, Qt::QueuedConnection);
-    return 1;
 }
 
 } // namespace
 
 void FbDatabase::setStopSignalHandler(std::function<void()> handler)
 {
-    static bool registered = false;
-    QMutexLocker lock(&stopSignalMutex);
+    static bool clientHasSignals = false;
+    static QPointer<QSocketNotifier> notifier;
     stopSignalHandler = std::move(handler);
-    if (!registered) {
-        ISC_STATUS_ARRAY status;
-        registered = fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr) == 0;
+    if (!stopSignalHandler) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        return;
     }
+    if (!clientHasSignals) {
+        // An attachment that fails at once makes the library take the signals now, before ours are set.
+        clientHasSignals = true;
+        ISC_STATUS_ARRAY status;
+        isc_db_handle none = 0;
+        clearStaleErrno();
+        isc_attach_database(status, 0, "", &none, 0, nullptr);
+    }
+    if (stopSignalPipe[0] < 0 && ::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    if (!notifier && QCoreApplication::instance()) {
+        notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, &readStopSignals);
+    }
+    takeStopSignals();
 }
 
 FbDatabase::FbDatabase(QObject *parent) : QObject(parent)
@@ -162,12 +210,14 @@ bool FbDatabase::createDatabase(int pageSize, const QString &defaultCharSet)
     isc_db_handle db = 0;
     if (!attachInTime(
             [text](ISC_STATUS *st, isc_db_handle *handle) {
+                clearStaleErrno();
                 isc_tr_handle tr = 0;
                 return isc_dsql_execute_immediate(st, handle, &tr, 0, text.constData(), 1, nullptr);
             },
             db))
         return false;
     ISC_STATUS_ARRAY st;
+    clearStaleErrno();
     isc_detach_database(st, &db);
     log(QStringLiteral("Create database ") + m_fileName);
     return true;
@@ -241,12 +291,14 @@ bool FbDatabase::connect()
     isc_db_handle handle = 0;
     if (!attachInTime(
             [path, dpb](ISC_STATUS *st, isc_db_handle *db) {
+                clearStaleErrno();
                 return isc_attach_database(st, short(path.size()), path.constData(), db, short(dpb.size()),
                                            dpb.constData());
             },
             handle))
         return false;
     m_handle = handle;
+    takeStopSignals();
     log(QStringLiteral("Connect ") + m_fileName + QStringLiteral(" as ") + m_user);
     trace(QStringLiteral("Connect ") + m_fileName);
     emit connected();
@@ -264,6 +316,7 @@ void FbDatabase::disconnect()
     for (FbStatement *s : statements)
         s->release();
     ISC_STATUS_ARRAY st;
+    clearStaleErrno();
     isc_detach_database(st, &m_handle);
     m_handle = 0;
     log(QStringLiteral("Disconnect ") + m_fileName);

@@ -25,9 +25,10 @@ public:
     explicit FbDatabase(QObject *parent = nullptr);
     ~FbDatabase() override;
 
-    // Firebird's client catches SIGINT and SIGTERM and shuts its engine down, which leaves the program
-    // running without its databases. With a handler set, such a signal keeps the engine and calls the
-    // handler on the main thread instead; an empty handler gives the signal back to the engine.
+    // Firebird's client catches SIGINT and SIGTERM to shut its engine down, which leaves the program running
+    // without its databases, or swallows them. With a handler set, each such signal calls the handler on
+    // the main thread instead, from then on (before any database opens too); with an empty handler the
+    // signals end the program at once.
     static void setStopSignalHandler(std::function<void()> handler);
 
     void setFileName(const QString &fileName) { m_fileName = fileName; }

@@ -1,5 +1,6 @@
 #include "platform/ui/ModalLayer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
 #include <QList>
@@ -19,6 +20,8 @@ struct State
     QList<ModalLayer::ShownBox> shown;
     QStringList dialogs;
     bool answering = false;
+    bool ending = false;
+    int open = 0;
 };
 
 State &state()
@@ -26,6 +29,16 @@ State &state()
     static State s;
     return s;
 }
+
+// Counts a box or dialog as open while it runs.
+class OpenGuard
+{
+public:
+    OpenGuard() { ++state().open; }
+    ~OpenGuard() { --state().open; }
+    OpenGuard(const OpenGuard &) = delete;
+    OpenGuard &operator=(const OpenGuard &) = delete;
+};
 
 [[noreturn]] void unanswered(const QString &what)
 {
@@ -39,6 +52,8 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
 {
     ShownBox box{key, title, text, style, 0};
     State &s = state();
+    if (s.ending)
+        return escapeAnswer(style);
     if (!s.boxAnswers.isEmpty() || s.answering) {
         if (s.boxAnswers.isEmpty())
             unanswered(QStringLiteral("message box ") + (key.isEmpty() ? text : key));
@@ -105,10 +120,12 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
         mb.setEscapeButton(QMessageBox::No);
     else if ((style & 0x0F) == MbOk)
         mb.setEscapeButton(QMessageBox::Ok);
-    const int pressed = mb.exec();
-    box.result = (style & 0x0F) == MbYesNo ? IdNo : IdCancel;
-    if ((style & 0x0F) == MbOk)
-        box.result = IdOk;
+    int pressed = 0;
+    {
+        const OpenGuard open;
+        pressed = mb.exec();
+    }
+    box.result = escapeAnswer(style);
     for (const auto &b : buttons) {
         if (pressed == b.first)
             box.result = b.second;
@@ -121,6 +138,10 @@ int ModalLayer::execDialog(QDialog *dialog)
 {
     State &s = state();
     s.dialogs << dialog->objectName();
+    if (s.ending) {
+        dialog->setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
     if (!s.dialogAnswers.isEmpty() || s.answering) {
         if (s.dialogAnswers.isEmpty())
             unanswered(QStringLiteral("dialog ") + dialog->objectName());
@@ -131,6 +152,7 @@ int ModalLayer::execDialog(QDialog *dialog)
         dialog->setResult(r);
         return r;
     }
+    const OpenGuard open;
     return dialog->exec();
 }
 
@@ -138,6 +160,8 @@ bool ModalLayer::inputBox(QWidget *parent, const QString &title, const QString &
 {
     State &s = state();
     s.dialogs << QStringLiteral("InputBox");
+    if (s.ending)
+        return false;
     if (!s.inputAnswers.isEmpty() || s.answering) {
         if (s.inputAnswers.isEmpty())
             unanswered(QStringLiteral("input box ") + prompt);
@@ -148,10 +172,50 @@ bool ModalLayer::inputBox(QWidget *parent, const QString &title, const QString &
         return true;
     }
     bool ok = false;
+    const OpenGuard open;
     const QString typed = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, *text, &ok);
     if (ok)
         *text = typed;
     return ok;
+}
+
+int ModalLayer::escapeAnswer(int style)
+{
+    switch (style & 0x0F) {
+    case MbOk:
+        return IdOk;
+    case MbYesNo:
+        return IdNo;
+    default:
+        return IdCancel;
+    }
+}
+
+void ModalLayer::setEnding(bool on)
+{
+    state().ending = on;
+    if (on)
+        closeOpen();
+}
+
+bool ModalLayer::ending()
+{
+    return state().ending;
+}
+
+void ModalLayer::closeOpen()
+{
+    // A box closed so answers as Escape does: its exec returns no button of its own.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+}
+
+int ModalLayer::openCount()
+{
+    return state().open;
 }
 
 void ModalLayer::pushInputAnswer(const QString &text)

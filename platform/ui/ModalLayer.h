@@ -48,6 +48,17 @@ int execDialog(QDialog *dialog);
 // Asks for one line of text; false when the user cancels.
 bool inputBox(QWidget *parent, const QString &title, const QString &prompt, QString *text);
 
+// The answer of a box closed without a button: Cancel, No for Yes/No boxes, OK for a lone OK.
+int escapeAnswer(int style);
+// While the program ends nobody is asked: every box gives its Escape answer and every dialog is rejected
+// at once, without showing.
+void setEnding(bool on);
+bool ending();
+// Closes the boxes and dialogs open now (every modal dialog of the program), as Escape does.
+void closeOpen();
+// The boxes, dialogs and input boxes running now, one inside the other.
+int openCount();
+
 // For tests: answers for the next boxes (a button code each) and dialogs (a function that may fill the
 // dialog and returns its result). Without a queued answer a box or dialog runs for real. A box or dialog
 // shown with answering switched on and no answer left fails loudly instead of waiting for a person.

@@ -46,11 +46,13 @@ ProgramFixture::ProgramFixture()
     ModalLayer::clearAnswers();
     ModalLayer::clearShown();
     ModalLayer::setAnswering(true);
+    ModalLayer::setEnding(false);
 }
 
 ProgramFixture::~ProgramFixture()
 {
     ModalLayer::setAnswering(false);
+    ModalLayer::setEnding(false);
     ModalLayer::clearAnswers();
     if (m_created)
         DeleteStartUpWindows();

@@ -1,0 +1,342 @@
+// What only shows on a real screen: the program under a real window manager (openbox) on a private virtual
+// display (Xvfb), its frames, placement and captions as the window manager sees them, and the splash as
+// painted. Screenshots go to "screenshots/" in the working folder. Without Xvfb and openbox every case
+// skips.
+
+#include "ProgramFixture.h"
+#include "ProgramProcess.h"
+#include "TestSupport.h"
+#include "VirtualDisplay.h"
+
+#include "app/TFMain.h"
+#include "exchange/windows/TFConnectParam.h"
+#include "exchange/windows/TFSystemTalk.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
+#include "shell/MainGeometry.h"
+#include "shell/TDMMain.h"
+#include "shell/TFDBSelect.h"
+#include "shell/TFToolWindow.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+VirtualDisplay *display = nullptr;
+
+class PlainToolWindow : public TFToolWindow
+{
+public:
+    explicit PlainToolWindow(const QString &name)
+    {
+        setObjectName(name);
+        setWindowTitle(name);
+        setIconName(QStringLiteral("ATopic"));
+        resize(420, 260);
+    }
+};
+
+QString screenshotFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void screenshot(const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    shot.save(screenshotFolder() + name + QStringLiteral(".png"));
+}
+
+// The frame as the window manager draws it; the widget's own frame geometry lags behind until it moves.
+QRect frameOf(const QWidget *w)
+{
+    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
+
+// The window manager has framed the window, it is on the screen and its frame stands still.
+bool settled(QWidget *w)
+{
+    QRect last;
+    int still = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QTest::qWait(50);
+        const QRect now = frameOf(w);
+        const bool framed =
+            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
+        still = (framed && now == last) ? still + 1 : 0;
+        last = now;
+        if (still >= 6)
+            return true;
+    }
+    qWarning("%s never settled: frame %d,%d %dx%d, inner %d,%d %dx%d", qPrintable(w->objectName()), last.x(), last.y(),
+             last.width(), last.height(), w->x(), w->y(), w->width(), w->height());
+    return false;
+}
+
+// The title the window manager shows for a window of this program.
+QString shownTitle(QWidget *w)
+{
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(xprop, {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_NAME")});
+    p.waitForFinished(5000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const qsizetype eq = out.indexOf(QStringLiteral(" = \""));
+    return eq < 0 ? QString() : out.mid(eq + 4).chopped(1);
+}
+
+// A click on the maximise button of the window's title bar (openbox's usual layout: iconify, maximise and
+// close at the right end, 16 pixels apart).
+bool pressMaximise(QWidget *w)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        return false;
+    const QRect frame = frameOf(w);
+    const QPoint button(frame.right() - 26, frame.top() + 9);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(xdotool, {QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+                      QStringLiteral("click"), QStringLiteral("1")});
+    const bool done = p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!done)
+        qWarning("xdotool: %s", p.readAll().constData());
+    return done;
+}
+
+QRect workArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+} // namespace
+
+class TestScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void mainWindowFrameStaysOnTheScreen();
+    void maximiseFillsTheWorkAreaAndRestores();
+    void newWindowsCascade();
+    void captionsAfterAShopSwitch();
+    void splashIsPaintedDuringTheWait();
+
+private:
+    bool startShop(ProgramFixture &f);
+};
+
+void TestScreen::initTestCase()
+{
+    if (display->ok() && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QFAIL("xdotool is needed beside Xvfb and openbox");
+}
+
+void TestScreen::init()
+{
+    if (!display->ok())
+        QSKIP(qPrintable(QStringLiteral("needs Xvfb and openbox: ") + display->whyNot()));
+}
+
+bool TestScreen::startShop(ProgramFixture &f)
+{
+    f.prepareShop();
+    // Its first show opens the shop.
+    f.main()->showAsStrip();
+    return QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 10000) && settled(f.main());
+}
+
+void TestScreen::mainWindowFrameStaysOnTheScreen()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    screenshot(QStringLiteral("main-window"));
+    const QRect frame = frameOf(f.main());
+    const QRect work = workArea();
+    QCOMPARE(frame.topLeft(), work.topLeft());
+    QCOMPARE(frame.width(), work.width());
+    QVERIFY2(
+        work.contains(frame),
+        qPrintable(
+            QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+}
+
+void TestScreen::maximiseFillsTheWorkAreaAndRestores()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    PlainToolWindow w(QStringLiteral("FProbe"));
+    w.show();
+    QVERIFY(settled(&w));
+    const QRect before = frameOf(&w);
+    // The talk window, which the start-up opened, holds the first place under the strip; the probe cascades.
+    QCOMPARE(frameOf(FSystemTalk).topLeft(), QPoint(0, frameOf(f.main()).bottom() + 4));
+    QVERIFY(before.top() > frameOf(FSystemTalk).top() && before.left() > 0);
+    const QRect mainFrame = frameOf(f.main());
+    // Beside the system talk window, which the start-up opened.
+    QVERIFY(FSystemTalk && FSystemTalk->isVisible());
+    const QRect expected =
+        MainGeometry::placeChildRect(workArea(), mainFrame.top(), mainFrame.height(), frameOf(FSystemTalk));
+
+    screenshot(QStringLiteral("before-maximise"));
+    QVERIFY(pressMaximise(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(frameOf(&w), expected, 10000);
+    QVERIFY(settled(&w));
+    screenshot(QStringLiteral("maximised"));
+    QCOMPARE(frameOf(&w), expected);
+    QVERIFY(!w.isMaximized());
+
+    QVERIFY(pressMaximise(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(frameOf(&w), before, 10000);
+    QVERIFY(settled(&w));
+    screenshot(QStringLiteral("restored"));
+    QCOMPARE(frameOf(&w), before);
+
+    // Asked by the program, the window manager answers with a maximise of its own: the same place.
+    w.showMaximized();
+    QTRY_COMPARE_WITH_TIMEOUT(frameOf(&w), expected, 10000);
+    QVERIFY(settled(&w));
+    QCOMPARE(frameOf(&w), expected);
+}
+
+void TestScreen::newWindowsCascade()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    PlainToolWindow a(QStringLiteral("FFirst")), b(QStringLiteral("FSecond")), c(QStringLiteral("FThird"));
+    for (PlainToolWindow *w : {&a, &b, &c}) {
+        w->show();
+        QVERIFY(settled(w));
+    }
+    screenshot(QStringLiteral("cascade"));
+    const QRect strip = frameOf(f.main());
+    QVERIFY(frameOf(&a).top() > strip.bottom());
+    QVERIFY(frameOf(&b).left() > frameOf(&a).left());
+    QVERIFY(frameOf(&b).top() > frameOf(&a).top());
+    QVERIFY(frameOf(&c).left() > frameOf(&b).left());
+    QVERIFY(frameOf(&c).top() > frameOf(&b).top());
+    for (PlainToolWindow *w : {&a, &b, &c})
+        QVERIFY(workArea().contains(frameOf(w)));
+}
+
+void TestScreen::captionsAfterAShopSwitch()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        QSKIP("needs xprop to read the shown titles");
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    TFMain *m = f.main();
+    const QString product = m->MainCaption;
+    QTRY_COMPARE(shownTitle(m), QStringLiteral("[Demo] - ") + product);
+
+    const QString second = f.shopFolder(QStringLiteral("Second"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Demo=" + f.folder() + "Demo/\r\nSecond=" + second + "\r\n").toUtf8());
+    QString dialogTitle;
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        auto *list = static_cast<TFDBSelect *>(d);
+        list->VLEShop()->setCurrentCell(1, 0);
+        list->findChild<QPushButton *>(QStringLiteral("BOK"))->click();
+        return d->result();
+    });
+    ModalLayer::pushDialogAnswer([&dialogTitle](QDialog *d) {
+        QTest::qWait(300);
+        dialogTitle = shownTitle(d);
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    m->AShopReestrExecute();
+    QTRY_COMPARE(shownTitle(m), QStringLiteral("[Second] - ") + product);
+    QCOMPARE(KShopApplication::title(), QStringLiteral("[Second] - ") + product);
+    QCOMPARE(dialogTitle, FConnectParam->windowTitle());
+    QVERIFY(!dialogTitle.contains(product));
+    PlainToolWindow tool(QStringLiteral("FTool"));
+    tool.show();
+    QVERIFY(settled(&tool));
+    QCOMPARE(shownTitle(&tool), QStringLiteral("FTool"));
+    screenshot(QStringLiteral("caption-after-switch"));
+}
+
+void TestScreen::splashIsPaintedDuringTheWait()
+{
+    ProgramFixture f;
+    const QString program = f.folder() + QStringLiteral("kshop");
+    const QByteArray from = QFile::encodeName(testsupport::programFolder() + QStringLiteral("/kshop"));
+    if (::link(from.constData(), QFile::encodeName(program).constData()) != 0)
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(from), program));
+    ProgramProcess p;
+    p.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setEnvironment(QStringLiteral("DISPLAY"), display->name());
+    QVERIFY(p.start(program, {}));
+
+    // The splash is centred, 530 x 300, and shows the logo: blue-green with white lettering.
+    const QRect splash(QRect(0, 0, 530, 300).translated(workArea().center() - QPoint(265, 150)));
+    bool painted = false;
+    QElapsedTimer t;
+    t.start();
+    while (!painted && t.elapsed() < 6000 && p.running()) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        int logo = 0, white = 0;
+        for (int y = splash.top() + 10; y < splash.bottom() - 10; y += 7) {
+            for (int x = splash.left() + 10; x < splash.right() - 10; x += 7) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() > c.red() + 20 && c.green() > c.red() + 20)
+                    ++logo;
+                else if (c.red() > 230 && c.green() > 230 && c.blue() > 230)
+                    ++white;
+            }
+        }
+        painted = logo > 1000 && white > 10;
+        if (painted)
+            shot.save(screenshotFolder() + QStringLiteral("splash.png"));
+        QTest::qWait(100);
+    }
+    if (!painted)
+        screenshot(QStringLiteral("splash-not-painted"));
+    QVERIFY2(painted, "the splash was never painted");
+    p.sendSignal(SIGTERM);
+    QVERIFY(p.waitForEnd(15000));
+}
+
+int main(int argc, char *argv[])
+{
+    // The display and its window manager come first: the application connects to them.
+    VirtualDisplay screen(true);
+    display = &screen;
+    if (screen.ok()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", screen.name().toLocal8Bit());
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    KShopApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_screen.moc"
