@@ -278,8 +278,9 @@ void TestOutsidePage::pagesOpenLoggedInOrPlainInTabs()
     QVERIFY(QTest::qWaitFor([&] { return inPage(cabinet, QStringLiteral("window.fileRead")) != QVariant("waiting"); },
                             10000));
     QCOMPARE(inPage(cabinet, QStringLiteral("window.fileRead")).toString(), QStringLiteral("refused"));
+    QSignalSpy moved(cabinet, &QWebEngineView::urlChanged);
     inPage(cabinet, QStringLiteral("location.href = 'file:///etc/hostname'"));
-    QTest::qWait(500);
+    QVERIFY(!moved.wait(2000));
     QCOMPARE(cabinet->url().scheme(), QStringLiteral("http"));
     QCOMPARE(tabs()->count(), 2);
 
