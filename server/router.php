@@ -1,7 +1,8 @@
 <?php
-// Only the shop's scripts are reachable; everything else in this folder (schema, libraries) is not.
+// Only the shop's scripts and its outside pages are reachable; everything else in this folder (schema,
+// libraries) is not.
 $path = parse_url($_SERVER['REQUEST_URI'], PHP_URL_PATH);
-if (is_string($path) && preg_match('#^/system/core/sc_[a-z_]+\.php$#', $path) && is_file(__DIR__ . $path)) {
+if (is_string($path) && preg_match('#^/(system/core/sc_|outside/)[a-z_]+\.php$#', $path) && is_file(__DIR__ . $path)) {
     return false;
 }
 http_response_code(404);

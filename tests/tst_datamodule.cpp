@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "exchange/windows/TFOutsidePage.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -393,12 +394,16 @@ void TestDataModule::routinesRunOnTheSchema()
     QVERIFY(trees > 0 && filesTables > 0);
 
     // A window's datasets prepare every statement they were given.
-    TFUserKey window;
-    for (FbDataSet *d : window.findChildren<FbDataSet *>()) {
-        for (const QString &sql : {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
-            FbStatement st(db);
-            if (!sql.isEmpty() && !st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
-                errors << sql + QStringLiteral(": ") + st.lastError().message;
+    TFUserKey userKey;
+    TFOutsidePage outsidePage;
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage}) {
+        for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
+            for (const QString &sql :
+                 {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
+                FbStatement st(db);
+                if (!sql.isEmpty() && !st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+                    errors << sql + QStringLiteral(": ") + st.lastError().message;
+            }
         }
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);

@@ -51,6 +51,24 @@ function shop_authenticate(ShopRequest $r): void
     $db->prepare("UPDATE users SET last_request = datetime('now', 'localtime') WHERE id = ?")
         ->execute([$user['id']]);
     $r->user = $user;
+    shop_request_functions($db, (int)$user['id']);
+}
+
+// What the shop's own queries (a set's select_sql) may ask of the request: the requesting user's id, and the
+// address the client reached the server at.
+function shop_request_functions(PDO $db, int $userId): void
+{
+    $db->sqliteCreateFunction('shop_user_id', fn() => $userId, 0);
+    $db->sqliteCreateFunction('shop_address', fn() => shop_own_address(), 0);
+}
+
+function shop_own_address(): string
+{
+    $host = (string)($_SERVER['HTTP_HOST'] ?? '');
+    if ($host === '' || !preg_match('/^[A-Za-z0-9.:\[\]-]+$/', $host)) {
+        $host = ($_SERVER['SERVER_NAME'] ?? '127.0.0.1') . ':' . ($_SERVER['SERVER_PORT'] ?? '80');
+    }
+    return (empty($_SERVER['HTTPS']) || $_SERVER['HTTPS'] === 'off' ? 'http://' : 'https://') . $host;
 }
 
 function shop_run(array $commands): never
