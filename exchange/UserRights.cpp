@@ -20,13 +20,14 @@ QString operGroupSql()
 
 QString operUserSql()
 {
-    return QStringLiteral("SELECT (SELECT MIN(R.ID) FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.USER_ID = U.ID) "
-                          "AS RIGHT_ID, U.GROUP_ID, G.NAME AS GROUP_NAME, U.ID AS USER_ID, U.NAME, "
-                          "CASE WHEN EXISTS (SELECT 1 FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.USER_ID = U.ID) "
-                          "THEN 1 ELSE 0 END AS USER_SET "
-                          "FROM USER_SHOP U JOIN USER_GROUP G ON G.ID = U.GROUP_ID "
-                          "WHERE NOT EXISTS (SELECT 1 FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.GROUP_ID = U.GROUP_ID) "
-                          "ORDER BY U.NAME, U.ID");
+    return QStringLiteral(
+        "SELECT (SELECT MIN(R.ID) FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.USER_ID = U.ID) "
+        "AS RIGHT_ID, U.GROUP_ID, G.NAME AS GROUP_NAME, U.ID AS USER_ID, U.NAME, "
+        "CASE WHEN EXISTS (SELECT 1 FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.USER_ID = U.ID) "
+        "THEN 1 ELSE 0 END AS USER_SET "
+        "FROM USER_SHOP U JOIN USER_GROUP G ON G.ID = U.GROUP_ID "
+        "WHERE NOT EXISTS (SELECT 1 FROM OPER_RIGHT R WHERE R.OPER_ID = :ID AND R.GROUP_ID = U.GROUP_ID) "
+        "ORDER BY U.NAME, U.ID");
 }
 
 namespace {
@@ -37,16 +38,16 @@ bool setRight(TDMMain *dm, const QString &column, qint64 operId, qint64 holder, 
     if (!allow) {
         q->setSql(QStringLiteral("DELETE FROM OPER_RIGHT WHERE OPER_ID = :OPER_ID AND %1 = :HOLDER").arg(column));
     } else {
-        const QString held =
-            dm->SingleValue(QStringLiteral("SELECT COUNT(*) FROM OPER_RIGHT WHERE OPER_ID = :OPER_ID AND %1 = :HOLDER")
-                                .arg(column),
-                            {{QStringLiteral("OPER_ID"), operId}, {QStringLiteral("HOLDER"), holder}});
+        const QString held = dm->SingleValue(
+            QStringLiteral("SELECT COUNT(*) FROM OPER_RIGHT WHERE OPER_ID = :OPER_ID AND %1 = :HOLDER").arg(column),
+            {{QStringLiteral("OPER_ID"), operId}, {QStringLiteral("HOLDER"), holder}});
         if (held.toInt() > 0)
             return true;
         const qint64 id = dm->GenId(QStringLiteral("GEN_OPER_RIGHT_ID"));
         if (id < 0)
             return false;
-        q->setSql(QStringLiteral("INSERT INTO OPER_RIGHT (ID, OPER_ID, %1) VALUES (:ID, :OPER_ID, :HOLDER)").arg(column));
+        q->setSql(
+            QStringLiteral("INSERT INTO OPER_RIGHT (ID, OPER_ID, %1) VALUES (:ID, :OPER_ID, :HOLDER)").arg(column));
         q->setParam(QStringLiteral("ID"), id);
     }
     q->setParam(QStringLiteral("OPER_ID"), operId);
@@ -76,8 +77,8 @@ bool setUserRight(TDMMain *dm, qint64 operId, qint64 userId, bool allow)
 GroupHolds groupHolds(TDMMain *dm, qint64 groupId)
 {
     GroupHolds h;
-    h.users = count(dm, QStringLiteral("SELECT COUNT(*) FROM USER_SHOP WHERE GROUP_ID = :ID OR ADD_GROUP_ID = :ID"),
-                    groupId);
+    h.users =
+        count(dm, QStringLiteral("SELECT COUNT(*) FROM USER_SHOP WHERE GROUP_ID = :ID OR ADD_GROUP_ID = :ID"), groupId);
     h.rights = count(dm, QStringLiteral("SELECT COUNT(*) FROM OPER_RIGHT WHERE GROUP_ID = :ID"), groupId);
     return h;
 }

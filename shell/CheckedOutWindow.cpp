@@ -30,8 +30,10 @@ QAbstractButton *CheckedOutWindow::button(const char *name) const
 void CheckedOutWindow::setUpCheckOut()
 {
     const std::pair<const char *, void (CheckedOutWindow::*)()> buttons[] = {
-        {"BTimeOut", &CheckedOutWindow::BTimeOutClick}, {"BAccept", &CheckedOutWindow::BAcceptClick},
-        {"BSent", &CheckedOutWindow::BSentClick},       {"BReadOnly", &CheckedOutWindow::BReadOnlyClick},
+        {"BTimeOut", &CheckedOutWindow::BTimeOutClick},
+        {"BAccept", &CheckedOutWindow::BAcceptClick},
+        {"BSent", &CheckedOutWindow::BSentClick},
+        {"BReadOnly", &CheckedOutWindow::BReadOnlyClick},
         {"BCancel", &CheckedOutWindow::BCancelClick}};
     for (const auto &[name, handler] : buttons) {
         if (QAbstractButton *b = button(name))

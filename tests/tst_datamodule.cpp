@@ -14,6 +14,8 @@
 #include "shell/TFErrorReport.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
+#include "exchange/windows/TFUserRight.h"
+#include "exchange/windows/TFUserRightUser.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -394,11 +396,16 @@ void TestDataModule::routinesRunOnTheSchema()
 
     // A window's datasets prepare every statement they were given.
     TFUserKey window;
-    for (FbDataSet *d : window.findChildren<FbDataSet *>()) {
-        for (const QString &sql : {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
-            FbStatement st(db);
-            if (!sql.isEmpty() && !st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
-                errors << sql + QStringLiteral(": ") + st.lastError().message;
+    TFUserRight rights;
+    TFUserRightUser user;
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, &rights, &user}) {
+        for (FbDataSet *d : w->findChildren<FbDataSet *>()) {
+            for (const QString &sql :
+                 {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
+                FbStatement st(db);
+                if (!sql.isEmpty() && !st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+                    errors << sql + QStringLiteral(": ") + st.lastError().message;
+            }
         }
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);

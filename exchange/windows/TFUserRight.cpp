@@ -59,19 +59,21 @@ TFUserRight::TFUserRight(QWidget *parent)
     ui->setupUi(this);
     setIconName(QStringLiteral("AUserRight"));
 
-    FDSUserGroup = NewDataSet(this, "FDSUserGroup",
-                              {.select = "SELECT ID, SKEY, NAME, POS FROM USER_GROUP ORDER BY POS, ID",
-                               .insert = "INSERT INTO USER_GROUP (ID, SKEY, NAME, POS) VALUES (:ID, :SKEY, :NAME, :POS)",
-                               .update = "UPDATE USER_GROUP SET SKEY = :SKEY, NAME = :NAME, POS = :POS WHERE ID = :OLD_ID",
-                               .remove = "DELETE FROM USER_GROUP WHERE ID = :OLD_ID",
-                               .refresh = "SELECT ID, SKEY, NAME, POS FROM USER_GROUP WHERE ID = :ID",
-                               .autoCommit = true});
+    FDSUserGroup =
+        NewDataSet(this, "FDSUserGroup",
+                   {.select = "SELECT ID, SKEY, NAME, POS FROM USER_GROUP ORDER BY POS, ID",
+                    .insert = "INSERT INTO USER_GROUP (ID, SKEY, NAME, POS) VALUES (:ID, :SKEY, :NAME, :POS)",
+                    .update = "UPDATE USER_GROUP SET SKEY = :SKEY, NAME = :NAME, POS = :POS WHERE ID = :OLD_ID",
+                    .remove = "DELETE FROM USER_GROUP WHERE ID = :OLD_ID",
+                    .refresh = "SELECT ID, SKEY, NAME, POS FROM USER_GROUP WHERE ID = :ID",
+                    .autoCommit = true});
     const QString users = QString::fromLatin1(kUserColumns);
     FDSUsers = NewDataSet(
         this, "FDSUsers",
         {.select = "SELECT " + users + " FROM USER_SHOP WHERE GROUP_ID = :ID OR ADD_GROUP_ID = :ID ORDER BY ID",
-         .insert = "INSERT INTO USER_SHOP (" + users +
-                   ") VALUES (:ID, :GROUP_ID, :LOGIN, :PASS_CODE, :NAME, :PHONE, :EMAIL, :ADD_GROUP_ID, :IS_PROVIDER_ID)",
+         .insert =
+             "INSERT INTO USER_SHOP (" + users +
+             ") VALUES (:ID, :GROUP_ID, :LOGIN, :PASS_CODE, :NAME, :PHONE, :EMAIL, :ADD_GROUP_ID, :IS_PROVIDER_ID)",
          .update = "UPDATE USER_SHOP SET GROUP_ID = :GROUP_ID, LOGIN = :LOGIN, PASS_CODE = :PASS_CODE, NAME = :NAME, "
                    "PHONE = :PHONE, EMAIL = :EMAIL, ADD_GROUP_ID = :ADD_GROUP_ID, IS_PROVIDER_ID = :IS_PROVIDER_ID "
                    "WHERE ID = :OLD_ID",
@@ -147,7 +149,8 @@ TFUserRight::TFUserRight(QWidget *parent)
     setUpActions();
     ui->DBECommand->setDataSource(DSOperate);
     ui->DBECommand->setDataField(QStringLiteral("COMMAND"));
-    SetTreeImages(ui->TVOperate, {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
+    SetTreeImages(ui->TVOperate,
+                  {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
     connect(ui->TVOperate, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *node) { TVOperateChange(node); });
     connect(ui->TVOperate, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) {
@@ -287,8 +290,8 @@ void TFUserRight::setUpActions()
     bar(ui->TBUsers, ui->DBUsers->view(), {ui->AUserAdd, ui->AUserEdit, ui->AUserDel});
     bar(ui->TBOperTable, ui->DBOperTable->view(),
         {ui->AOperTableAdd, ui->AOperTableEdit, ui->AOperTableDel, ui->AOperTableUp, ui->AOperTableDown});
-    const QList<QAction *> operations = {ui->AOperAdd,  ui->AOperAddSub, ui->AOperEdit,   ui->AOperDel,
-                                         ui->AOperUp,   ui->AOperDown,   ui->AOperFolder, ui->AOperExport};
+    const QList<QAction *> operations = {ui->AOperAdd, ui->AOperAddSub, ui->AOperEdit,   ui->AOperDel,
+                                         ui->AOperUp,  ui->AOperDown,   ui->AOperFolder, ui->AOperExport};
     bar(ui->TBOperation, nullptr, operations);
     auto *menu = new QMenu(ui->TVOperate);
     menu->setObjectName(QStringLiteral("PMOperate"));

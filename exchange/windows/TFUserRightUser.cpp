@@ -18,7 +18,8 @@ TFUserRightUser::TFUserRightUser(QWidget *parent) : QDialog(parent), ui(std::mak
 {
     ui->setupUi(this);
     FDSGroup = NewDataSet(this, "FDSGroup", {.select = "SELECT ID, NAME, POS FROM USER_GROUP ORDER BY POS, ID"});
-    FDSProvider = NewDataSet(this, "FDSProvider", {.select = "SELECT ID, NAME, POS FROM CUT_PROVIDER ORDER BY POS, ID"});
+    FDSProvider =
+        NewDataSet(this, "FDSProvider", {.select = "SELECT ID, NAME, POS FROM CUT_PROVIDER ORDER BY POS, ID"});
     const std::pair<DBLookupComboBox *, FbDataSet *> lists[] = {
         {ui->DBLBGroup, FDSGroup}, {ui->DBLBAddGroup, FDSGroup}, {ui->DBLBProvider, FDSProvider}};
     for (const auto &[combo, list] : lists) {
@@ -43,8 +44,10 @@ TFUserRightUser::~TFUserRightUser()
 void TFUserRightUser::setDataSource(DataSource *users)
 {
     m_users = users;
-    const std::pair<DBEdit *, const char *> edits[] = {{ui->DBEID, "ID"},       {ui->DBELogin, "LOGIN"},
-                                                       {ui->DBEName, "NAME"},   {ui->DBEPhone, "PHONE"},
+    const std::pair<DBEdit *, const char *> edits[] = {{ui->DBEID, "ID"},
+                                                       {ui->DBELogin, "LOGIN"},
+                                                       {ui->DBEName, "NAME"},
+                                                       {ui->DBEPhone, "PHONE"},
                                                        {ui->DBEEmail, "EMAIL"}};
     for (const auto &[edit, field] : edits) {
         edit->setDataSource(users);
