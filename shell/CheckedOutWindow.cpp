@@ -53,6 +53,8 @@ void CheckedOutWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_mayClose = false;
+    // Neither edit nor send until the check-out says so.
+    SetReadOnlyLook(this);
     TGetData.start();
 }
 

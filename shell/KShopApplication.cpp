@@ -15,8 +15,13 @@ KShopApplication::KShopApplication(int &argc, char **argv) : QApplication(argc, 
 bool KShopApplication::notify(QObject *receiver, QEvent *event)
 {
     const MainServices *main = MainServices::instance();
-    if (main && main->isBusy() && MainGeometry::busySwallows(event, receiver, [this](const QObject *o) {
-            return m_isStopControl && m_isStopControl(o);
+    // Input reaches a window first and is then sent on to its widget, where the flag decides. A box or
+    // dialog that a long operation shows waits for its answer: the flag lets it through.
+    if (main && main->isBusy() && receiver->isWidgetType() &&
+        MainGeometry::busySwallows(event, receiver, [this](const QObject *o) {
+            const QWidget *modal = QApplication::activeModalWidget();
+            return (m_isStopControl && m_isStopControl(o)) ||
+                   (modal && static_cast<const QWidget *>(o)->window() == modal);
         }))
         return true;
     try {

@@ -17,7 +17,9 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/DataSource.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/FormDataSets.h"
 #include "shell/Md5Hex.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
@@ -43,6 +45,7 @@ private slots:
     void exportTextIsWholeAndSafe();
     void userListLeavesOutHoldersOfGroupRights_data();
     void userListLeavesOutHoldersOfGroupRights();
+    void tableDialogOffersTheLocalTables();
     void rightsCheckedInAreWhatTheServerRunsOn();
     void administratorsAndGroupsAreKept();
     void closedByTheTitleBarAsksHow();
@@ -206,6 +209,38 @@ void TestUserRight::userListLeavesOutHoldersOfGroupRights()
                                   QStringLiteral("1|%1").arg(groupsAllowed.contains(QStringLiteral("1")) ? 1 : 0)}));
 }
 
+// The local table is one of the local database's tables, lower-cased; an unknown one becomes the first
+// table, a view the row already names (a row upload's) stays.
+void TestUserRight::tableDialogOffersTheLocalTables()
+{
+    QVERIFY(openLocal());
+    QVERIFY(local(QStringLiteral(
+        "INSERT INTO OPER_TABLE (ID, OPER_ID, SERVER_TABLE, LOCAL_TABLE) VALUES (1, 1, 'a', 'NO_SUCH');"
+        "INSERT INTO OPER_TABLE (ID, OPER_ID, SERVER_TABLE, LOCAL_TABLE) VALUES (2, 1, 'b', 'V_USER_KEY_UPDATE');"
+        "INSERT INTO OPER_TABLE (ID, OPER_ID, SERVER_TABLE, LOCAL_TABLE) VALUES (3, 1, 'c', 'DEMO_WORK')")));
+    const QStringList names = TFUserRightOperTable::LocalTableNames();
+    QVERIFY(names.contains(QStringLiteral("oper_table")) && names.contains(QStringLiteral("cut_provider")));
+    QVERIFY(!names.contains(QStringLiteral("v_user_key_update")));
+    QVERIFY(!names.contains(QStringLiteral("rdb$relations")));
+    QObject owner;
+    FbDataSet *tables =
+        NewDataSet(&owner, "FDSOperTable",
+                   {.select = "SELECT ID, SERVER_TABLE, LOCAL_TABLE, FIELDS_LIST FROM OPER_TABLE ORDER BY ID",
+                    .update = "UPDATE OPER_TABLE SET LOCAL_TABLE = :LOCAL_TABLE WHERE ID = :OLD_ID"});
+    QVERIFY(tables->open());
+    TFUserRightOperTable dialog;
+    dialog.setDataSource(NewDataSource(&owner, "DSOperTable", tables));
+    QStringList chosen;
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(tables->setCurrentRow(row));
+        pushDialogAnswer([](QDialog *) { return int(QDialog::Accepted); });
+        ModalLayer::execDialog(&dialog);
+        chosen << tables->asString(QStringLiteral("LOCAL_TABLE"));
+        tables->cancel();
+    }
+    QCOMPARE(chosen, (QStringList{names.first(), QStringLiteral("v_user_key_update"), QStringLiteral("demo_work")}));
+}
+
 bool TestUserRight::openWindow(ProgramFixture &f, ShopServer &server, const QString &login, const QString &password)
 {
     f.withSystemTalk = false;
@@ -329,7 +364,7 @@ void TestUserRight::rightsCheckedInAreWhatTheServerRunsOn()
         return n;
     }();
     QCOMPARE(kassirRows, 1);
-    clickAllow(child<DBGrid>("DBOperGroup"), row, 1);
+    clickAllow(child<DBGrid>("DBOperGroup"), row, 0);
     QCOMPARE(groups->currentRow(), row);
     QCOMPARE(groups->asInt(QStringLiteral("GROUP_SET")), 1);
     QVERIFY(!FUserRight->FDSOperUser->locate(QStringLiteral("NAME"), {QStringLiteral("Кассир")}));
@@ -364,7 +399,7 @@ void TestUserRight::rightsCheckedInAreWhatTheServerRunsOn()
     child<QTreeWidget>("TVOperate")->setCurrentItem(operationNode(QStringLiteral("GET_SHOP_PROVIDERS")));
     child<QTabWidget>("PCMain")->setCurrentWidget(child<QWidget>("TSUserRight"));
     QVERIFY(groups->locate(QStringLiteral("GROUP_ID"), {group}));
-    clickAllow(child<DBGrid>("DBOperGroup"), groups->currentRow(), 1);
+    clickAllow(child<DBGrid>("DBOperGroup"), groups->currentRow(), 0);
     QCOMPARE(groups->asInt(QStringLiteral("GROUP_SET")), 0);
     QVERIFY(FUserRight->FDSOperUser->locate(QStringLiteral("NAME"), {QStringLiteral("Кассир")}));
     child<QPushButton>("BSent")->click();

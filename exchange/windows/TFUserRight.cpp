@@ -162,8 +162,9 @@ TFUserRight::TFUserRight(QWidget *parent)
             FDSOperate->cancel();
     });
     connect(ui->PCMain, &QTabWidget::currentChanged, this, &TFUserRight::pageChanged);
-    ui->SPUserGroup->setSizes({320, 620});
+    ui->SPUserGroup->setSizes({380, 560});
     ui->SPUserRight->setSizes({340, 600});
+    ui->SPOperRights->setSizes({260, 340});
     ui->TBOperation->setVisible(false);
     ui->GBOperTable->setVisible(false);
     ui->TVOperate->setContextMenuPolicy(Qt::NoContextMenu);
@@ -203,12 +204,12 @@ void TFUserRight::setUpGrids()
     columns(ui->DBUserGroup, DSUserGroup, {{"ID", 50}, {"NAME", 0}});
     columns(ui->DBUsers, DSUsers, {{"ID", 50}, {"LOGIN", 120}, {"NAME", 180}, {"PHONE", 120}, {"EMAIL", 0}});
     columns(ui->DBOperTable, DSOperTable, {{"SERVER_TABLE", 150}, {"LOCAL_TABLE", 150}, {"FIELDS_LIST", 0}});
-    columns(ui->DBOperGroup, DSOperGroup, {{"NAME", 200}, {"GROUP_SET", 0}});
-    columns(ui->DBOperUser, DSOperUser, {{"GROUP_NAME", 130}, {"NAME", 160}, {"USER_SET", 0}});
+    columns(ui->DBOperGroup, DSOperGroup, {{"GROUP_SET", 70}, {"NAME", 0}});
+    columns(ui->DBOperUser, DSOperUser, {{"USER_SET", 70}, {"GROUP_NAME", 120}, {"NAME", 0}});
     for (DBGrid *grid : {ui->DBUserGroup, ui->DBUsers, ui->DBOperTable})
         grid->setMultiSelect(true);
-    ui->DBOperGroup->column(1)->setCheckBox(true);
-    ui->DBOperUser->column(2)->setCheckBox(true);
+    ui->DBOperGroup->column(0)->setCheckBox(true);
+    ui->DBOperUser->column(0)->setCheckBox(true);
 
     // Users listed through their additional group are drawn apart from the group's own.
     ui->DBUsers->onGetCellParams = [this](DBGridCellParams &p) {

@@ -1,5 +1,6 @@
 #include "exchange/windows/TFUserRightOperTable.h"
 
+#include "exchange/TableAnswer.h"
 #include "platform/db/FbQuery.h"
 #include "platform/ui/DataSource.h"
 #include "shell/LanguageSet.h"
@@ -52,13 +53,16 @@ QStringList TFUserRightOperTable::LocalTableNames()
 void TFUserRightOperTable::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const QStringList names = LocalTableNames();
+    QStringList names = LocalTableNames();
+    FbDataSet *d = m_tables ? m_tables->dataSet() : nullptr;
+    const QString current = d ? d->asString(QStringLiteral("LOCAL_TABLE")).trimmed().toLower() : QString();
+    // A row upload names the view its rows come from: that choice stays. A table the local database does
+    // not have becomes its first table.
+    if (!current.isEmpty() && !names.contains(current) && TableAnswer::isLocalTable(DMMain->FIBDatabase, current))
+        names.prepend(current);
     ui->DBCBLocalTable->clearLists();
     for (const QString &name : names)
         ui->DBCBLocalTable->addEntry(name, name);
-    // A table the local database does not have becomes its first table.
-    FbDataSet *d = m_tables ? m_tables->dataSet() : nullptr;
-    const QString current = d ? d->asString(QStringLiteral("LOCAL_TABLE")).trimmed().toLower() : QString();
     if (d && !names.isEmpty()) {
         ui->DBCBLocalTable->setValue(names.contains(current) ? current : names.first());
         if (d->asString(QStringLiteral("LOCAL_TABLE")) != ui->DBCBLocalTable->value().toString())

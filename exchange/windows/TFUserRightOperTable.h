@@ -13,7 +13,7 @@ class TFUserRightOperTable;
 
 // One table of an operation's set, edited in place on the window's current row: the server table (free
 // text), the local table (a table of the local database, its name lower-cased; views and system tables are
-// not offered) and the key fields.
+// not offered, except the view the row already names) and the key fields.
 class TFUserRightOperTable : public QDialog
 {
     Q_OBJECT

@@ -17,6 +17,7 @@ TFUserRightUser *FUserRightUser = nullptr;
 TFUserRightUser::TFUserRightUser(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFUserRightUser>())
 {
     ui->setupUi(this);
+    m_lookups = {{ui->DBLBGroup, "GROUP_ID"}, {ui->DBLBAddGroup, "ADD_GROUP_ID"}, {ui->DBLBProvider, "IS_PROVIDER_ID"}};
     FDSGroup = NewDataSet(this, "FDSGroup", {.select = "SELECT ID, NAME, POS FROM USER_GROUP ORDER BY POS, ID"});
     FDSProvider =
         NewDataSet(this, "FDSProvider", {.select = "SELECT ID, NAME, POS FROM CUT_PROVIDER ORDER BY POS, ID"});
@@ -53,9 +54,7 @@ void TFUserRightUser::setDataSource(DataSource *users)
         edit->setDataSource(users);
         edit->setDataField(QLatin1String(field));
     }
-    const std::pair<DBLookupComboBox *, const char *> combos[] = {
-        {ui->DBLBGroup, "GROUP_ID"}, {ui->DBLBAddGroup, "ADD_GROUP_ID"}, {ui->DBLBProvider, "IS_PROVIDER_ID"}};
-    for (const auto &[combo, field] : combos) {
+    for (const auto &[combo, field] : m_lookups) {
         combo->setDataSource(users);
         combo->setDataField(QLatin1String(field));
     }
@@ -71,9 +70,13 @@ void TFUserRightUser::showEvent(QShowEvent *event)
     ui->DBEPass->clear();
     FDSGroup->open();
     FDSProvider->open();
-    for (DBLookupComboBox *combo : {ui->DBLBGroup, ui->DBLBAddGroup, ui->DBLBProvider})
-        combo->refill();
     FbDataSet *users = m_users ? m_users->dataSet() : nullptr;
+    // The lists are read anew, and each box shows its row's choice among them.
+    for (const auto &[combo, field] : m_lookups) {
+        combo->refill();
+        if (users)
+            combo->setKeyValue(users->value(QLatin1String(field)));
+    }
     ui->DBLBGroup->setEnabled(!users || users->value(QStringLiteral("ID")).toLongLong() != UserRights::AdminUser);
     ui->DBELogin->setFocus();
 }

@@ -4,8 +4,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DataSource;
+class DBLookupComboBox;
 class FbDataSet;
 
 namespace Ui {
@@ -38,6 +41,8 @@ protected:
 private:
     std::unique_ptr<Ui::TFUserRightUser> ui;
     DataSource *m_users = nullptr;
+    // The three lookup boxes with their fields.
+    std::vector<std::pair<DBLookupComboBox *, const char *>> m_lookups;
 };
 
 extern TFUserRightUser *FUserRightUser;
