@@ -1,9 +1,12 @@
 #include "content/EditorClipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "shell/TRusClipboard.h"
 
 QString ClipboardPlainText()
 {
-    return QGuiApplication::clipboard()->text();
+    TRusClipboard clipboard;
+    clipboard.Open();
+    const QString text = clipboard.AsText();
+    clipboard.Close();
+    return text;
 }

@@ -2,5 +2,5 @@
 
 #include <QString>
 
-// The plain text on the program's clipboard, for pasting as text.
+// The plain text on the clipboard, for pasting as text, read through a clipboard object of its own.
 QString ClipboardPlainText();

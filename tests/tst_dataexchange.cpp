@@ -432,6 +432,8 @@ void TestDataExchange::acceptUpdatesAndCreatesInTheChosenTopic()
 void TestDataExchange::refusedSliceIsSentAgainAlone()
 {
     ProgramFixture f;
+    // The fault switch counts every answer: the system talk's polls would take it.
+    f.withSystemTalk = false;
     ShopServer server;
     QVERIFY(openWindow(f, server));
     f.main()->settings().WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxPostInstr"),

@@ -15,6 +15,8 @@
 #include "shell/TFErrorReport.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
+#include "exchange/windows/TFUserRight.h"
+#include "exchange/windows/TFUserRightUser.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -396,7 +398,9 @@ void TestDataModule::routinesRunOnTheSchema()
     // A window's datasets prepare every statement they were given.
     TFUserKey userKey;
     TFOutsidePage outsidePage;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage}) {
+    TFUserRight rights;
+    TFUserRightUser user;
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &rights, &user}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -181,7 +181,7 @@ void TestOutsidePage::rightsDecideTheListedPages()
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     // The demo pages: folder 1 with pages 2 and 3, folder 4 with page 5, page 6 at the top. The manager is
-    // user 2 in group 1; the administrator user 1 in group 2. Rights are set on the server as the rights
+    // user 2 in group 2; the administrator user 1 in group 1. Rights are set on the server as the rights
     // window would leave them.
     QVERIFY(serverExec(server, QStringLiteral("DELETE FROM outside_right")));
     QVERIFY(serverExec(server, QStringLiteral("DELETE FROM outside_access")));
@@ -198,18 +198,18 @@ void TestOutsidePage::rightsDecideTheListedPages()
     };
     const QList<Case> cases = {
         {"a right of the user's group: the page with its folder",
-         {"INSERT INTO outside_right (id, outside_id, group_id) VALUES (1, 2, 1)"},
+         {"INSERT INTO outside_right (id, outside_id, group_id) VALUES (1, 2, 2)"},
          {1, 2}},
         {"a right of the user's own, beside the group's",
          {"INSERT INTO outside_right (id, outside_id, user_id) VALUES (2, 5, 2)"},
          {1, 2, 4, 5}},
         {"rights of another user and another group are not the user's",
          {"DELETE FROM outside_right", "INSERT INTO outside_right (id, outside_id, user_id) VALUES (3, 3, 1)",
-          "INSERT INTO outside_right (id, outside_id, group_id) VALUES (4, 6, 2)",
-          "INSERT INTO outside_access (id, group_id) VALUES (1, 2)"},
+          "INSERT INTO outside_right (id, outside_id, group_id) VALUES (4, 6, 1)",
+          "INSERT INTO outside_access (id, group_id) VALUES (1, 1)"},
          {}},
         {"full access of the user's group: every page and folder",
-         {"INSERT INTO outside_access (id, group_id) VALUES (2, 1)"},
+         {"INSERT INTO outside_access (id, group_id) VALUES (2, 2)"},
          {1, 2, 3, 4, 5, 6}},
         {"full access of the user alone",
          {"DELETE FROM outside_access", "INSERT INTO outside_access (id, user_id) VALUES (3, 2)"},
@@ -398,15 +398,15 @@ void TestOutsidePage::rightsSetGoesBackWhole()
     QCOMPARE(g.rows(QStringLiteral("SELECT ID, PLACE, NAME, AUTH, POS FROM INSIDE ORDER BY ID")),
              (QStringList{QStringLiteral("1|0|Товар на сайте|1|1"), QStringLiteral("2|1|Заказ на сайте|1|1")}));
     QCOMPARE(g.rows(QStringLiteral("SELECT ID, INSIDE_ID, GROUP_ID FROM INSIDE_RIGHT ORDER BY ID")),
-             (QStringList{QStringLiteral("6|1|1"), QStringLiteral("7|2|1"), QStringLiteral("40|2|3")}));
+             (QStringList{QStringLiteral("6|1|2"), QStringLiteral("7|2|2"), QStringLiteral("40|2|3")}));
     QCOMPARE(
         g.rows(QStringLiteral("SELECT ID, NAME FROM CUT_USER_GROUP ORDER BY ID")),
-        (QStringList{QStringLiteral("1|Managers"), QStringLiteral("2|Администраторы"), QStringLiteral("3|Гости")}));
+        (QStringList{QStringLiteral("1|Администраторы"), QStringLiteral("2|Managers"), QStringLiteral("3|Гости")}));
     QCOMPARE(g.rows(QStringLiteral("SELECT ID, GROUP_ID, NAME FROM CUT_USER_SHOP ORDER BY ID")),
-             (QStringList{QStringLiteral("1|2|Administrator"), QStringLiteral("2|1|Менеджер магазина"),
+             (QStringList{QStringLiteral("1|1|Administrator"), QStringLiteral("2|2|Менеджер магазина"),
                           QStringLiteral("3|3|Reader")}));
     QCOMPARE(g.rows(QStringLiteral("SELECT ID, GROUP_ID, USER_ID FROM V_OUTSIDE_ACCESS")),
-             QStringList{QStringLiteral("1|2|NULL")});
+             QStringList{QStringLiteral("1|1|NULL")});
     QCOMPARE(g.value(QStringLiteral("SELECT GEN_ID(GEN_OUTSIDE_RIGHT_ID, 0) FROM RDB$DATABASE")), QStringLiteral("40"));
 
     // Edits as the rights window makes them: a page right and a link right from the one sequence, a removed
@@ -427,7 +427,7 @@ void TestOutsidePage::rightsSetGoesBackWhole()
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 
     QCOMPARE(g.server.query(QStringLiteral("SELECT id, outside_id, group_id, user_id FROM outside_right ORDER BY id")),
-             (QStringList{QStringLiteral("1|2|1|NULL"), QStringLiteral("3|5|NULL|3"), QStringLiteral("4|6|1|NULL"),
+             (QStringList{QStringLiteral("1|2|2|NULL"), QStringLiteral("3|5|NULL|3"), QStringLiteral("4|6|2|NULL"),
                           QStringLiteral("5|6|3|NULL"), QStringLiteral("41|5|NULL|2")}));
     QCOMPARE(g.server.query(QStringLiteral("SELECT id, inside_id, user_id FROM inside_right WHERE id = 42")),
              QStringList{QStringLiteral("42|1|3")});

@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include "platform/os/IniFile.h"
+#include "platform/ui/ClipboardText.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBGridDelegate.h"
 #include "platform/ui/DBGridFooter.h"
@@ -699,7 +700,7 @@ void DBGrid::copyToClipboard() const
         if (const DBGridColumn *c = column(idx.column()); c && idx.isValid())
             lines << c->displayText(m_model->fieldValue(idx.row(), idx.column()));
     }
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    SetClipboardText(lines.join(QLatin1Char('\n')));
 }
 
 void DBGrid::runEditAction(int action)

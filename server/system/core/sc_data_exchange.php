@@ -49,7 +49,7 @@ function import_matches(PDO $db, string $codeType, DOMElement $row, int $provide
 
 function import_update_store(ShopRequest $r): never
 {
-    require_right($r, 'IMPORT_UPDATE_STORE', true);
+    require_right($r, 'IMPORT_UPDATE_STORE');
     $codeType = strtolower((string)$r->param('code_type', ''));
     if (!array_key_exists($codeType, IMPORT_KEYS)) {
         throw new ShopAnswer('PHP_ERROR', 'Unknown key field ' . $codeType);

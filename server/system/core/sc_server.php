@@ -1,8 +1,8 @@
 <?php
 // Server setup, backup and restore: the server's parameters, the test, install and repair of its database,
 // and the shop's dump and modules going to the client and back. Reading the setup needs the right
-// SERVER_SETUP, changing it or the database that right to edit; a backup needs SHOP_DOWNLOAD, a restore
-// SHOP_UPLOAD to edit. The shop's files travel through sc_table.php (the set SHOP_DOWNLOAD, UPLOAD_FILES
+// SERVER_SETUP (or CHANGE_SERVER_SETUP), changing it or the database CHANGE_SERVER_SETUP; a backup needs
+// SHOP_DOWNLOAD, a restore SHOP_UPLOAD. The shop's files travel through sc_table.php (the set SHOP_DOWNLOAD, UPLOAD_FILES
 // for SHOP_UPLOAD).
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
@@ -12,9 +12,11 @@ require_once __DIR__ . '/lib/serversetup.php';
 // administrator. The database password goes only to those who may change it.
 function server_load_params(ShopRequest $r): never
 {
-    require_right($r, 'SERVER_SETUP', false);
+    if (!user_may($r->user, 'SERVER_SETUP') && !user_may($r->user, 'CHANGE_SERVER_SETUP')) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
     $params = server_params();
-    if (user_right($r->user, 'SERVER_SETUP') !== 1) {
+    if (!user_may($r->user, 'CHANGE_SERVER_SETUP')) {
         $params['DB_USER_PASS'] = '';
     }
     $params['MYIP'] = (string)($_SERVER['REMOTE_ADDR'] ?? '');
@@ -29,7 +31,7 @@ function server_load_params(ShopRequest $r): never
 
 function server_save_params(ShopRequest $r): never
 {
-    require_right($r, 'SERVER_SETUP', true);
+    require_right($r, 'CHANGE_SERVER_SETUP');
     $changes = [];
     foreach (SERVER_SAVED_FIELDS as $name) {
         $value = $r->param($name);
@@ -51,7 +53,7 @@ function server_save_params(ShopRequest $r): never
 
 function server_test_params(ShopRequest $r): never
 {
-    require_right($r, 'SERVER_SETUP', true);
+    require_right($r, 'CHANGE_SERVER_SETUP');
     database_connect($r);
     answer_query_execute();
 }
@@ -59,7 +61,7 @@ function server_test_params(ShopRequest $r): never
 // Makes the shop's tables anew, as a new server has them; the database as it was is kept beside it.
 function server_install(ShopRequest $r): never
 {
-    require_right($r, 'SERVER_SETUP', true);
+    require_right($r, 'CHANGE_SERVER_SETUP');
     database_connect($r);
     $work = temporary_file(true);
     $dump = $work . '/dump.sql';
@@ -79,7 +81,7 @@ function server_install(ShopRequest $r): never
 
 function server_repair(ShopRequest $r): never
 {
-    require_right($r, 'SERVER_SETUP', true);
+    require_right($r, 'CHANGE_SERVER_SETUP');
     database_connect($r);
     $db = shop_db();
     $check = $db->query('PRAGMA integrity_check')->fetchAll(PDO::FETCH_COLUMN);
@@ -94,7 +96,7 @@ function server_repair(ShopRequest $r): never
 // "database": the dump of the shop database as dump.sql; "modules": the modules folder, paths relative to it.
 function server_shop_download(ShopRequest $r): never
 {
-    require_right($r, 'SHOP_DOWNLOAD', false);
+    require_right($r, 'SHOP_DOWNLOAD');
     switch ($r->param('action')) {
         case 'database':
             database_connect($r);
@@ -114,7 +116,7 @@ function server_shop_download(ShopRequest $r): never
 // replaces the shop database.
 function server_shop_upload(ShopRequest $r): never
 {
-    require_right($r, 'SHOP_UPLOAD', true);
+    require_right($r, 'SHOP_UPLOAD');
     $action = $r->param('action');
     if ($action !== 'modules' && $action !== 'database') {
         throw new ShopAnswer('PHP_ERROR', 'Unknown action ' . $r->param('action', ''));

@@ -41,7 +41,7 @@ function status_unlock_my(ShopRequest $r): never
 
 function status_unlock_any(ShopRequest $r): never
 {
-    require_right($r, 'UNLOCK_ANY_TABLES', true);
+    require_right($r, 'UNLOCK_ANY_TABLES');
     $delete = shop_db()->prepare('DELETE FROM table_locks WHERE name = ?');
     foreach (status_operations($r) as $name) {
         $delete->execute([$name]);

@@ -17,14 +17,15 @@ function systalk_common_data(ShopRequest $r): never
     // The user's events are counted from the first poll on.
     $db->prepare('INSERT OR IGNORE INTO event_reads (user_id, last_event_id) SELECT ?, COALESCE(MAX(id), 0) FROM events')
         ->execute([$r->user['id']]);
-    $users = $db->query("SELECT u.id AS id, COALESCE(s.group_id, 0) AS group_id, COALESCE(g.name, 'Без группы') AS group_name,
-                                COALESCE(s.group_id, 0) AS group_pos, u.login AS login, u.name AS name,
-                                u.last_request AS last_time
-                         FROM users u LEFT JOIN user_shop s ON s.id = u.id LEFT JOIN user_group g ON g.id = s.group_id
+    $users = $db->query("SELECT u.id AS id, COALESCE(u.group_id, 0) AS group_id, COALESCE(g.name, 'Без группы') AS group_name,
+                                COALESCE(g.pos, 0) AS group_pos, u.login AS login, u.name AS name,
+                                a.last_request AS last_time
+                         FROM user_shop u LEFT JOIN user_group g ON g.id = u.group_id
+                         LEFT JOIN user_activity a ON a.user_id = u.id
                          UNION ALL
-                         SELECT 0, g.id, g.name, g.id, NULL, NULL, NULL FROM user_group g
-                         WHERE NOT EXISTS (SELECT 1 FROM user_shop s JOIN users u ON u.id = s.id WHERE s.group_id = g.id)
-                         ORDER BY group_pos, id")->fetchAll();
+                         SELECT 0, g.id, g.name, g.pos, NULL, NULL, NULL FROM user_group g
+                         WHERE NOT EXISTS (SELECT 1 FROM user_shop u WHERE u.group_id = g.id)
+                         ORDER BY group_pos, group_id, id")->fetchAll();
     $locks = array_map(fn($l) => ['user_id' => $l['user_id'], 'oper_name' => $l['oper_name'],
                                   'oper_comm' => $l['oper_comm'], 'from_time' => $l['from_time']],
                        systalk_lock_rows());
@@ -52,7 +53,7 @@ function systalk_get_chat(ShopRequest $r): never
         $messages = [];
         if ($from !== '') {
             $q = $db->prepare('SELECT m.message_txt AS message_txt, u.login AS from_user_login
-                               FROM chat_messages m JOIN users u ON u.id = m.from_user_id
+                               FROM chat_messages m JOIN user_shop u ON u.id = m.from_user_id
                                WHERE m.sent_at > ? AND m.sent_at < ? AND m.from_user_id <> ?
                                  AND (m.to_user_id IS NULL OR m.to_user_id = ?)
                                ORDER BY m.sent_at');
@@ -86,7 +87,7 @@ function systalk_post_chat(ShopRequest $r): never
     $to = (string)$r->option('to_user', 'NULL');
     $toId = null;
     if ($to !== 'NULL') {
-        $q = shop_db()->prepare('SELECT id FROM users WHERE id = ?');
+        $q = shop_db()->prepare('SELECT id FROM user_shop WHERE id = ?');
         $q->execute([preg_match('/^\d+$/', $to) ? (int)$to : -1]);
         $toId = $q->fetchColumn();
         if ($toId === false) {

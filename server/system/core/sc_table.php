@@ -1,7 +1,7 @@
 <?php
 // Table sets, rows and their files: download and upload of whole sets with their locks, generators and
 // files, row uploads of working copies, named locks, and the shop's file store. Which tables a set covers
-// is data (table_sets, see schema/20_tables.sql); the user's rights are checked on every command.
+// is data (operation and oper_table, see schema/50_user_rights.php); the user's rights are checked on every command.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/rowguards.php';
@@ -30,7 +30,7 @@ function table_download_files(ShopRequest $r): never
 // TABLES_BUSY + the holder's name in UTF-8 (someone else edits it); a set without a put name takes no lock.
 function table_want_get_tables(ShopRequest $r): never
 {
-    require_set($r, (string)$r->option('get_command', ''), false);
+    require_set($r, (string)$r->option('get_command', ''));
     $put = (string)$r->option('put_command', '');
     if ($put === '') {
         answer_query_execute();
@@ -38,7 +38,7 @@ function table_want_get_tables(ShopRequest $r): never
     if (count(set_tables($put)) === 0) {
         throw new ShopAnswer('ACCESS_DENIED');
     }
-    if (user_right($r->user, $put) !== 1) {
+    if (!user_may($r->user, $put)) {
         answer_return_value('READ_ONLY');
     }
     $holder = lock_take($r, $put);
@@ -54,7 +54,7 @@ function table_want_get_tables(ShopRequest $r): never
 function table_get_tables(ShopRequest $r): never
 {
     $get = (string)$r->option('get_command', '');
-    $tables = require_set($r, $get, false);
+    $tables = require_set($r, $get);
     $limit = $r->maxGetInstr > 0 ? $r->maxGetInstr : 3000;
     $starting = $r->option('starting') === 'yes';
     $t = $starting ? 0 : (int)$r->option('part_table', '0');
@@ -121,7 +121,7 @@ function table_get_tables(ShopRequest $r): never
 function table_want_put_tables(ShopRequest $r): never
 {
     $put = (string)$r->option('for_command', '');
-    $tables = require_set($r, $put, true);
+    $tables = require_set($r, $put);
     lock_require($r, $put);
     $doc = new DOMDocument('1.0', 'UTF-8');
     $root = $doc->appendChild($doc->createElement('ANSWER'));
@@ -141,7 +141,7 @@ function table_want_put_tables(ShopRequest $r): never
 function table_put_tables(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
-    $tables = require_set($r, $op, true);
+    $tables = require_set($r, $op);
     if (is_set_upload($op)) {
         lock_require($r, $op);
     }
@@ -162,6 +162,7 @@ function table_put_tables(ShopRequest $r): never
                 upload_drop($r, $op);
             }
             $run->run($commands);
+            set_checks_pass($op);
             str_starts_with($op, 'PUT_') && systalk_event('kTableSetSent', (int)$r->user['id'], $op);
             return $run;
         });
@@ -185,7 +186,7 @@ function table_put_tables(ShopRequest $r): never
 function table_lock_tables(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
-    require_right($r, $op, true);
+    require_right($r, $op);
     $holder = lock_take($r, $op);
     if ($holder !== null) {
         answer_bytes('RETURN_VALUE:TABLES_BUSY' . lock_holder_text($holder));
@@ -193,11 +194,14 @@ function table_lock_tables(ShopRequest $r): never
     answer_query_execute();
 }
 
-// Releases the user's own lock of that name; a lock the user does not hold stays as it is.
+// Releases the user's own lock of that name; a lock the user does not hold stays as it is. Who may read a
+// set may give up its lock.
 function table_unlock_tables(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
-    require_right($r, $op, false);
+    if (!user_may($r->user, $op) && !(is_set_upload($op) && user_may($r->user, 'GET_' . substr($op, 4)))) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
     lock_release($r, $op);
     answer_query_execute();
 }
@@ -206,7 +210,7 @@ function table_unlock_tables(ShopRequest $r): never
 function table_upload_files(ShopRequest $r): never
 {
     $op = (string)$r->option('for_command', '');
-    require_right($r, $op, true);
+    require_right($r, $op);
     if (is_set_upload($op)) {
         lock_require($r, $op);
     }
@@ -257,7 +261,7 @@ function table_test_commands(): array
         // One page ("start=" n, counted from 1) of a table of a set the user may read, as a paged answer.
         'TEST_LOAD_TABLE' => function (ShopRequest $r) {
             $set = (string)$r->param('set', '');
-            $tables = require_set($r, $set, false);
+            $tables = require_set($r, $set);
             $entry = null;
             foreach ($tables as $e) {
                 if ($e['server_table'] === $r->param('table')) {

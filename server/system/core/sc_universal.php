@@ -8,7 +8,7 @@ require_once __DIR__ . '/lib/tablesets.php';
 
 function universal_begin(ShopRequest $r, string $command): void
 {
-    require_right($r, $command, true);
+    require_right($r, $command);
     lock_require($r, $command);
 }
 

@@ -82,10 +82,11 @@ function server_params_write(array $changes): void
 // Whether another user who may change the setup sent a request in the last quarter of an hour.
 function server_admin_here(ShopRequest $r): bool
 {
-    $q = shop_db()->prepare("SELECT * FROM users WHERE id <> ? AND last_request >= datetime('now', 'localtime', '-15 minutes')");
+    $q = shop_db()->prepare("SELECT s.* FROM user_shop s JOIN user_activity a ON a.user_id = s.id
+                             WHERE s.id <> ? AND a.last_request >= datetime('now', 'localtime', '-15 minutes')");
     $q->execute([$r->user['id']]);
     foreach ($q->fetchAll() as $user) {
-        if (user_right($user, 'SERVER_SETUP') === 1) {
+        if (user_may($user, 'CHANGE_SERVER_SETUP')) {
             return true;
         }
     }
@@ -195,7 +196,7 @@ function shop_load_dump(string $databaseFile, string $dumpFile): void
         } finally {
             $db->setAuthorizer(null);
         }
-        foreach (['users', 'table_sets', 'schema_parts'] as $needed) {
+        foreach (['user_shop', 'schema_parts'] as $needed) {
             $found = $db->querySingle("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '$needed'");
             if ((int)$found === 0) {
                 throw new ShopAnswer('PHP_ERROR', "The dump is not a dump of a shop: it has no table $needed");

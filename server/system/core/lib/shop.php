@@ -40,15 +40,18 @@ register_shutdown_function(function (): void {
 function shop_authenticate(ShopRequest $r): void
 {
     $db = shop_db();
-    $q = $db->prepare('SELECT * FROM users WHERE login = ?');
+    $q = $db->prepare("SELECT * FROM user_shop WHERE login = ? AND login <> ''");
     $q->execute([$r->login]);
-    $user = $q->fetch();
+    $users = $q->fetchAll();
     // The read ends before the write below, which would otherwise find its snapshot outdated.
     $q->closeCursor();
-    if ($user === false || !hash_equals(strtolower($user['pass_code']), $r->pass)) {
+    // A user without a password digest never logs in.
+    $user = count($users) === 1 ? $users[0] : false;
+    if ($user === false || strlen((string)$user['pass_code']) !== 32
+        || !hash_equals(strtolower($user['pass_code']), $r->pass)) {
         throw new ShopAnswer('WRONG_PASSWORD');
     }
-    $db->prepare("UPDATE users SET last_request = datetime('now', 'localtime') WHERE id = ?")
+    $db->prepare("INSERT OR REPLACE INTO user_activity (user_id, last_request) VALUES (?, datetime('now', 'localtime'))")
         ->execute([$user['id']]);
     $r->user = $user;
     shop_request_functions($db, (int)$user['id']);

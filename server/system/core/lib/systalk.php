@@ -53,15 +53,15 @@ function systalk_immediate(callable $work): mixed
 function systalk_lock_rows(?int $limit = null, int $offset = 0): array
 {
     $sql = "SELECT l.user_id AS user_id, COALESCE(NULLIF(u.name, ''), u.login, '#' || l.user_id) AS user_name,
-                   COALESCE(c.caption, l.name) AS oper_name, l.name AS oper_comm,
+                   COALESCE(NULLIF(o.name, ''), l.name) AS oper_name, l.name AS oper_comm,
                    datetime(l.locked_at, 'unixepoch', 'localtime') AS from_time,
                    COALESCE(t.server_table, l.name) AS table_name
             FROM table_locks l
-            LEFT JOIN users u ON u.id = l.user_id
-            LEFT JOIN operation_captions c ON c.name = l.name
-            LEFT JOIN table_sets t ON t.name = l.name
+            LEFT JOIN user_shop u ON u.id = l.user_id
+            LEFT JOIN operation o ON o.id = (SELECT MIN(id) FROM operation WHERE command = l.name AND COALESCE(folder, 0) = 0)
+            LEFT JOIN oper_table t ON t.oper_id = o.id
             WHERE l.locked_at >= ?
-            ORDER BY l.name, t.pos";
+            ORDER BY l.name, t.pos, t.id";
     $params = [time() - lock_lifetime_seconds()];
     if ($limit !== null) {
         $sql .= ' LIMIT ? OFFSET ?';

@@ -1,45 +1,79 @@
 <?php
-// Table sets, rights, locks and generators as sc_table.php uses them. Every table and column name that
-// reaches SQL here comes from the shop's own data (table_sets) or is checked against the real schema
-// first; names sent by the client never reach SQL unchecked.
+// Table sets, rights, locks and generators as sc_table.php uses them. A set is the operation of that name
+// with its tables (operation, oper_table), which the rights window sends back: every table name of a set
+// is checked against the real schema before it reaches SQL, quoted, and never one of the server's own.
 require_once __DIR__ . '/systalk.php';
 require_once __DIR__ . '/upload.php';
 
-// The tables of an operation name, in answer order; empty when the name defines no set.
+// The tables of an operation name (the COMMAND of an operation that is no folder), in answer order, each
+// with its server table, local table, the select of its own the server keeps (oper_table_source) and
+// whether it is a files table (named "files_" or "u_files_"); empty when the name defines no set. A set
+// that names one of the server's own tables, or no table of the shop, is refused whole.
 function set_tables(string $name): array
 {
-    $q = shop_db()->prepare('SELECT * FROM table_sets WHERE name = ? ORDER BY pos');
+    $q = shop_db()->prepare(
+        "SELECT t.server_table AS server_table, t.local_table AS local_table, s.select_sql AS select_sql,
+                (SELECT COUNT(*) FROM sqlite_master m WHERE m.type IN ('table', 'view') AND m.name = t.server_table)
+                    AS known,
+                (SELECT COUNT(*) FROM private_tables p WHERE p.name = t.server_table) AS private
+         FROM oper_table t JOIN operation o ON o.id = t.oper_id
+         LEFT JOIN oper_table_source s ON s.command = o.command AND s.server_table = t.server_table
+         WHERE o.command = ? AND COALESCE(o.folder, 0) = 0 ORDER BY t.pos, t.id");
     $q->execute([$name]);
-    return $q->fetchAll();
+    $tables = $q->fetchAll();
+    foreach ($tables as &$t) {
+        if ((int)$t['known'] === 0 || (int)$t['private'] > 0 || (string)$t['local_table'] === '') {
+            throw new ShopAnswer('PHP_ERROR', 'The set ' . $name . ' names a table the shop does not serve');
+        }
+        $t['files'] = preg_match('/^(u_)?files_/i', $t['server_table']) ? 1 : 0;
+    }
+    return $tables;
 }
 
-// The user's right on an operation: null for none, 0 to read, 1 to edit. A "*" row covers every operation.
-function user_right(array $user, string $operation): ?int
+// Whether the user may run the operation: a member of group 1 (the administrators) runs every operation;
+// anyone else needs a right on an operation carrying that command, of his own, of his group or of his
+// additional group.
+function user_may(array $user, string $operation): bool
 {
-    $q = shop_db()->prepare("SELECT MAX(can_write) FROM user_rights WHERE user_id = ? AND operation IN (?, '*')");
-    $q->execute([$user['id'], $operation]);
-    $v = $q->fetchColumn();
-    return $v === null || $v === false ? null : (int)$v;
+    if ((int)($user['group_id'] ?? 0) === 1) {
+        return true;
+    }
+    $q = shop_db()->prepare('SELECT COUNT(*) FROM oper_right r JOIN operation o ON o.id = r.oper_id
+                             WHERE o.command = ? AND COALESCE(o.folder, 0) = 0
+                               AND (r.user_id = ? OR (r.group_id IS NOT NULL AND r.group_id IN (?, ?)))');
+    $q->execute([$operation, $user['id'], (int)($user['group_id'] ?? 0), (int)($user['add_group_id'] ?? 0)]);
+    return (int)$q->fetchColumn() > 0;
 }
 
-// The user may read (or, with $write, edit) through the operation; ACCESS_DENIED otherwise.
-function require_right(ShopRequest $r, string $operation, bool $write): void
+// ACCESS_DENIED unless the user may run the operation.
+function require_right(ShopRequest $r, string $operation): void
 {
-    $right = user_right($r->user, $operation);
-    if ($right === null || ($write && $right !== 1)) {
+    if (!user_may($r->user, $operation)) {
         throw new ShopAnswer('ACCESS_DENIED');
     }
 }
 
 // The tables of a set the user may use; an operation that defines no set is refused like a missing right.
-function require_set(ShopRequest $r, string $name, bool $write): array
+function require_set(ShopRequest $r, string $name): array
 {
+    require_right($r, $name);
     $tables = set_tables($name);
     if (count($tables) === 0) {
         throw new ShopAnswer('ACCESS_DENIED');
     }
-    require_right($r, $name, $write);
     return $tables;
+}
+
+// What a set's upload must leave true (set_checks): the first rule broken refuses the request.
+function set_checks_pass(string $operation): void
+{
+    $q = shop_db()->prepare('SELECT check_sql, keyword, answer_text FROM set_checks WHERE operation = ? ORDER BY pos');
+    $q->execute([$operation]);
+    foreach ($q->fetchAll() as $check) {
+        if ((int)shop_db()->query($check['check_sql'])->fetchColumn() > 0) {
+            throw new ShopAnswer($check['keyword'], $check['answer_text']);
+        }
+    }
 }
 
 function lock_lifetime_seconds(): int
@@ -54,7 +88,7 @@ function lock_lifetime_seconds(): int
 function lock_current(string $name): ?array
 {
     locks_expire();
-    $q = shop_db()->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
+    $q = shop_db()->prepare('SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN user_shop u ON u.id = l.user_id
                              WHERE l.name = ?');
     $q->execute([$name]);
     $lock = $q->fetch();
@@ -78,9 +112,10 @@ function lock_conflict(ShopRequest $r, string $name): ?array
 {
     locks_expire();
     $q = shop_db()->prepare(
-        'SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN users u ON u.id = l.user_id
-         WHERE l.user_id <> ? AND (l.name = ? OR l.name IN (SELECT s.name FROM table_sets s WHERE s.server_table IN
-               (SELECT t.server_table FROM table_sets t WHERE t.name = ?)))
+        'SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN user_shop u ON u.id = l.user_id
+         WHERE l.user_id <> ? AND (l.name = ? OR l.name IN (SELECT so.command FROM oper_table st
+               JOIN operation so ON so.id = st.oper_id WHERE st.server_table IN
+               (SELECT t.server_table FROM oper_table t JOIN operation o ON o.id = t.oper_id WHERE o.command = ?)))
          ORDER BY l.locked_at LIMIT 1');
     $q->execute([$r->user['id'], $name, $name]);
     $lock = $q->fetch();
@@ -132,7 +167,7 @@ function lock_not_busy(ShopRequest $r, string $name): void
     }
 }
 
-// The columns of a server table, lower case; the table name comes from table_sets.
+// The columns of a server table, lower case; the table name comes from oper_table.
 function table_columns(string $table): array
 {
     static $cache = [];

@@ -17,7 +17,7 @@ function test_commands(): array
             $root->setAttribute('max_post_instr', (string)$r->maxPostInstr);
             $root->setAttribute('max_size_file', (string)$r->maxFileSize);
             $root->setAttribute('user_id', (string)$r->user['id']);
-            $q = shop_db()->prepare('SELECT last_request FROM users WHERE id = ?');
+            $q = shop_db()->prepare('SELECT last_request FROM user_activity WHERE user_id = ?');
             $q->execute([$r->user['id']]);
             $root->setAttribute('last_request', (string)$q->fetchColumn());
             foreach ($r->params as $name => $value) {

@@ -1,0 +1,47 @@
+<?php
+// Defining a table set in a schema file: the operation under a folder of the operation tree (made at the
+// end of the tree when missing), its tables in answer order, a select of the server's own for a table
+// where the download is not the whole table, and the rights of groups and users. Group 1 (the
+// administrators) needs none. Run once per set, inside the schema file's transaction:
+//
+//     require_once __DIR__ . '/../system/core/lib/setdefine.php';
+//     define_set($db, 'Поставщики', 'GET_PROVIDER', 'Поставщики: просмотр', [['provider', 'PROVIDER']], [2]);
+//     define_set($db, 'Поставщики', 'PUT_PROVIDER', 'Поставщики', [['provider', 'PROVIDER']]);
+
+function define_set(PDO $db, string $folder, string $command, string $name, array $tables, array $groups = [],
+                    array $users = []): int
+{
+    $next = fn(string $table, string $column = 'id') => 1 + (int)$db->query("SELECT COALESCE(MAX($column), 0) FROM $table")
+        ->fetchColumn();
+    $q = $db->prepare('SELECT id FROM operation WHERE name = ? AND folder = 1 AND tlevel = 0');
+    $q->execute([$folder]);
+    $parent = $q->fetchColumn();
+    $insert = $db->prepare('INSERT INTO operation (id, name, tindex, tlevel, absindex, folder, command) VALUES (?, ?, ?, ?, ?, ?, ?)');
+    if ($parent === false) {
+        $parent = $next('operation');
+        $insert->execute([$parent, $folder, 0, 0, $next('operation', 'absindex'), 1, null]);
+    }
+    // The new operation goes after the folder's last one; what follows in the tree moves down by one.
+    $q = $db->prepare('SELECT MAX(absindex) FROM operation WHERE id = ? OR tindex = ?');
+    $q->execute([$parent, $parent]);
+    $place = (int)$q->fetchColumn() + 1;
+    $db->prepare('UPDATE operation SET absindex = absindex + 1 WHERE absindex >= ?')->execute([$place]);
+    $id = $next('operation');
+    $insert->execute([$id, $name, $parent, 1, $place, 0, $command]);
+    $table = $db->prepare('INSERT INTO oper_table (id, oper_id, server_table, local_table, fields_list, pos) VALUES (?, ?, ?, ?, ?, ?)');
+    $source = $db->prepare('INSERT INTO oper_table_source (command, server_table, select_sql) VALUES (?, ?, ?)');
+    foreach (array_values($tables) as $pos => $t) {
+        $table->execute([$next('oper_table'), $id, $t[0], $t[1], 'id', $pos + 1]);
+        if (isset($t[2])) {
+            $source->execute([$command, $t[0], $t[2]]);
+        }
+    }
+    $right = $db->prepare('INSERT INTO oper_right (id, oper_id, group_id, user_id) VALUES (?, ?, ?, ?)');
+    foreach ($groups as $group) {
+        $right->execute([$next('oper_right'), $id, $group, null]);
+    }
+    foreach ($users as $user) {
+        $right->execute([$next('oper_right'), $id, null, $user]);
+    }
+    return $id;
+}
