@@ -2,7 +2,15 @@
 
 #include "content/EditorClipboard.h"
 #include "content/EditorHtmlText.h"
+#include "content/EditorDialog.h"
+#include "content/FilesWindowHook.h"
 #include "content/SiteStyleSheet.h"
+#include "content/TFEditorHTMLImage.h"
+#include "content/TFEditorHTMLLink.h"
+#include "content/TFEditorHTMLStyle.h"
+#include "content/TFEditorHTMLStyleEdit.h"
+#include "content/TFEditorHTMLStyleFast.h"
+#include "content/TFEditorHTMLTable.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
@@ -56,17 +64,6 @@ const QStringList &tagCompletion()
         QStringLiteral("XMP")};
     return tags;
 }
-
-// The commands of the formatting, link, style, picture, table, inspector and cell work. Until that work is
-// built they stay disabled, whatever the command state says.
-const char kNotYetBuilt[] =
-    "ATableVisual ASelectLight ABold AItalic AUnderline AJustifyLeft AJustifyCenter AJustifyRight AIndent AOutdent "
-    "AInsertOrderedList AInsertUnorderedList ALink ALinkFile AImageInsert AImageControl ATableInsert AStyleSet "
-    "AStyleRemove AClassSetP AClassSetSpan AClassSetDiv AClassRemove AFormatP AFormatH1 AFormatH2 AFormatH3 "
-    "AFormatH4 AFormatH5 AFormatH6 AFormatSpan AFormatDiv ARemoveTag ARemoveTagContent ATDMergeLeft ATDMergeRight "
-    "ATDMergeTop ATDMergeBottom ATDSplitVert ATDSplitHoriz ATDInsertRow ATDInsertCol";
-
-constexpr char kNotBuilt[] = "notBuilt";
 
 // The engine commands whose state the tool bar shows in visual mode.
 const QStringList &stateCommands()
@@ -130,15 +127,13 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
         a->setIcon(ProgramIcons::icon(QStringLiteral("Editor/") + a->objectName()));
         addAction(a);
     }
-    for (const QString &name : QString::fromLatin1(kNotYetBuilt).split(QLatin1Char(' '))) {
-        QAction *a = action(name);
-        a->setProperty(kNotBuilt, true);
-        a->setEnabled(false);
-    }
     buildMenus();
+    buildInspector();
     connectActions();
     ui->POptions->hide();
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    ui->DBCBSpanFont->addItems(LanguageLines(LangMessages, QStringLiteral("FontList")));
+    ui->DBCBSpanSize->addItems(LanguageLines(LangMessages, QStringLiteral("SizeList")));
     for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
         if (!a->shortcut().isEmpty())
             a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
@@ -147,7 +142,16 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     resize(900, 640);
 }
 
-TFEditorHTML::~TFEditorHTML() = default;
+TFEditorHTML::~TFEditorHTML()
+{
+    // The dialogs are the editor's and go with it.
+    FEditorHTMLTable = nullptr;
+    FEditorHTMLLink = nullptr;
+    FEditorHTMLStyle = nullptr;
+    FEditorHTMLStyleFast = nullptr;
+    FEditorHTMLStyleEdit = nullptr;
+    FEditorHTMLImage = nullptr;
+}
 
 SyntaxEditor *TFEditorHTML::memo() const
 {
@@ -244,6 +248,69 @@ void TFEditorHTML::connectActions()
     // The engine reports no command state of its own: the state is read after what can change it.
     connect(browser(), &EmbeddedBrowser::keyReleased, this, &TFEditorHTML::scheduleCommandState);
     connect(browser(), &EmbeddedBrowser::mouseReleased, this, &TFEditorHTML::scheduleCommandState);
+    connect(browser(), &EmbeddedBrowser::keyReleased, this, &TFEditorHTML::EWBKeyUp);
+    connect(browser(), &EmbeddedBrowser::mouseReleased, this,
+            [this](const QPoint &position) { EditDesignerPostEditorNotify(position); });
+    // A right click shows the menu of the element under the mouse.
+    connect(browser(), &EmbeddedBrowser::menuRequested, this, [this](const QPoint &position) {
+        if (visualReady() && m_bridge->elementFromPoint(position) != CurrentElement)
+            EditDesignerPostEditorNotify(position);
+    });
+    connect(TimerHTMLKey, &QTimer::timeout, this, &TFEditorHTML::TimerHTMLKeyTimer);
+
+    const auto on = [this](const char *name, auto handler) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("ABold", &TFEditorHTML::ABoldExecute);
+    on("AItalic", &TFEditorHTML::AItalicExecute);
+    on("AUnderline", &TFEditorHTML::AUnderlineExecute);
+    on("AIndent", &TFEditorHTML::AIndentExecute);
+    on("AOutdent", &TFEditorHTML::AOutdentExecute);
+    on("AJustifyLeft", &TFEditorHTML::AJustifyLeftExecute);
+    on("AJustifyCenter", &TFEditorHTML::AJustifyCenterExecute);
+    on("AJustifyRight", &TFEditorHTML::AJustifyRightExecute);
+    on("AInsertOrderedList", &TFEditorHTML::AInsertOrderedListExecute);
+    on("AInsertUnorderedList", &TFEditorHTML::AInsertUnorderedListExecute);
+    on("ALink", &TFEditorHTML::ALinkExecute);
+    on("ALinkFile", &TFEditorHTML::ALinkFileExecute);
+    on("AStyleSet", &TFEditorHTML::AStyleSetExecute);
+    on("AClassRemove", &TFEditorHTML::AClassRemoveExecute);
+    on("AStyleRemove", &TFEditorHTML::AStyleRemoveExecute);
+    on("ARemoveTag", &TFEditorHTML::ARemoveTagExecute);
+    on("ARemoveTagContent", &TFEditorHTML::ARemoveTagContentExecute);
+    on("AImageInsert", &TFEditorHTML::AImageInsertExecute);
+    on("AImageControl", &TFEditorHTML::AImageControlExecute);
+    on("ATableInsert", &TFEditorHTML::ATableInsertExecute);
+    on("ATableVisual", &TFEditorHTML::ATableVisualExecute);
+    for (const char *tag : {"P", "Span", "Div"}) {
+        connect(action(QStringLiteral("AClassSet") + QLatin1String(tag)), &QAction::triggered, this,
+                [this, tag]() { ApplyClassTag(QString::fromLatin1(tag).toUpper()); });
+    }
+    for (const char *tag : {"P", "H1", "H2", "H3", "H4", "H5", "H6", "Span", "Div"}) {
+        connect(action(QStringLiteral("AFormat") + QLatin1String(tag)), &QAction::triggered, this,
+                [this, tag]() { ApplyFormatBlock(QString::fromLatin1(tag).toUpper()); });
+    }
+    const std::pair<const char *, CellOperation> cells[] = {
+        {"ATDMergeLeft", CellOperation::MergeLeft}, {"ATDMergeRight", CellOperation::MergeRight},
+        {"ATDMergeTop", CellOperation::MergeTop},   {"ATDMergeBottom", CellOperation::MergeBottom},
+        {"ATDSplitVert", CellOperation::SplitVert}, {"ATDSplitHoriz", CellOperation::SplitHoriz},
+        {"ATDInsertRow", CellOperation::InsertRow}, {"ATDInsertCol", CellOperation::InsertCol}};
+    for (const auto &[name, operation] : cells) {
+        const CellOperation op = operation;
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, op]() { RunCellOperation(op); });
+    }
+}
+
+QString TFEditorHTML::memoLineEnd() const
+{
+    switch (memo()->eolMode()) {
+    case QsciScintilla::EolWindows:
+        return QStringLiteral("\r\n");
+    case QsciScintilla::EolMac:
+        return QStringLiteral("\r");
+    default:
+        return QStringLiteral("\n");
+    }
 }
 
 QString TFEditorHTML::shopFolder() const
@@ -309,6 +376,9 @@ void TFEditorHTML::clearOpening()
     OutlineSheet = {};
     PathElement = {};
     CurrentElement = {};
+    Cells.clear();
+    CurRow = CurCol = 0;
+    CellLeft = CellRight = CellTop = CellBottom = GridTable = {};
     m_visualSource.clear();
     m_visualBaseline.clear();
     m_designShown = false;
@@ -383,7 +453,7 @@ void TFEditorHTML::addOpeningStyleSheets()
 
 void TFEditorHTML::setActionState(QAction *a, bool enabled, int checked)
 {
-    if (!a || a->property(kNotBuilt).toBool())
+    if (!a)
         return;
     // A read-only opening only copies.
     if (ReadOnly && a->objectName() != QLatin1String("ACopy"))
@@ -427,6 +497,17 @@ void TFEditorHTML::FormShow()
     memo()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo()->setReadOnly(ReadOnly);
     action(QStringLiteral("ASave"))->setEnabled(!ReadOnly);
+    // Commands the command state leaves alone follow the opening; the tag commands follow the inspector.
+    for (const char *name : {"AStyleRemove", "AClassRemove", "AFormatSpan", "AFormatDiv"})
+        action(QString::fromLatin1(name))->setEnabled(!ReadOnly);
+    action(QStringLiteral("AImageControl"))->setEnabled(!ReadOnly && !PageMode && FilesWindowAvailable());
+    action(QStringLiteral("ARemoveTag"))->setEnabled(false);
+    action(QStringLiteral("ARemoveTagContent"))->setEnabled(false);
+    setCellActions(false);
+    ui->TCPath->setUpdatesEnabled(false);
+    while (ui->TCPath->count() > 0)
+        ui->TCPath->removeTab(0);
+    ui->TCPath->setUpdatesEnabled(true);
     if (StartVisual) {
         action(QStringLiteral("ACodeEditor"))->setChecked(false);
         SwitchEditMode(0);
@@ -497,11 +578,8 @@ QString TFEditorHTML::serializeDocument()
         const QVariantList resolved = m_bridge->domProperties(elements, name);
         QVariantList values;
         for (int i = 0; i < elements.size(); ++i) {
-            const QString address = resolved.value(i).toString();
-            if (written.value(i).isNull() || !address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-                values << written.value(i);
-            else
-                values << MakeRelativeURL(DecodeLetterEscapes(address));
+            const QVariant &w = written.value(i);
+            values << (w.isNull() ? w : QVariant(relativeAddress(w, resolved.value(i).toString())));
         }
         m_bridge->setAttributes(elements, name, values);
     };
@@ -537,17 +615,14 @@ QString TFEditorHTML::GetDocumentHTML()
     // The action is checked before its handler runs; what counts is the document being shown.
     if (!m_designShown)
         return memo()->text();
+    // An inspector edit still waiting for its pause belongs to the text.
+    if (TimerHTMLEdit->isActive())
+        TimerHTMLEditTimer();
     const QString now = serializeDocument();
     // An engine that gave nothing, or a document serialised as it was shown: the text goes back as it came.
     if (now.isNull() || now == m_visualBaseline)
         return m_visualSource;
     return now;
-}
-
-void TFEditorHTML::SelectElement(const HtmlElement &element)
-{
-    PathElement = element;
-    CurrentElement = element;
 }
 
 void TFEditorHTML::ASaveExecute()

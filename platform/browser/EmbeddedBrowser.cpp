@@ -216,6 +216,7 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
+    emit menuRequested(event->pos());
     if (m_menu)
         m_menu->popup(event->globalPos());
     event->accept();

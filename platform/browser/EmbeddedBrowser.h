@@ -60,6 +60,9 @@ signals:
     // A key or a mouse button released over the page, in the view's own coordinates.
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void mouseReleased(const QPoint &position, Qt::MouseButton button);
+    // A right click asks for the menu, in the view's own coordinates; a direct connection may change the
+    // menu before it shows.
+    void menuRequested(const QPoint &position);
 
 protected:
     bool event(QEvent *event) override;
