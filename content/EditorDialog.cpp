@@ -17,6 +17,7 @@ EditorDialog::EditorDialog(QWidget *parent) : QDialog(parent)
 
 void EditorDialog::setUpDialog(bool previewKeys, bool keepLayout)
 {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     m_previewKeys = previewKeys;
     m_keepLayout = keepLayout;
     m_save = findChild<QPushButton *>(QStringLiteral("BSave"));
@@ -50,10 +51,12 @@ void EditorDialog::showEvent(QShowEvent *event)
         for (QWidget *w : findChildren<QWidget *>())
             w->installEventFilter(this);
     }
-    if (m_keepLayout)
+    if (m_keepLayout) {
         restorePlace();
-    else if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+    } else if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        adjustSize();
         move(s->availableGeometry().center() - rect().center());
+    }
 }
 
 void EditorDialog::hideEvent(QHideEvent *event)
@@ -65,7 +68,10 @@ void EditorDialog::hideEvent(QHideEvent *event)
 
 bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && isVisible()) {
+    // The keys of an open list (a combo box's) are the list's.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const bool inPopup = widget && widget->window()->windowType() == Qt::Popup;
+    if (event->type() == QEvent::KeyPress && isVisible() && !inPopup) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         QPushButton *button = nullptr;
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

@@ -23,6 +23,8 @@
 #include "ui_TFEditorHTML.h"
 
 #include <QDir>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -101,6 +103,7 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     browser()->setNavigationLocked(true);
     browser()->setFramesAllowed(false);
     browser()->setClipboardCommands(true);
+    browser()->setWindowShortcutsFirst(true);
     m_bridge = new HtmlDocumentBridge(browser(), this);
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
@@ -126,6 +129,19 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
         a->setIcon(ProgramIcons::icon(QStringLiteral("Editor/") + a->objectName()));
         addAction(a);
+    }
+    // The memo's own key commands give way to the window's shortcuts (Ctrl+D, Ctrl+L, Ctrl+T ...).
+    const QList<QsciCommand *> memoCommands = memo()->standardCommands()->commands();
+    for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+        for (const QKeySequence &shortcut : a->shortcuts()) {
+            const int key = shortcut[0].toCombined();
+            for (QsciCommand *c : memoCommands) {
+                if (c->key() == key)
+                    c->setKey(0);
+                if (c->alternateKey() == key)
+                    c->setAlternateKey(0);
+            }
+        }
     }
     buildMenus();
     buildInspector();
@@ -501,13 +517,7 @@ void TFEditorHTML::FormShow()
     for (const char *name : {"AStyleRemove", "AClassRemove", "AFormatSpan", "AFormatDiv"})
         action(QString::fromLatin1(name))->setEnabled(!ReadOnly);
     action(QStringLiteral("AImageControl"))->setEnabled(!ReadOnly && !PageMode && FilesWindowAvailable());
-    action(QStringLiteral("ARemoveTag"))->setEnabled(false);
-    action(QStringLiteral("ARemoveTagContent"))->setEnabled(false);
-    setCellActions(false);
-    ui->TCPath->setUpdatesEnabled(false);
-    while (ui->TCPath->count() > 0)
-        ui->TCPath->removeTab(0);
-    ui->TCPath->setUpdatesEnabled(true);
+    resetInspector();
     if (StartVisual) {
         action(QStringLiteral("ACodeEditor"))->setChecked(false);
         SwitchEditMode(0);
@@ -540,7 +550,7 @@ void TFEditorHTML::SwitchEditMode(int mode)
         OutlineSheet = m_bridge->createStyleSheet(QString(), 0);
         addOpeningStyleSheets();
         memo()->hide();
-        ui->POptions->hide();
+        resetInspector();
         setActionState(action(QStringLiteral("ATableVisual")), true);
         browser()->setBrowserMenu(menu(QStringLiteral("PMVisualBody")));
         m_visualSource = text;
@@ -554,7 +564,7 @@ void TFEditorHTML::SwitchEditMode(int mode)
         m_bridge->setDesignMode(false);
         WaitBrowserReady(browser(), kBrowserWaitMs);
         memo()->show();
-        ui->POptions->hide();
+        resetInspector();
         action(QStringLiteral("ATableVisual"))->setChecked(false);
         setActionState(action(QStringLiteral("ATableVisual")), false);
         TimerCodeEdit->start();

@@ -212,6 +212,8 @@ private:
     // An address of the document as it goes back: a local file relative to the shop folder.
     QString relativeAddress(const QVariant &written, const QString &resolved) const;
     void buildInspector();
+    // No element current: the panel hidden, the path empty, the tag and cell commands off.
+    void resetInspector();
     void fillInspector(const HtmlElement &element, const QString &tag);
     void fillCellState(const HtmlElement &cell);
     void setCellActions(bool enabled);

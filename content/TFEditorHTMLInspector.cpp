@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -300,6 +301,7 @@ void TFEditorHTML::buildInspector()
     classButton->setObjectName(QStringLiteral("DBEClassButton"));
     connect(classButton, &QAction::triggered, this, &TFEditorHTML::DBEClassEditButtons0Click);
 
+    ui->VLEEvents->verticalHeader()->setDefaultSectionSize(ui->VLEEvents->fontMetrics().height() + 4);
     connect(ui->VLEEvents, &ValueListEditor::edited, this, &TFEditorHTML::VLEEventsSetEditText);
     connect(TimerHTMLEdit, &QTimer::timeout, this, &TFEditorHTML::TimerHTMLEditTimer);
     connect(ui->TCPath, &QTabBar::tabBarClicked, this, &TFEditorHTML::TCPathChange);
@@ -310,6 +312,20 @@ void TFEditorHTML::buildInspector()
         button->setDefaultAction(action(QStringLiteral("ATD") + QLatin1String(name)));
         button->setAutoRaise(true);
     }
+}
+
+void TFEditorHTML::resetInspector()
+{
+    TimerHTMLEdit->stop();
+    PathElement = CurrentElement = {};
+    ui->POptions->hide();
+    ui->TCPath->setUpdatesEnabled(false);
+    while (ui->TCPath->count() > 0)
+        ui->TCPath->removeTab(0);
+    ui->TCPath->setUpdatesEnabled(true);
+    action(QStringLiteral("ARemoveTag"))->setEnabled(false);
+    action(QStringLiteral("ARemoveTagContent"))->setEnabled(false);
+    setCellActions(false);
 }
 
 void TFEditorHTML::SelectElement(const HtmlElement &element)

@@ -3,7 +3,9 @@
 #include "platform/browser/BrowserPage.h"
 
 #include <QChildEvent>
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -184,13 +186,34 @@ bool EmbeddedBrowser::event(QEvent *event)
     return QWebEngineView::event(event);
 }
 
+bool EmbeddedBrowser::windowActionTakes(const QKeyEvent *key) const
+{
+    if (!m_windowShortcutsFirst)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction *a : window()->findChildren<QAction *>()) {
+        if (a->shortcuts().contains(pressed) && a->shortcutContext() != Qt::WidgetShortcut)
+            return true;
+    }
+    return false;
+}
+
 bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The engine claims the keys of its own editing commands (Ctrl+B, Ctrl+D ...); an action of the
+        // window with that shortcut comes first, and while it is disabled the key does nothing.
+        if (windowActionTakes(static_cast<QKeyEvent *>(event))) {
+            event->ignore();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         // Left unaccepted at the shortcut stage, a blocked key still runs a window action of that key.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (isBlockedKey(key->key(), key->modifiers()))
+        if (isBlockedKey(key->key(), key->modifiers()) || windowActionTakes(key))
             return true;
         break;
     }
@@ -216,8 +239,14 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
-    emit menuRequested(event->pos());
-    if (m_menu)
-        m_menu->popup(event->globalPos());
+    // The menu shows once the engine's event is done: a handler of menuRequested may wait for the page
+    // (which it cannot do inside the engine's event) and change the menu.
+    const QPoint position = event->pos();
+    const QPoint global = event->globalPos();
+    QTimer::singleShot(0, this, [this, position, global]() {
+        emit menuRequested(position);
+        if (m_menu)
+            m_menu->popup(global);
+    });
     event->accept();
 }

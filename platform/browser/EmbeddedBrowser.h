@@ -8,6 +8,7 @@
 #include <functional>
 
 class BrowserPage;
+class QKeyEvent;
 
 // The program's embedded browser: every window that shows a page uses it. It loads pictures, style sheets
 // and media, never plugins; it opens no new windows, takes no downloads, and the engine's own keys for new
@@ -33,6 +34,9 @@ public:
     // The engine's clipboard commands (Copy, Cut, Paste) may be run from the program's script world. Only for
     // pages whose own scripts are off: the setting reaches the page's scripts too.
     void setClipboardCommands(bool on);
+    // The window's actions take their shortcut keys before the engine, which would run its own editing
+    // command for some of them (off by default).
+    void setWindowShortcutsFirst(bool on) { m_windowShortcutsFirst = on; }
     // The menu shown for a right click; none shows nothing.
     void setBrowserMenu(QMenu *menu) { m_menu = menu; }
     QMenu *browserMenu() const { return m_menu; }
@@ -60,8 +64,8 @@ signals:
     // A key or a mouse button released over the page, in the view's own coordinates.
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void mouseReleased(const QPoint &position, Qt::MouseButton button);
-    // A right click asks for the menu, in the view's own coordinates; a direct connection may change the
-    // menu before it shows.
+    // A right click asks for the menu, in the view's own coordinates; the menu set when the handlers are
+    // done is the one that shows.
     void menuRequested(const QPoint &position);
 
 protected:
@@ -70,6 +74,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Window shortcuts come first and an action of the window has the key as its shortcut.
+    bool windowActionTakes(const QKeyEvent *key) const;
     void beginLoad(const QUrl &url, bool anyUrl = false);
     void watchChildren();
     void loadingChanged(const QWebEngineLoadingInfo &info);
@@ -77,6 +83,7 @@ private:
     BrowserPage *m_page = nullptr;
     QPointer<QMenu> m_menu;
     std::function<bool()> m_busyProbe;
+    bool m_windowShortcutsFirst = false;
     bool m_loading = false;
     bool m_lastOk = true;
     // A load the program asked for that the engine has not started yet: an older load ending meanwhile
