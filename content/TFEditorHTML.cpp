@@ -267,11 +267,6 @@ void TFEditorHTML::connectActions()
     connect(browser(), &EmbeddedBrowser::keyReleased, this, &TFEditorHTML::EWBKeyUp);
     connect(browser(), &EmbeddedBrowser::mouseReleased, this,
             [this](const QPoint &position) { EditDesignerPostEditorNotify(position); });
-    // A right click shows the menu of the element under the mouse.
-    connect(browser(), &EmbeddedBrowser::menuRequested, this, [this](const QPoint &position) {
-        if (visualReady() && m_bridge->elementFromPoint(position) != CurrentElement)
-            EditDesignerPostEditorNotify(position);
-    });
     connect(TimerHTMLKey, &QTimer::timeout, this, &TFEditorHTML::TimerHTMLKeyTimer);
 
     const auto on = [this](const char *name, auto handler) {

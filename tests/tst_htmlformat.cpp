@@ -126,6 +126,7 @@ private slots:
     void tableWithOutlinesAndTheDialogsMemory();
     void pathStripAndInspectorEdits();
     void keyTimerFollowsTheCaret();
+    void mouseReleaseInspectsTheElementUnderIt();
     void cellOperations_data();
     void cellOperations();
     void classDialogReadsASheetOfAnotherOrigin();
@@ -708,6 +709,35 @@ void TestHtmlFormat::keyTimerFollowsTheCaret()
     });
     QCOMPARE(before, QStringLiteral("P"));
     QCOMPARE(after, QStringLiteral("EM"));
+}
+
+void TestHtmlFormat::mouseReleaseInspectsTheElementUnderIt()
+{
+    QStringList seen;
+    editElement(QStringLiteral("<p id=\"p\">Абзац</p><table><tbody><tr><td id=\"c\">Ячейка</td></tr></tbody></table>"),
+                true, [&](TFEditorHTML *e) {
+                    const auto releaseOn = [&](const char *id) {
+                        QPoint centre;
+                        bool done = false;
+                        e->browser()->page()->runJavaScript(
+                            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                           "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                                .arg(QLatin1String(id)),
+                            HtmlDocumentBridge::WorldId, [&](const QVariant &v) {
+                                const QVariantList xy = v.toList();
+                                centre = QPoint(qRound(xy.value(0).toDouble()), qRound(xy.value(1).toDouble()));
+                                done = true;
+                            });
+                        (void)QTest::qWaitFor([&]() { return done; }, 5000);
+                        emit e->browser()->mouseReleased(centre, Qt::RightButton);
+                        seen << e->bridge()->tagName(e->CurrentElement) + QLatin1Char(' ') +
+                                    e->browser()->browserMenu()->objectName();
+                    };
+                    releaseOn("c");
+                    releaseOn("p");
+                    return save(e);
+                });
+    QCOMPARE(seen, (QStringList{QStringLiteral("TD PMVisualTD"), QStringLiteral("P PMVisualBody")}));
 }
 
 void TestHtmlFormat::cellOperations_data()

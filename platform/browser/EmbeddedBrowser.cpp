@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -227,8 +228,11 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (auto *w = qobject_cast<QWidget *>(watched))
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            m_releasing = true;
             emit mouseReleased(w->mapTo(this, mouse->position().toPoint()), mouse->button());
+            m_releasing = false;
+        }
         break;
     }
     default:
@@ -239,14 +243,18 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The menu shows once the engine's event is done: a handler of menuRequested may wait for the page
-    // (which it cannot do inside the engine's event) and change the menu.
-    const QPoint position = event->pos();
-    const QPoint global = event->globalPos();
-    QTimer::singleShot(0, this, [this, position, global]() {
-        emit menuRequested(position);
-        if (m_menu)
-            m_menu->popup(global);
-    });
+    showMenuWhenIdle(event->globalPos(), 50);
     event->accept();
+}
+
+void EmbeddedBrowser::showMenuWhenIdle(const QPoint &global, int tries)
+{
+    // The mouse release that comes with a right click may change the menu (the window makes the element
+    // under the mouse current): the menu shows once it has been handled.
+    if ((m_releasing || QGuiApplication::mouseButtons() != Qt::NoButton) && tries > 0) {
+        QTimer::singleShot(20, this, [this, global, tries]() { showMenuWhenIdle(global, tries - 1); });
+        return;
+    }
+    if (m_menu)
+        m_menu->popup(global);
 }

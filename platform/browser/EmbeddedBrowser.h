@@ -64,9 +64,6 @@ signals:
     // A key or a mouse button released over the page, in the view's own coordinates.
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void mouseReleased(const QPoint &position, Qt::MouseButton button);
-    // A right click asks for the menu, in the view's own coordinates; the menu set when the handlers are
-    // done is the one that shows.
-    void menuRequested(const QPoint &position);
 
 protected:
     bool event(QEvent *event) override;
@@ -76,6 +73,7 @@ protected:
 private:
     // Window shortcuts come first and an action of the window has the key as its shortcut.
     bool windowActionTakes(const QKeyEvent *key) const;
+    void showMenuWhenIdle(const QPoint &global, int tries);
     void beginLoad(const QUrl &url, bool anyUrl = false);
     void watchChildren();
     void loadingChanged(const QWebEngineLoadingInfo &info);
@@ -84,6 +82,8 @@ private:
     QPointer<QMenu> m_menu;
     std::function<bool()> m_busyProbe;
     bool m_windowShortcutsFirst = false;
+    // A handler of mouseReleased is running.
+    bool m_releasing = false;
     bool m_loading = false;
     bool m_lastOk = true;
     // A load the program asked for that the engine has not started yet: an older load ending meanwhile
