@@ -2,7 +2,15 @@
 
 #include "content/EditorClipboard.h"
 #include "content/EditorHtmlText.h"
+#include "content/EditorDialog.h"
+#include "content/FilesWindowHook.h"
 #include "content/SiteStyleSheet.h"
+#include "content/TFEditorHTMLImage.h"
+#include "content/TFEditorHTMLLink.h"
+#include "content/TFEditorHTMLStyle.h"
+#include "content/TFEditorHTMLStyleEdit.h"
+#include "content/TFEditorHTMLStyleFast.h"
+#include "content/TFEditorHTMLTable.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
@@ -15,6 +23,8 @@
 #include "ui_TFEditorHTML.h"
 
 #include <QDir>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -57,17 +67,6 @@ const QStringList &tagCompletion()
     return tags;
 }
 
-// The commands of the formatting, link, style, picture, table, inspector and cell work. Until that work is
-// built they stay disabled, whatever the command state says.
-const char kNotYetBuilt[] =
-    "ATableVisual ASelectLight ABold AItalic AUnderline AJustifyLeft AJustifyCenter AJustifyRight AIndent AOutdent "
-    "AInsertOrderedList AInsertUnorderedList ALink ALinkFile AImageInsert AImageControl ATableInsert AStyleSet "
-    "AStyleRemove AClassSetP AClassSetSpan AClassSetDiv AClassRemove AFormatP AFormatH1 AFormatH2 AFormatH3 "
-    "AFormatH4 AFormatH5 AFormatH6 AFormatSpan AFormatDiv ARemoveTag ARemoveTagContent ATDMergeLeft ATDMergeRight "
-    "ATDMergeTop ATDMergeBottom ATDSplitVert ATDSplitHoriz ATDInsertRow ATDInsertCol";
-
-constexpr char kNotBuilt[] = "notBuilt";
-
 // The engine commands whose state the tool bar shows in visual mode.
 const QStringList &stateCommands()
 {
@@ -104,6 +103,7 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     browser()->setNavigationLocked(true);
     browser()->setFramesAllowed(false);
     browser()->setClipboardCommands(true);
+    browser()->setWindowShortcutsFirst(true);
     m_bridge = new HtmlDocumentBridge(browser(), this);
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
@@ -130,15 +130,26 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
         a->setIcon(ProgramIcons::icon(QStringLiteral("Editor/") + a->objectName()));
         addAction(a);
     }
-    for (const QString &name : QString::fromLatin1(kNotYetBuilt).split(QLatin1Char(' '))) {
-        QAction *a = action(name);
-        a->setProperty(kNotBuilt, true);
-        a->setEnabled(false);
+    // The memo's own key commands give way to the window's shortcuts (Ctrl+D, Ctrl+L, Ctrl+T ...).
+    const QList<QsciCommand *> memoCommands = memo()->standardCommands()->commands();
+    for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+        for (const QKeySequence &shortcut : a->shortcuts()) {
+            const int key = shortcut[0].toCombined();
+            for (QsciCommand *c : memoCommands) {
+                if (c->key() == key)
+                    c->setKey(0);
+                if (c->alternateKey() == key)
+                    c->setAlternateKey(0);
+            }
+        }
     }
     buildMenus();
+    buildInspector();
     connectActions();
     ui->POptions->hide();
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    ui->DBCBSpanFont->addItems(LanguageLines(LangMessages, QStringLiteral("FontList")));
+    ui->DBCBSpanSize->addItems(LanguageLines(LangMessages, QStringLiteral("SizeList")));
     for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
         if (!a->shortcut().isEmpty())
             a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
@@ -147,7 +158,16 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     resize(900, 640);
 }
 
-TFEditorHTML::~TFEditorHTML() = default;
+TFEditorHTML::~TFEditorHTML()
+{
+    // The dialogs are the editor's and go with it.
+    FEditorHTMLTable = nullptr;
+    FEditorHTMLLink = nullptr;
+    FEditorHTMLStyle = nullptr;
+    FEditorHTMLStyleFast = nullptr;
+    FEditorHTMLStyleEdit = nullptr;
+    FEditorHTMLImage = nullptr;
+}
 
 SyntaxEditor *TFEditorHTML::memo() const
 {
@@ -244,6 +264,64 @@ void TFEditorHTML::connectActions()
     // The engine reports no command state of its own: the state is read after what can change it.
     connect(browser(), &EmbeddedBrowser::keyReleased, this, &TFEditorHTML::scheduleCommandState);
     connect(browser(), &EmbeddedBrowser::mouseReleased, this, &TFEditorHTML::scheduleCommandState);
+    connect(browser(), &EmbeddedBrowser::keyReleased, this, &TFEditorHTML::EWBKeyUp);
+    connect(browser(), &EmbeddedBrowser::mouseReleased, this,
+            [this](const QPoint &position) { EditDesignerPostEditorNotify(position); });
+    connect(TimerHTMLKey, &QTimer::timeout, this, &TFEditorHTML::TimerHTMLKeyTimer);
+
+    const auto on = [this](const char *name, auto handler) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("ABold", &TFEditorHTML::ABoldExecute);
+    on("AItalic", &TFEditorHTML::AItalicExecute);
+    on("AUnderline", &TFEditorHTML::AUnderlineExecute);
+    on("AIndent", &TFEditorHTML::AIndentExecute);
+    on("AOutdent", &TFEditorHTML::AOutdentExecute);
+    on("AJustifyLeft", &TFEditorHTML::AJustifyLeftExecute);
+    on("AJustifyCenter", &TFEditorHTML::AJustifyCenterExecute);
+    on("AJustifyRight", &TFEditorHTML::AJustifyRightExecute);
+    on("AInsertOrderedList", &TFEditorHTML::AInsertOrderedListExecute);
+    on("AInsertUnorderedList", &TFEditorHTML::AInsertUnorderedListExecute);
+    on("ALink", &TFEditorHTML::ALinkExecute);
+    on("ALinkFile", &TFEditorHTML::ALinkFileExecute);
+    on("AStyleSet", &TFEditorHTML::AStyleSetExecute);
+    on("AClassRemove", &TFEditorHTML::AClassRemoveExecute);
+    on("AStyleRemove", &TFEditorHTML::AStyleRemoveExecute);
+    on("ARemoveTag", &TFEditorHTML::ARemoveTagExecute);
+    on("ARemoveTagContent", &TFEditorHTML::ARemoveTagContentExecute);
+    on("AImageInsert", &TFEditorHTML::AImageInsertExecute);
+    on("AImageControl", &TFEditorHTML::AImageControlExecute);
+    on("ATableInsert", &TFEditorHTML::ATableInsertExecute);
+    on("ATableVisual", &TFEditorHTML::ATableVisualExecute);
+    for (const char *tag : {"P", "Span", "Div"}) {
+        connect(action(QStringLiteral("AClassSet") + QLatin1String(tag)), &QAction::triggered, this,
+                [this, tag]() { ApplyClassTag(QString::fromLatin1(tag).toUpper()); });
+    }
+    for (const char *tag : {"P", "H1", "H2", "H3", "H4", "H5", "H6", "Span", "Div"}) {
+        connect(action(QStringLiteral("AFormat") + QLatin1String(tag)), &QAction::triggered, this,
+                [this, tag]() { ApplyFormatBlock(QString::fromLatin1(tag).toUpper()); });
+    }
+    const std::pair<const char *, CellOperation> cells[] = {
+        {"ATDMergeLeft", CellOperation::MergeLeft}, {"ATDMergeRight", CellOperation::MergeRight},
+        {"ATDMergeTop", CellOperation::MergeTop},   {"ATDMergeBottom", CellOperation::MergeBottom},
+        {"ATDSplitVert", CellOperation::SplitVert}, {"ATDSplitHoriz", CellOperation::SplitHoriz},
+        {"ATDInsertRow", CellOperation::InsertRow}, {"ATDInsertCol", CellOperation::InsertCol}};
+    for (const auto &[name, operation] : cells) {
+        const CellOperation op = operation;
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, op]() { RunCellOperation(op); });
+    }
+}
+
+QString TFEditorHTML::memoLineEnd() const
+{
+    switch (memo()->eolMode()) {
+    case QsciScintilla::EolWindows:
+        return QStringLiteral("\r\n");
+    case QsciScintilla::EolMac:
+        return QStringLiteral("\r");
+    default:
+        return QStringLiteral("\n");
+    }
 }
 
 QString TFEditorHTML::shopFolder() const
@@ -309,6 +387,9 @@ void TFEditorHTML::clearOpening()
     OutlineSheet = {};
     PathElement = {};
     CurrentElement = {};
+    Cells.clear();
+    CurRow = CurCol = 0;
+    CellLeft = CellRight = CellTop = CellBottom = GridTable = {};
     m_visualSource.clear();
     m_visualBaseline.clear();
     m_designShown = false;
@@ -383,7 +464,7 @@ void TFEditorHTML::addOpeningStyleSheets()
 
 void TFEditorHTML::setActionState(QAction *a, bool enabled, int checked)
 {
-    if (!a || a->property(kNotBuilt).toBool())
+    if (!a)
         return;
     // A read-only opening only copies.
     if (ReadOnly && a->objectName() != QLatin1String("ACopy"))
@@ -427,6 +508,11 @@ void TFEditorHTML::FormShow()
     memo()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     memo()->setReadOnly(ReadOnly);
     action(QStringLiteral("ASave"))->setEnabled(!ReadOnly);
+    // Commands the command state leaves alone follow the opening; the tag commands follow the inspector.
+    for (const char *name : {"AStyleRemove", "AClassRemove", "AFormatSpan", "AFormatDiv"})
+        action(QString::fromLatin1(name))->setEnabled(!ReadOnly);
+    action(QStringLiteral("AImageControl"))->setEnabled(!ReadOnly && !PageMode && FilesWindowAvailable());
+    resetInspector();
     if (StartVisual) {
         action(QStringLiteral("ACodeEditor"))->setChecked(false);
         SwitchEditMode(0);
@@ -459,7 +545,7 @@ void TFEditorHTML::SwitchEditMode(int mode)
         OutlineSheet = m_bridge->createStyleSheet(QString(), 0);
         addOpeningStyleSheets();
         memo()->hide();
-        ui->POptions->hide();
+        resetInspector();
         setActionState(action(QStringLiteral("ATableVisual")), true);
         browser()->setBrowserMenu(menu(QStringLiteral("PMVisualBody")));
         m_visualSource = text;
@@ -473,7 +559,7 @@ void TFEditorHTML::SwitchEditMode(int mode)
         m_bridge->setDesignMode(false);
         WaitBrowserReady(browser(), kBrowserWaitMs);
         memo()->show();
-        ui->POptions->hide();
+        resetInspector();
         action(QStringLiteral("ATableVisual"))->setChecked(false);
         setActionState(action(QStringLiteral("ATableVisual")), false);
         TimerCodeEdit->start();
@@ -497,11 +583,8 @@ QString TFEditorHTML::serializeDocument()
         const QVariantList resolved = m_bridge->domProperties(elements, name);
         QVariantList values;
         for (int i = 0; i < elements.size(); ++i) {
-            const QString address = resolved.value(i).toString();
-            if (written.value(i).isNull() || !address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-                values << written.value(i);
-            else
-                values << MakeRelativeURL(DecodeLetterEscapes(address));
+            const QVariant &w = written.value(i);
+            values << (w.isNull() ? w : QVariant(relativeAddress(w, resolved.value(i).toString())));
         }
         m_bridge->setAttributes(elements, name, values);
     };
@@ -537,17 +620,14 @@ QString TFEditorHTML::GetDocumentHTML()
     // The action is checked before its handler runs; what counts is the document being shown.
     if (!m_designShown)
         return memo()->text();
+    // An inspector edit still waiting for its pause belongs to the text.
+    if (TimerHTMLEdit->isActive())
+        TimerHTMLEditTimer();
     const QString now = serializeDocument();
     // An engine that gave nothing, or a document serialised as it was shown: the text goes back as it came.
     if (now.isNull() || now == m_visualBaseline)
         return m_visualSource;
     return now;
-}
-
-void TFEditorHTML::SelectElement(const HtmlElement &element)
-{
-    PathElement = element;
-    CurrentElement = element;
 }
 
 void TFEditorHTML::ASaveExecute()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "content/CellGrid.h"
+#include "content/CellOperations.h"
+#include "content/EditorMarkup.h"
 #include "platform/browser/HtmlElement.h"
 #include "shell/TFToolDialog.h"
 
@@ -11,6 +14,7 @@
 class EmbeddedBrowser;
 class HtmlDocumentBridge;
 class QAction;
+class PictureComboBox;
 class QMenu;
 class QTimer;
 class SyntaxEditor;
@@ -64,6 +68,17 @@ public:
     // The text handed in; after the window has closed, the text handed back.
     QString HTMLText;
 
+    // The layout of the inspected cell's table, the cell's slot, the neighbours a merge takes in and the
+    // table; filled at every inspection of a cell.
+    CellGrid Cells;
+    int CurRow = 0;
+    int CurCol = 0;
+    HtmlElement CellLeft;
+    HtmlElement CellRight;
+    HtmlElement CellTop;
+    HtmlElement CellBottom;
+    HtmlElement GridTable;
+
     // Element mode: the text of a row's field, with the row's files table, id and the check-out's user id.
     void beginElementOpening(const QString &text, const QString &filesTable, int userId, int elementId, bool readOnly,
                              bool startVisual);
@@ -82,8 +97,61 @@ public:
     QString MakeRelativeURL(const QString &address) const;
     bool codeMode() const;
 
-    // Makes an element current (the path and the inspector follow it once they are built).
+    // Makes an element current: the path strip is built from it and the inspector shows it.
     void SelectElement(const HtmlElement &element);
+    // Shows an element in the inspector, the path strip as it is.
+    void InspectElement(const HtmlElement &element);
+    // Selects the element's whole text and makes it current.
+    void SelectElementText(const HtmlElement &element);
+    // Remembers which group of inspector fields to write and writes it 500 ms after the last change.
+    void ScheduleElementApply(int kind);
+    // The pictures offered for the edited element: the page's pictures in page mode, else the row's
+    // files as paths relative to the shop folder.
+    QStringList LoadElementFiles();
+    // A file of the disk added to the row's files (kind "kDescr"); its stored path goes into the combo
+    // box and is written as a typed value would be.
+    void PickElementFile(PictureComboBox *combo);
+    // A file of the disk added to the row's files; its stored path, or nothing.
+    QString AddElementFile();
+    // Sets an attribute, or removes it for an empty value; a numeric one only as a whole number of at
+    // least 0 (any other text leaves it as it is).
+    void SetElementAttribute(const HtmlElement &element, const QString &name, bool numeric, const QVariant &value);
+
+    // The formatting, link, style, picture and table commands.
+    void ABoldExecute();
+    void AItalicExecute();
+    void AUnderlineExecute();
+    void AIndentExecute();
+    void AOutdentExecute();
+    void AJustifyLeftExecute();
+    void AJustifyCenterExecute();
+    void AJustifyRightExecute();
+    void AInsertOrderedListExecute();
+    void AInsertUnorderedListExecute();
+    void ALinkExecute();
+    void ALinkFileExecute();
+    void AStyleSetExecute();
+    void AClassRemoveExecute();
+    void AStyleRemoveExecute();
+    void ApplyClassTag(const QString &tag);
+    void ApplyFormatBlock(const QString &tag);
+    void ARemoveTagExecute();
+    void ARemoveTagContentExecute();
+    void AImageInsertExecute();
+    void AImageControlExecute();
+    void ATableInsertExecute();
+    void ATableVisualExecute();
+    void DBEStyleLineEditButtons0Click();
+    void DBEClassEditButtons0Click();
+    void EWBKeyUp();
+    void TimerHTMLKeyTimer();
+    // The inspector.
+    void EditDesignerPostEditorNotify(const QPoint &position);
+    void TCPathChange(int index);
+    void TimerHTMLEditTimer();
+    void VLEEventsSetEditText();
+    // The cell operations.
+    void RunCellOperation(CellOperation operation);
 
     // The handlers.
     void FormShow();
@@ -124,6 +192,34 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Code mode: the wrap around the memo's selection, or a text at its start; the preview follows.
+    void codeWrap(const MarkupWrap &wrap);
+    void codeInsert(const QString &text);
+    // Visual mode: the engine's command on the selection, then its element is made current.
+    void visualCommand(const QString &command);
+    // The element the selection stands in: for a control selection the control, else the element
+    // holding the selection.
+    HtmlElement selectedElement();
+    // Finds the element just marked with the temporary id and takes the id off again.
+    HtmlElement takeMarkedElement();
+    void showSelectError();
+    // Visual mode with a document the user may edit.
+    bool visualReady() const;
+    // The line end the memo writes.
+    QString memoLineEnd() const;
+    // The picture dialog for the row's files or the page's pictures; false unless the user confirms.
+    bool runImageDialog(QStringList &items);
+    // An address of the document as it goes back: a local file relative to the shop folder.
+    QString relativeAddress(const QVariant &written, const QString &resolved) const;
+    void buildInspector();
+    // No element current: the panel hidden, the path empty, the tag and cell commands off.
+    void resetInspector();
+    void fillInspector(const HtmlElement &element, const QString &tag);
+    void fillCellState(const HtmlElement &cell);
+    void setCellActions(bool enabled);
+    void writeEditKind(int kind);
+    void refreshSpanFields();
+    void flashElement(const HtmlElement &element);
     void fitFrame();
     void buildMenus();
     void connectActions();

@@ -3,7 +3,10 @@
 #include "platform/browser/BrowserPage.h"
 
 #include <QChildEvent>
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -184,13 +187,34 @@ bool EmbeddedBrowser::event(QEvent *event)
     return QWebEngineView::event(event);
 }
 
+bool EmbeddedBrowser::windowActionTakes(const QKeyEvent *key) const
+{
+    if (!m_windowShortcutsFirst)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction *a : window()->findChildren<QAction *>()) {
+        if (a->shortcuts().contains(pressed) && a->shortcutContext() != Qt::WidgetShortcut)
+            return true;
+    }
+    return false;
+}
+
 bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The engine claims the keys of its own editing commands (Ctrl+B, Ctrl+D ...); an action of the
+        // window with that shortcut comes first, and while it is disabled the key does nothing.
+        if (windowActionTakes(static_cast<QKeyEvent *>(event))) {
+            event->ignore();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         // Left unaccepted at the shortcut stage, a blocked key still runs a window action of that key.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (isBlockedKey(key->key(), key->modifiers()))
+        if (isBlockedKey(key->key(), key->modifiers()) || windowActionTakes(key))
             return true;
         break;
     }
@@ -204,8 +228,11 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (auto *w = qobject_cast<QWidget *>(watched))
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            m_releasing = true;
             emit mouseReleased(w->mapTo(this, mouse->position().toPoint()), mouse->button());
+            m_releasing = false;
+        }
         break;
     }
     default:
@@ -216,7 +243,18 @@ bool EmbeddedBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (m_menu)
-        m_menu->popup(event->globalPos());
+    showMenuWhenIdle(event->globalPos(), 50);
     event->accept();
+}
+
+void EmbeddedBrowser::showMenuWhenIdle(const QPoint &global, int tries)
+{
+    // The mouse release that comes with a right click may change the menu (the window makes the element
+    // under the mouse current): the menu shows once it has been handled.
+    if ((m_releasing || QGuiApplication::mouseButtons() != Qt::NoButton) && tries > 0) {
+        QTimer::singleShot(20, this, [this, global, tries]() { showMenuWhenIdle(global, tries - 1); });
+        return;
+    }
+    if (m_menu)
+        m_menu->popup(global);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class BrowserPage;
+class QKeyEvent;
 
 // The program's embedded browser: every window that shows a page uses it. It loads pictures, style sheets
 // and media, never plugins; it opens no new windows, takes no downloads, and the engine's own keys for new
@@ -33,6 +34,9 @@ public:
     // The engine's clipboard commands (Copy, Cut, Paste) may be run from the program's script world. Only for
     // pages whose own scripts are off: the setting reaches the page's scripts too.
     void setClipboardCommands(bool on);
+    // The window's actions take their shortcut keys before the engine, which would run its own editing
+    // command for some of them (off by default).
+    void setWindowShortcutsFirst(bool on) { m_windowShortcutsFirst = on; }
     // The menu shown for a right click; none shows nothing.
     void setBrowserMenu(QMenu *menu) { m_menu = menu; }
     QMenu *browserMenu() const { return m_menu; }
@@ -67,6 +71,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Window shortcuts come first and an action of the window has the key as its shortcut.
+    bool windowActionTakes(const QKeyEvent *key) const;
+    void showMenuWhenIdle(const QPoint &global, int tries);
     void beginLoad(const QUrl &url, bool anyUrl = false);
     void watchChildren();
     void loadingChanged(const QWebEngineLoadingInfo &info);
@@ -74,6 +81,9 @@ private:
     BrowserPage *m_page = nullptr;
     QPointer<QMenu> m_menu;
     std::function<bool()> m_busyProbe;
+    bool m_windowShortcutsFirst = false;
+    // A handler of mouseReleased is running.
+    bool m_releasing = false;
     bool m_loading = false;
     bool m_lastOk = true;
     // A load the program asked for that the engine has not started yet: an older load ending meanwhile

@@ -419,3 +419,129 @@ QHash<QString, HtmlDocumentBridge::CommandState> HtmlDocumentBridge::commandStat
     }
     return states;
 }
+
+bool HtmlDocumentBridge::wrapSelection(const QString &tag)
+{
+    return call(QStringLiteral("wrapSelection"), {tag}).toBool();
+}
+
+HtmlElement HtmlDocumentBridge::wholeSelectedElement()
+{
+    return handleOf(call(QStringLiteral("wholeSelectedElement"), {}));
+}
+
+HtmlElement HtmlDocumentBridge::replaceTag(const HtmlElement &element, const QString &tag)
+{
+    if (element.isNull())
+        return {};
+    return handleOf(call(QStringLiteral("replaceTag"), {element.number, tag}, element.document));
+}
+
+QList<HtmlElement> HtmlDocumentBridge::createLinks(const QString &marker)
+{
+    return handlesOf(call(QStringLiteral("createLinks"), {marker}));
+}
+
+QList<HtmlDocumentBridge::Ancestor> HtmlDocumentBridge::ancestors(const HtmlElement &element)
+{
+    QList<Ancestor> list;
+    if (element.isNull())
+        return list;
+    for (const QVariant &entry : call(QStringLiteral("ancestors"), {element.number}, element.document).toList()) {
+        const QVariantList fields = entry.toList();
+        list << Ancestor{handleOf(fields.value(0)), fields.value(1).toString(), fields.value(2).toString()};
+    }
+    return list;
+}
+
+QVariantList HtmlDocumentBridge::attributeValues(const HtmlElement &element, const QStringList &names)
+{
+    if (element.isNull())
+        return {};
+    return call(QStringLiteral("attributeValues"), {element.number, names}, element.document).toList();
+}
+
+bool HtmlDocumentBridge::setStyleProperties(const HtmlElement &element,
+                                            const QList<QPair<QString, QString>> &properties)
+{
+    if (element.isNull())
+        return false;
+    QVariantList pairs;
+    for (const auto &[name, value] : properties)
+        pairs << QVariant(QVariantList{name, value});
+    return call(QStringLiteral("setStyleProperties"), {element.number, pairs}, element.document).toBool();
+}
+
+QList<HtmlDocumentBridge::SheetSource> HtmlDocumentBridge::styleSheetSources()
+{
+    QList<SheetSource> list;
+    for (const QVariant &entry : call(QStringLiteral("styleSheetSources"), {}).toList()) {
+        const QVariantList fields = entry.toList();
+        list << SheetSource{fields.value(0).toString(), fields.value(1).toString()};
+    }
+    return list;
+}
+
+bool HtmlDocumentBridge::sheetInsertRule(const HtmlElement &styleElement, const QString &rule, int index)
+{
+    if (styleElement.isNull())
+        return false;
+    return call(QStringLiteral("sheetInsertRule"), {styleElement.number, rule, index}, styleElement.document).toBool();
+}
+
+bool HtmlDocumentBridge::sheetDeleteRule(const HtmlElement &styleElement, int index)
+{
+    if (styleElement.isNull())
+        return false;
+    return call(QStringLiteral("sheetDeleteRule"), {styleElement.number, index}, styleElement.document).toBool();
+}
+
+QList<QList<HtmlDocumentBridge::TableCell>> HtmlDocumentBridge::tableLayout(const HtmlElement &table)
+{
+    QList<QList<TableCell>> rows;
+    if (table.isNull())
+        return rows;
+    for (const QVariant &row : call(QStringLiteral("tableLayout"), {table.number}, table.document).toList()) {
+        QList<TableCell> cells;
+        for (const QVariant &entry : row.toList()) {
+            const QVariantList fields = entry.toList();
+            cells << TableCell{handleOf(fields.value(0)), fields.value(1).toInt(), fields.value(2).toInt()};
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+HtmlElement HtmlDocumentBridge::insertTableRow(const HtmlElement &table, int index)
+{
+    if (table.isNull())
+        return {};
+    return handleOf(call(QStringLiteral("insertTableRow"), {table.number, index}, table.document));
+}
+
+HtmlElement HtmlDocumentBridge::insertTableCell(const HtmlElement &table, int rowIndex, int index, int rowSpan,
+                                                int colSpan)
+{
+    if (table.isNull())
+        return {};
+    return handleOf(
+        call(QStringLiteral("insertTableCell"), {table.number, rowIndex, index, rowSpan, colSpan}, table.document));
+}
+
+bool HtmlDocumentBridge::deleteTableCell(const HtmlElement &table, int rowIndex, int index)
+{
+    if (table.isNull())
+        return false;
+    return call(QStringLiteral("deleteTableCell"), {table.number, rowIndex, index}, table.document).toBool();
+}
+
+QStringList HtmlDocumentBridge::styleProperties(const HtmlElement &element, const QStringList &names)
+{
+    QStringList values;
+    if (element.isNull())
+        return values;
+    for (const QVariant &v :
+         call(QStringLiteral("styleProperties"), {element.number, names}, element.document).toList())
+        values << v.toString();
+    return values;
+}

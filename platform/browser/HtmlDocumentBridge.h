@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -99,7 +100,8 @@ public:
     bool selectElementText(const HtmlElement &element);
     // Runs an engine command ("Bold", "Copy", "CreateLink" ...) on the selection, without a dialog.
     bool execCommand(const QString &command, const QVariant &value = {});
-    // Puts HTML, or plain text, in place of the selection.
+    // Puts HTML, or plain text, in place of the selection (HTML at the body's end when nothing in the
+    // body is selected).
     bool pasteHtml(const QString &html);
     bool insertText(const QString &text);
     bool queryCommandEnabled(const QString &command);
@@ -111,6 +113,53 @@ public:
     };
     // The states of many commands in one call, with the selection's type.
     QHash<QString, CommandState> commandStates(const QStringList &commands, QString *selectionType = nullptr);
+
+    // The editor's commands on the selection and the document.
+    // Moves the selected content into a new element of the tag, marked with the temporary id and selected;
+    // false when nothing is selected.
+    bool wrapSelection(const QString &tag);
+    // The outermost element whose whole text is what is selected; null when the selection is part of one.
+    HtmlElement wholeSelectedElement();
+    // A new element of the tag, marked with the temporary id, takes the element's place and its content.
+    HtmlElement replaceTag(const HtmlElement &element, const QString &tag);
+    // Links the selection to the address (one no link has yet) and hands back the links made.
+    QList<HtmlElement> createLinks(const QString &marker);
+    struct Ancestor
+    {
+        HtmlElement element;
+        QString tag;
+        QString className;
+    };
+    // The element and its ancestors, innermost first, up to the body, which is left out.
+    QList<Ancestor> ancestors(const HtmlElement &element);
+    // Several attributes of one element (a null QVariant for one it has not).
+    QVariantList attributeValues(const HtmlElement &element, const QStringList &names);
+    // Several inline style properties by CSS name.
+    QStringList styleProperties(const HtmlElement &element, const QStringList &names);
+    // Inline style properties by CSS name in one call; an empty value removes the property.
+    bool setStyleProperties(const HtmlElement &element, const QList<QPair<QString, QString>> &properties);
+    struct SheetSource
+    {
+        QString url;  // a linked sheet's address as the engine resolved it
+        QString text; // a style element's text
+    };
+    // The document's style sheets in their order.
+    QList<SheetSource> styleSheetSources();
+    // The rules of a style element's sheet.
+    bool sheetInsertRule(const HtmlElement &styleElement, const QString &rule, int index);
+    bool sheetDeleteRule(const HtmlElement &styleElement, int index);
+
+    // Tables: the rows with their cells, and the cells' spans.
+    struct TableCell
+    {
+        HtmlElement cell;
+        int rowSpan = 1;
+        int colSpan = 1;
+    };
+    QList<QList<TableCell>> tableLayout(const HtmlElement &table);
+    HtmlElement insertTableRow(const HtmlElement &table, int index);
+    HtmlElement insertTableCell(const HtmlElement &table, int rowIndex, int index, int rowSpan, int colSpan);
+    bool deleteTableCell(const HtmlElement &table, int rowIndex, int index);
 
     // One operation of the document script, for operations the typed calls above do not cover. A handle's
     // document goes in document, so a dead handle is refused; empty means the shown document.

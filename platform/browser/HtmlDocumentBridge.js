@@ -68,6 +68,53 @@
         s.removeAllRanges();
         s.addRange(r);
     }
+    // The selection's range when it lies in the body; otherwise a caret at the body's end takes its place.
+    function rangeInBody() {
+        var r = currentRange();
+        if (r && document.body && document.body.contains(r.commonAncestorContainer))
+            return r;
+        if (!document.body)
+            return null;
+        r = document.createRange();
+        r.selectNodeContents(document.body);
+        r.collapse(false);
+        selectRange(r);
+        return r;
+    }
+    // The temporary id marks one element only: the one just made.
+    function clearTemporaryId() {
+        Array.prototype.forEach.call(document.querySelectorAll('[id="' + TEMPORARY_ID + '"]'),
+                                     function (n) { n.removeAttribute('id'); });
+    }
+    function words(text) {
+        return text.replace(/\s+/g, ' ').trim();
+    }
+    // Elements whose tag a block format never takes: the frame of tables and lists.
+    var STRUCTURE = {TD: 1, TH: 1, TR: 1, TBODY: 1, THEAD: 1, TFOOT: 1, TABLE: 1, CAPTION: 1, LI: 1, UL: 1,
+                     OL: 1, DL: 1, DT: 1, DD: 1, FORM: 1, BODY: 1, HTML: 1};
+    // The outermost element around the start of the range whose whole text is the selected text.
+    function wholeSelectedElement(r) {
+        var want = words(r.toString());
+        if (!want)
+            return null;
+        var node = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+        var found = null;
+        while (node && !STRUCTURE[node.tagName] && document.body.contains(node)) {
+            var text = words(node.textContent);
+            if (text === want)
+                found = node;
+            else if (text.length > want.length)
+                break;
+            node = node.parentElement;
+        }
+        return found;
+    }
+    function tableRow(table, index) {
+        var row = element(table).rows[index];
+        if (!row)
+            throw new Error('no row ' + index);
+        return row;
+    }
     function unwrap(node) {
         var parent = node.parentNode;
         while (node.firstChild)
@@ -214,7 +261,102 @@
         execCommand: function (name, value) {
             return document.execCommand(name, false, value === null ? undefined : value);
         },
-        pasteHtml: function (html) { return document.execCommand('insertHTML', false, html); },
+        pasteHtml: function (html) {
+            return rangeInBody() ? document.execCommand('insertHTML', false, html) : false;
+        },
+        // The selected content moved into a new element of that tag, marked with the temporary id, and
+        // selected; false when nothing is selected.
+        wrapSelection: function (tag) {
+            var r = currentRange();
+            if (!r || r.collapsed || !document.body.contains(r.commonAncestorContainer))
+                return false;
+            clearTemporaryId();
+            var wrapper = document.createElement(tag);
+            wrapper.id = TEMPORARY_ID;
+            wrapper.appendChild(r.extractContents());
+            r.insertNode(wrapper);
+            r.selectNodeContents(wrapper);
+            selectRange(r);
+            return true;
+        },
+        wholeSelectedElement: function () {
+            var r = currentRange();
+            return r ? handle(wholeSelectedElement(r)) : 0;
+        },
+        // A new element of that tag, marked with the temporary id, takes the element's place and content;
+        // the element's attributes go with it.
+        replaceTag: function (n, tag) {
+            var old = element(n);
+            clearTemporaryId();
+            var node = document.createElement(tag);
+            node.id = TEMPORARY_ID;
+            while (old.firstChild)
+                node.appendChild(old.firstChild);
+            old.parentNode.replaceChild(node, old);
+            return handle(node);
+        },
+        // Links the selection to an address no link of the document has and hands back the new links.
+        createLinks: function (marker) {
+            if (!document.execCommand('createLink', false, marker))
+                return [];
+            return handles(Array.prototype.filter.call(document.querySelectorAll('a'),
+                                                       function (a) { return a.getAttribute('href') === marker; }));
+        },
+        // The element and its ancestors up to the body (left out), each as [handle, tag, class].
+        ancestors: function (n) {
+            var list = [];
+            for (var node = element(n); node && node.tagName !== 'BODY'; node = node.parentElement)
+                list.push([handle(node), node.tagName, node.getAttribute('class') || '']);
+            return list;
+        },
+        attributeValues: function (n, names) {
+            var node = element(n);
+            return names.map(function (name) { return node.getAttribute(name); });
+        },
+        styleProperties: function (n, names) {
+            var style = element(n).style;
+            return names.map(function (name) { return style.getPropertyValue(name); });
+        },
+        setStyleProperties: function (n, pairs) {
+            var style = element(n).style;
+            pairs.forEach(function (pair) {
+                if (pair[1])
+                    style.setProperty(pair[0], pair[1]);
+                else
+                    style.removeProperty(pair[0]);
+            });
+            return true;
+        },
+        // Where the document's style sheets come from, in their order: [address, null] for a linked sheet,
+        // ['', text] for a style element.
+        styleSheetSources: function () {
+            return Array.prototype.map.call(document.querySelectorAll('style, link[rel~="stylesheet" i]'),
+                                            function (n) { return n.tagName === 'LINK' ? [n.href, null] : ['', n.textContent]; });
+        },
+        sheetInsertRule: function (n, rule, index) { element(n).sheet.insertRule(rule, index); return true; },
+        sheetDeleteRule: function (n, index) {
+            var sheet = element(n).sheet;
+            if (!sheet || index >= sheet.cssRules.length)
+                return false;
+            sheet.deleteRule(index);
+            return true;
+        },
+        // A table's rows, each as its cells [handle, row span, column span].
+        tableLayout: function (n) {
+            return Array.prototype.map.call(element(n).rows, function (row) {
+                return Array.prototype.map.call(row.cells, function (c) { return [handle(c), c.rowSpan, c.colSpan]; });
+            });
+        },
+        insertTableRow: function (n, index) { return handle(element(n).insertRow(index)); },
+        insertTableCell: function (n, rowIndex, index, rowSpan, colSpan) {
+            var cell = tableRow(n, rowIndex).insertCell(index);
+            if (rowSpan > 1)
+                cell.rowSpan = rowSpan;
+            if (colSpan > 1)
+                cell.colSpan = colSpan;
+            return handle(cell);
+        },
+        deleteTableCell: function (n, rowIndex, index) { tableRow(n, rowIndex).deleteCell(index); return true; },
         insertText: function (value) { return document.execCommand('insertText', false, value); },
         queryCommandEnabled: function (name) { return document.queryCommandEnabled(name); },
         queryCommandState: function (name) { return document.queryCommandState(name); },

@@ -56,6 +56,16 @@ int HttpPost::onProgress(void *self, long long, long long down, long long, long 
 
 bool HttpPost::post(const QByteArray &body)
 {
+    return perform(&body);
+}
+
+bool HttpPost::get()
+{
+    return perform(nullptr);
+}
+
+bool HttpPost::perform(const QByteArray *body)
+{
     m_answer.clear();
     m_status = 0;
     m_error.clear();
@@ -76,7 +86,8 @@ bool HttpPost::post(const QByteArray &body)
     const QByteArray contentType = "Content-Type: " + m_contentType;
     const QByteArray keepAlive = "Keep-Alive: " + QByteArray::number(m_keepAliveSeconds);
     curl_slist *headers = nullptr;
-    headers = curl_slist_append(headers, contentType.constData());
+    if (body)
+        headers = curl_slist_append(headers, contentType.constData());
     headers = curl_slist_append(headers, keepAlive.constData());
     // The server answers at once; waiting for "100 Continue" would only add a round trip.
     headers = curl_slist_append(headers, "Expect:");
@@ -87,9 +98,11 @@ bool HttpPost::post(const QByteArray &body)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, m_userAgent.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpPost::onWrite);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 
-// One HTTP POST over libcurl, run to its end on the calling thread. Only http and https are allowed; no
+// One HTTP POST (or GET) over libcurl, run to its end on the calling thread. Only http and https are allowed; no
 // redirects are followed. A set stop flag ends the transfer at curl's next progress call, so a worker
 // thread can be stopped without being killed.
 class HttpPost
@@ -31,6 +31,8 @@ public:
 
     // True when an answer came, whatever its HTTP status; its body is then in answer().
     bool post(const QByteArray &body);
+    // The same as a GET of the address.
+    bool get();
     const QByteArray &answer() const { return m_answer; }
     long httpStatus() const { return m_status; }
     QString errorText() const { return m_error; }
@@ -41,6 +43,8 @@ public:
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
     static int onProgress(void *self, long long, long long, long long, long long);
+    // A POST of the body, or a GET without one.
+    bool perform(const QByteArray *body);
 
     QString m_url;
     QByteArray m_userAgent;

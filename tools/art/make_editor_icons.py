@@ -90,6 +90,13 @@ ICONS = {
                     f'c0-4.5-4-8-9-8z" {S}/><circle cx="7.5" cy="11" r="1.5" fill="{RED}"/>'
                     f'<circle cx="10" cy="7" r="1.5" {FA}/><circle cx="15" cy="7.5" r="1.5" fill="#43a047"/>',
     'AColorAbort': f'<path d="M7 7l10 10M17 7L7 17" {S}/>',
+    'ColorPick': f'<path d="M14 4l6 6-2 2-6-6z" {S}/><path d="M13 7l-8 8-1 5 5-1 8-8" {A}/>',
+    'ColorRecent': f'<circle cx="12" cy="12" r="8" {S}/><path d="M12 7v5l3 2" {A}/>',
+    'EditMore': f'<circle cx="6" cy="12" r="1.6" {F}/><circle cx="12" cy="12" r="1.6" {F}/>'
+                f'<circle cx="18" cy="12" r="1.6" {F}/>',
+    'FilePick': f'<path d="M3 7h6l2 2h10v11H3z" {S}/><path d="M12 17v-5M9.5 14.5L12 12l2.5 2.5" {A}/>',
+    'CssGroup': f'<path d="M3 6h6l2 2h10v11H3z" {S}/>',
+    'CssClass': letter('.c', 14, y=17, colour=ACCENT),
 }
 
 

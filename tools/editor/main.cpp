@@ -1,5 +1,6 @@
 // Opens the HTML editor on a sample text (or a file) in element or page mode, the way the program's windows
-// open it, and prints the text it hands back. A developer's tool for looking at the editor; the shop folder
+// open it, and prints the text it hands back. In page mode the template offers a sample picture and a sheet
+// of classes. A developer's tool for looking at the editor; the shop folder
 // is a temporary one unless --shop names one.
 //
 //   html_editor_tool [--code] [--page] [--fragment] [--read-only] [--lang English] [--shop DIR]
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -183,6 +185,13 @@ int main(int argc, char *argv[])
         opening.text = text;
         opening.basePath = QStringLiteral("http://127.0.0.1/templates/demo");
         opening.bodyOnly = args.isSet(QStringLiteral("fragment"));
+        // The template's pictures and a sheet of its classes, as local files.
+        opening.imageUrls = {QUrl::fromLocalFile(shop + samplePicture(shop)).toString()};
+        SaveStringToFile(
+            shop + QStringLiteral("template.css"),
+            QStringLiteral(".header { background: #1e88e5; color: white; }\n.menu_top { color: #336699; }\n"
+                           ".menu_bottom { color: #993366; }\n.box .box_title { font-weight: bold; }\n"));
+        opening.styleSheetUrls = {QUrl::fromLocalFile(shop + QStringLiteral("template.css")).toString()};
         QWidget over;
         over.setGeometry(over.screen()->availableGeometry().adjusted(40, 40, -40, -40));
         result = EditHTMLPage(&over, opening);
