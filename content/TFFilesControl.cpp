@@ -272,7 +272,8 @@ void TFFilesControl::buildGrid()
     });
     connect(FDSFiles, &FbDataSet::opened, this, [this]() {
         updateActions();
-        TPreview->start();
+        if (!TPreview->isActive())
+            TPreview->start();
     });
     connect(FDSFiles, &FbDataSet::afterPost, this, [this]() {
         updateActions();
@@ -522,6 +523,11 @@ void TFFilesControl::FormShow()
     ui->PBGroup->hide();
     m_textChanged = m_formatChanged = false;
 
+    // Only a files table of the schema stands in the statements below, whoever set the name.
+    if (!FilesTables::IsFilesTable(DMMain->FIBDatabase, FilesTable)) {
+        QTimer::singleShot(0, this, &QDialog::reject);
+        return;
+    }
     m_kindKeySet = FilesTables::KindKeySet(FilesTable);
     FillKeyValueCombo(0, ui->DBCBKindKey, m_kindKeySet);
     FillKeyValueCombo(2, ui->DBCBFilesMask, QStringLiteral("FILES_MASK"));

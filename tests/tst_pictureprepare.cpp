@@ -2,6 +2,8 @@
 #include "content/PictureFormatXml.h"
 #include "content/PicturePrepare.h"
 #include "content/PictureResampler.h"
+#include "content/PictureFrameView.h"
+#include "content/PolygonMarking.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -42,6 +44,9 @@ private slots:
     void resamplerFollowsTheFilter_data();
     void resamplerFollowsTheFilter();
     void jpegQuality();
+    void polygonMarking();
+    void polygonHoldsAtMostItsPoints();
+    void viewKeepsFramesInPicturePixels();
 };
 
 namespace {
@@ -568,6 +573,78 @@ void TestPicturePrepare::jpegQuality()
     QString error;
     QVERIFY(!JpegWriter::encode(QImage(), 80, &none, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestPicturePrepare::polygonMarking()
+{
+    PolygonMarking m;
+    QCOMPARE(m.pointer(QPoint(5, 5), 10), PolygonMarking::Normal);
+    QCOMPARE(m.click(QPoint(100, 100), 10), PolygonMarking::Started);
+    QCOMPARE(m.pointer(QPoint(300, 300), 10), PolygonMarking::Cross);
+    QCOMPARE(m.click(QPoint(200, 100), 10), PolygonMarking::Added);
+    // Two points: a click near the first adds a point rather than closing.
+    QVERIFY(!m.closeable(QPoint(105, 95), 10));
+    QCOMPARE(m.click(QPoint(105, 95), 10), PolygonMarking::Added);
+    QCOMPARE(m.freePoints(), 997);
+    // Less than 10 both across and down: the hand, and a click closes with a copy of the first point.
+    QCOMPARE(m.pointer(QPoint(109, 91), 10), PolygonMarking::Hand);
+    QCOMPARE(m.pointer(QPoint(110, 91), 10), PolygonMarking::Cross);
+    QCOMPARE(m.click(QPoint(108, 108), 10), PolygonMarking::Closed);
+    QCOMPARE(m.points(), (QList<QPoint>{QPoint(100, 100), QPoint(200, 100), QPoint(105, 95), QPoint(100, 100)}));
+    QVERIFY(!m.marking());
+    // Automatic points: a move of more than the step from the last point adds one.
+    QCOMPARE(m.click(QPoint(0, 0), 10), PolygonMarking::Started);
+    QVERIFY(!m.move(QPoint(10, 10), 10, 10));
+    QVERIFY(m.move(QPoint(11, 0), 10, 10));
+    QVERIFY(m.move(QPoint(11, 30), 10, 10));
+    QCOMPARE(m.points().size(), 3);
+}
+
+void TestPicturePrepare::polygonHoldsAtMostItsPoints()
+{
+    PolygonMarking m;
+    m.click(QPoint(0, 0), 1);
+    for (int i = 1; i < 2000; ++i)
+        m.click(QPoint(i * 3, (i % 2) * 50 + 20), 1);
+    // The last place is kept for the closing copy.
+    QCOMPARE(m.points().size(), PolygonMarking::MaxPoints - 1);
+    QCOMPARE(m.click(QPoint(5000, 5000), 1), PolygonMarking::Refused);
+    QCOMPARE(m.click(QPoint(0, 0), 1), PolygonMarking::Closed);
+    QCOMPARE(m.points().size(), PolygonMarking::MaxPoints);
+    QCOMPARE(m.freePoints(), 0);
+    m.setPoints(QList<QPoint>(3000, QPoint(1, 1)));
+    QCOMPARE(m.points().size(), PolygonMarking::MaxPoints);
+}
+
+void TestPicturePrepare::viewKeepsFramesInPicturePixels()
+{
+    PictureFrameView view;
+    view.resize(200, 100);
+    view.show();
+    view.setPicture(plain(800, 400));
+    // 800 x 400 in 200 x 100: four picture pixels to a view pixel.
+    QCOMPARE(view.viewScale(), 4.0);
+    QCOMPARE(view.frameRect(), QRect(QPoint(0, 0), QPoint(800, 400)));
+    int finished = 0;
+    connect(&view, &PictureFrameView::frameFinished, this, [&]() { ++finished; });
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(150, 80));
+    QTest::mouseMove(&view, QPoint(100, 60));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(25, 10));
+    QCOMPARE(finished, 1);
+    QCOMPARE(view.frameFields(), QRect(QPoint(100, 40), QPoint(600, 320)));
+    // A new fit of the view leaves the frame where it is on the picture.
+    view.resize(400, 200);
+    QTest::qWait(300);
+    QCOMPARE(view.viewScale(), 2.0);
+    QCOMPARE(view.frameFields(), QRect(QPoint(100, 40), QPoint(600, 320)));
+    // A polygon: its bounding rectangle makes the frame fields.
+    view.setFrameKind(PictureSettings::Polygon);
+    for (const QPoint &p : {QPoint(50, 50), QPoint(150, 50), QPoint(150, 150)})
+        QTest::mouseClick(&view, Qt::LeftButton, {}, p);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(53, 47));
+    QCOMPARE(finished, 2);
+    QCOMPARE(view.polygon().points().size(), 4);
+    QCOMPARE(view.frameFields(), QRect(QPoint(100, 100), QPoint(300, 300)));
 }
 
 QTEST_MAIN(TestPicturePrepare)
