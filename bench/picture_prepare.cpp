@@ -1,9 +1,12 @@
 // A 24-megapixel photograph (made up: gradients, shapes and noise) prepared to 1200 x 1200 with smart fit,
 // sharpening, a mask and JPEG quality 85, against Qt's own smooth scaling of the same picture to the same
-// size plus Qt's JPEG writing at the same quality. The last line is the ratio, which must stay within 3.
+// size plus Qt's JPEG writing at the same quality; then the preparation's main steps one by one. The last
+// line is the ratio of the two totals.
 
 #include "content/JpegWriter.h"
 #include "content/PicturePrepare.h"
+#include "content/PictureResampler.h"
+#include "content/TGraphicsManager.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -112,6 +115,21 @@ int main(int argc, char *argv[])
                 ourSize.height(), static_cast<long long>(ourBytes));
     std::printf("Qt smooth scaling + JPEG 85: %.1f ms, %d x %d, %lld bytes\n", qt, qtSize.width(), qtSize.height(),
                 static_cast<long long>(qtBytes));
+    // Where the time goes: the steps one by one on the same picture.
+    QImage resampled;
+    const double resample = best(5, [&]() { resampled = ResamplePicture(base, 1200, 800, ResampleFilter::Lanczos3); });
+    QImage sharpened = resampled.copy();
+    const double sharpen = best(5, [&]() {
+        sharpened = resampled.copy();
+        TGraphicsManager effects;
+        effects.Sharpen(sharpened, sharpened, 1, 10, 2.0, false, ChannelMask(true, true, true, false));
+    });
+    const double jpeg = best(5, [&]() {
+        QByteArray bytes;
+        JpegWriter::encode(sharpened, 85, &bytes);
+    });
+    std::printf("  of which Lanczos-3 to 1200 x 800: %.1f ms, sharpening in place: %.1f ms, JPEG: %.1f ms\n", resample,
+                sharpen, jpeg);
     std::printf("ratio: %.2f\n", ours / qt);
     return 0;
 }

@@ -53,7 +53,9 @@ bool compress(const QImage &image, int quality, unsigned char **buffer, unsigned
     info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    info.optimize_coding = TRUE;
+    // Standard Huffman tables, as Qt writes them: an optimising second pass costs more than twice the time
+    // for files about a twentieth smaller.
+    info.optimize_coding = FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-// JPEG encoding with a chosen quality through libjpeg (baseline, optimised Huffman tables). The picture is
+// JPEG encoding with a chosen quality through libjpeg (baseline, standard Huffman tables). The picture is
 // written as it is; an alpha channel is left out.
 namespace JpegWriter {
 

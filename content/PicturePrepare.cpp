@@ -173,13 +173,19 @@ PreparedPicture PreparePicture(const QImage &base, const PictureSettings &s, con
                         ChannelMask(true, true, true, false));
     }
 
-    QImage canvas(finalWidth, finalHeight, QImage::Format_RGB32);
-    if (canvas.isNull())
-        return result;
-    canvas.fill(canvasColor);
     result.placed =
         QRect(QPoint(rounded((finalWidth - width) / 2.0), rounded((finalHeight - height) / 2.0)), QSize(width, height));
-    BitmapPixels::CopyRect(picture, picture.rect(), canvas, result.placed.topLeft());
+    QImage canvas;
+    if (result.placed == QRect(0, 0, finalWidth, finalHeight) && picture.format() == QImage::Format_RGB32) {
+        // The picture covers the whole canvas: it is the canvas.
+        canvas = picture;
+    } else {
+        canvas = QImage(finalWidth, finalHeight, QImage::Format_RGB32);
+        if (canvas.isNull())
+            return result;
+        canvas.fill(canvasColor);
+        BitmapPixels::CopyRect(picture, picture.rect(), canvas, result.placed.topLeft());
+    }
     picture = QImage();
 
     if (!BitmapPixels::IsEmpty(mask)) {

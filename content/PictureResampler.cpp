@@ -208,6 +208,54 @@ __attribute__((target("avx2"))) int verticalAvx2(const quint8 *const *rows, cons
     return x0;
 }
 
+// The same 64 bytes at a time where the processor has AVX-512 (byte and word instructions).
+__attribute__((target("avx512f,avx512bw"))) int verticalAvx512(const quint8 *const *rows, const qint16 *w, int n,
+                                                               quint8 *out, int from, int to)
+{
+    constexpr int kStrip = 2048;
+    alignas(64) qint32 sums[kStrip];
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i round = _mm512_set1_epi32(kRounding);
+    int x0 = from;
+    for (; x0 + 64 <= to; x0 += kStrip) {
+        const int end = x0 + std::min(kStrip, (to - x0) / 64 * 64);
+        auto *acc = reinterpret_cast<__m512i *>(sums);
+        for (int x = x0, c = 0; x < end; x += 64, c += 4)
+            acc[c] = acc[c + 1] = acc[c + 2] = acc[c + 3] = round;
+        for (int k = 0; k < n; k += 2) {
+            const __m512i wv = _mm512_set1_epi32(int(quint32(quint16(w[k])) | quint32(quint16(w[k + 1])) << 16));
+            const quint8 *ra = rows[k];
+            const quint8 *rb = rows[k + 1];
+            for (int x = x0, c = 0; x < end; x += 64, c += 4) {
+                const __m512i a = _mm512_loadu_si512(ra + x);
+                const __m512i b = _mm512_loadu_si512(rb + x);
+                const __m512i lo = _mm512_unpacklo_epi8(a, b);
+                const __m512i hi = _mm512_unpackhi_epi8(a, b);
+                acc[c] = _mm512_add_epi32(acc[c], _mm512_madd_epi16(_mm512_unpacklo_epi8(lo, zero), wv));
+                acc[c + 1] = _mm512_add_epi32(acc[c + 1], _mm512_madd_epi16(_mm512_unpackhi_epi8(lo, zero), wv));
+                acc[c + 2] = _mm512_add_epi32(acc[c + 2], _mm512_madd_epi16(_mm512_unpacklo_epi8(hi, zero), wv));
+                acc[c + 3] = _mm512_add_epi32(acc[c + 3], _mm512_madd_epi16(_mm512_unpackhi_epi8(hi, zero), wv));
+            }
+        }
+        for (int x = x0, c = 0; x < end; x += 64, c += 4) {
+            const __m512i first =
+                _mm512_packs_epi32(_mm512_srai_epi32(acc[c], kWeightBits), _mm512_srai_epi32(acc[c + 1], kWeightBits));
+            const __m512i second = _mm512_packs_epi32(_mm512_srai_epi32(acc[c + 2], kWeightBits),
+                                                      _mm512_srai_epi32(acc[c + 3], kWeightBits));
+            _mm512_storeu_si512(out + x, _mm512_packus_epi16(first, second));
+        }
+        if (end - x0 < kStrip)
+            return end;
+    }
+    return x0;
+}
+
+bool hasAvx512()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
 bool hasAvx2()
 {
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -220,8 +268,10 @@ void verticalRow(const quint8 *const *rows, const qint16 *w, int n, quint8 *out,
 {
     int x = from;
 #if defined(__x86_64__)
+    if (n % 2 == 0 && n / 2 <= kMaxPairs && hasAvx512())
+        x = verticalAvx512(rows, w, n, out, from, to);
     if (n % 2 == 0 && n / 2 <= kMaxPairs && hasAvx2())
-        x = verticalAvx2(rows, w, n, out, from, to);
+        x = verticalAvx2(rows, w, n, out, x, to);
 #endif
 #if defined(__SSE2__)
     if (n % 2 == 0 && n / 2 <= kMaxPairs) {
@@ -370,27 +420,40 @@ void horizontalRow(const quint8 *in, const RowFilter &f, quint8 *out, int width)
 
 // Output rows from..to: each made by the column filter over the source rows of its window into a row of
 // the source's width, then by the row filter into the output. Nothing of the size of the picture is held
-// between the two filters, and the source rows one output row reads are mostly those the one before read.
+// between the two filters. The column filter works through a few output rows at a time strip by strip, so
+// that the source rows neighbouring output rows share are read from the cache.
+constexpr int kGroupRows = 8;
+constexpr int kStripBytes = 8192;
+
 void resampleRows(const quint8 *in, qsizetype inLine, int inWidth, quint8 *out, qsizetype outLine, int outWidth,
                   const Contributions *down, const RowFilter *across, int from, int to)
 {
-    std::vector<quint8> middle(size_t(inWidth) * 4);
+    const int rowBytes = inWidth * 4;
+    std::vector<quint8> middle(down ? size_t(rowBytes) * kGroupRows : 0);
     std::vector<const quint8 *> rows;
-    for (int y = from; y < to; ++y) {
-        const quint8 *row = in + qsizetype(y) * inLine;
+    for (int group = from; group < to; group += kGroupRows) {
+        const int end = std::min(to, group + kGroupRows);
         if (down) {
-            const int n = down->taps(y);
-            rows.resize(size_t(n));
-            for (int k = 0; k < n; ++k)
-                rows[size_t(k)] = in + qsizetype(down->start[size_t(y)] + k) * inLine;
-            verticalRow(rows.data(), down->weightsOf(y), n, middle.data(), 0, inWidth * 4);
-            row = middle.data();
+            for (int x = 0; x < rowBytes; x += kStripBytes) {
+                const int stop = std::min(rowBytes, x + kStripBytes);
+                for (int y = group; y < end; ++y) {
+                    const int n = down->taps(y);
+                    rows.resize(size_t(n));
+                    for (int k = 0; k < n; ++k)
+                        rows[size_t(k)] = in + qsizetype(down->start[size_t(y)] + k) * inLine;
+                    verticalRow(rows.data(), down->weightsOf(y), n, middle.data() + size_t(y - group) * rowBytes, x,
+                                stop);
+                }
+            }
         }
-        quint8 *target = out + qsizetype(y) * outLine;
-        if (across)
-            horizontalRow(row, *across, target, outWidth);
-        else
-            std::memcpy(target, row, size_t(inWidth) * 4);
+        for (int y = group; y < end; ++y) {
+            const quint8 *row = down ? middle.data() + size_t(y - group) * rowBytes : in + qsizetype(y) * inLine;
+            quint8 *target = out + qsizetype(y) * outLine;
+            if (across)
+                horizontalRow(row, *across, target, outWidth);
+            else
+                std::memcpy(target, row, size_t(rowBytes));
+        }
     }
 }
 
