@@ -511,9 +511,7 @@ void TFFilesControl::changeEvent(QEvent *event)
 
 void TFFilesControl::FormShow()
 {
-    const int finalHeight = LayoutBounds::readNumber(this, QStringLiteral("GBImgFinal.Height"));
-    if (finalHeight > 0)
-        ui->SPImage->setSizes({qMax(100, ui->SPImage->height() - finalHeight), finalHeight});
+    m_finalHeight = LayoutBounds::readNumber(this, QStringLiteral("GBImgFinal.Height"));
 
     m_switching = true;
     ui->PCFiles->setCurrentIndex(PageFiles);
@@ -614,6 +612,7 @@ void TFFilesControl::enterPage(int page)
         updateActions();
         break;
     case PageImage:
+        placeImagePane();
         AImgInitExecute();
         break;
     case PageText:
@@ -1056,6 +1055,18 @@ void TFFilesControl::showFrameFields()
     const int height = f.bottom() - f.top();
     ui->DBEImgBaseProp->setText(height == 0 ? QStringLiteral("0")
                                             : QString::number(double(f.right() - f.left()) / height, 'f', 2));
+}
+
+// The result pane takes the height it had when the window last closed, once the page is laid out.
+void TFFilesControl::placeImagePane()
+{
+    if (m_finalHeight <= 0)
+        return;
+    const QList<int> sizes = ui->SPImage->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total > m_finalHeight + 100)
+        ui->SPImage->setSizes({total - m_finalHeight, m_finalHeight});
+    m_finalHeight = 0;
 }
 
 void TFFilesControl::resetPage()

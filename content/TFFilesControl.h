@@ -169,6 +169,7 @@ private:
     bool m_previewHeld = false;
     bool m_settingPage = false;
     bool m_groupRunning = false;
+    int m_finalHeight = 0;
     QStringList m_groupFailures;
 };
 

@@ -248,8 +248,13 @@ void TestFilesControl::textFilesKeepTheirBytes_data()
     QTest::newRow("ASCII") << QByteArray("a\r\nb") << true << int(TextFileText::CodePage);
     QTest::newRow("windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << true << int(TextFileText::CodePage);
     QTest::newRow("UTF-8") << QByteArray("Привет") << true << int(TextFileText::Utf8);
-    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF" "a") << true << int(TextFileText::Utf8Bom);
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0b\0", 6) << true << int(TextFileText::Utf16Le);
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "a")
+                                         << true << int(TextFileText::Utf8Bom);
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "a\0b\0",
+                                          6)
+                            << true << int(TextFileText::Utf16Le);
     QTest::newRow("bytes 0x98, undefined in windows-1251")
         << QByteArray("\x98\xcf") << true << int(TextFileText::CodePage);
     QTest::newRow("a NUL byte: no text") << QByteArray("GIF89a\0\x01", 8) << false << 0;
