@@ -558,8 +558,11 @@ void TestTableSet::filesDownloadedByDatasetOnlyWhenInTheStore()
     QVERIFY(f->gateway->DownloadTableFiles(&ds, 0));
     f->gateway->EndTransfer(f->form.get());
     QCOMPARE(f->sentCommands(), QStringList{QStringLiteral("DOWNLOAD_FILES")});
-    QCOMPARE(readFile(f->shop.filePath(QStringLiteral("files/2024/03_05/13_05/files_demo_1_1.jpg"))).left(5),
-             QByteArray("\xff\xd8tea", 5));
+    // The demo set's picture, as the server ships it.
+    QFile shipped(QStringLiteral(KSHOP_SOURCE_DIR "/server/schema/pictures/tea.jpg"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(readFile(f->shop.filePath(QStringLiteral("files/2024/03_05/13_05/files_demo_1_1.jpg"))),
+             shipped.readAll());
     // Present only when the file really came; the waiting row is left as it is.
     QCOMPARE(f->rows(QStringLiteral("SELECT ID, UPLOAD_OK FROM FILES_DEMO ORDER BY ID")),
              (QStringList{"1|1", "2|1", "3|0", "9|2"}));

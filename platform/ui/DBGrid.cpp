@@ -389,7 +389,7 @@ bool DBGrid::filterMatches(int row) const
         if (filter.isEmpty())
             continue;
         const QVariant v = m_model->fieldValue(row, c);
-        if (!cellMatches(m_columns[c]->displayText(v), v, filter))
+        if (!cellMatches(m_columns[c]->displayText(row, v), v, filter))
             return false;
     }
     return true;
@@ -691,14 +691,14 @@ void DBGrid::copyToClipboard() const
             QStringList cells;
             for (DBGridColumn *c : cols) {
                 if (c->isVisible())
-                    cells << c->displayText(m_model->fieldValue(r, c->index()));
+                    cells << c->displayText(r, m_model->fieldValue(r, c->index()));
             }
             lines << cells.join(QLatin1Char('\t'));
         }
     } else {
         const QModelIndex idx = m_view->currentIndex();
         if (const DBGridColumn *c = column(idx.column()); c && idx.isValid())
-            lines << c->displayText(m_model->fieldValue(idx.row(), idx.column()));
+            lines << c->displayText(idx.row(), m_model->fieldValue(idx.row(), idx.column()));
     }
     SetClipboardText(lines.join(QLatin1Char('\n')));
 }

@@ -92,6 +92,11 @@ void DBGridColumn::setFilterText(const QString &text)
     emit changed();
 }
 
+QString DBGridColumn::displayText(int row, const QVariant &value) const
+{
+    return onGetRowText ? onGetRowText(row, value) : displayText(value);
+}
+
 QString DBGridColumn::displayText(const QVariant &value) const
 {
     if (onGetText)

@@ -80,6 +80,9 @@ public:
     QString displayText(const QVariant &value) const;
     // Gives the text of every cell of the column in place of the format (a text that depends on the time).
     std::function<QString(const QVariant &value)> onGetText;
+    // The same for a text that depends on other fields of the row (the dataset's row given); it comes first.
+    std::function<QString(int row, const QVariant &value)> onGetRowText;
+    QString displayText(int row, const QVariant &value) const;
 
 signals:
     void changed();

@@ -61,7 +61,8 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return c->isCheckBox() ? QVariant() : QVariant(c->displayText(fieldValue(index.row(), index.column())));
+        return c->isCheckBox() ? QVariant()
+                               : QVariant(c->displayText(index.row(), fieldValue(index.row(), index.column())));
     case Qt::EditRole:
         return fieldValue(index.row(), index.column());
     case Qt::CheckStateRole: {
