@@ -208,7 +208,10 @@ __attribute__((target("avx2"))) int verticalAvx2(const quint8 *const *rows, cons
     return x0;
 }
 
-// The same 64 bytes at a time where the processor has AVX-512 (byte and word instructions).
+// The same 64 bytes at a time where the processor has AVX-512 (byte and word instructions). GCC 12's own
+// shift intrinsics warn of an uninitialised value inside themselves.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f,avx512bw"))) int verticalAvx512(const quint8 *const *rows, const qint16 *w, int n,
                                                                quint8 *out, int from, int to)
 {
@@ -249,6 +252,7 @@ __attribute__((target("avx512f,avx512bw"))) int verticalAvx512(const quint8 *con
     }
     return x0;
 }
+#pragma GCC diagnostic pop
 
 bool hasAvx512()
 {

@@ -1,9 +1,8 @@
 #include "content/TFEditorHTML.h"
 
 #include "content/EditorClipboard.h"
-#include "content/EditorHtmlText.h"
 #include "content/EditorDialog.h"
-#include "content/FilesWindowHook.h"
+#include "content/EditorHtmlText.h"
 #include "content/SiteStyleSheet.h"
 #include "content/TFEditorHTMLImage.h"
 #include "content/TFEditorHTMLLink.h"
@@ -11,6 +10,7 @@
 #include "content/TFEditorHTMLStyleEdit.h"
 #include "content/TFEditorHTMLStyleFast.h"
 #include "content/TFEditorHTMLTable.h"
+#include "content/TFFilesControl.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
@@ -511,7 +511,7 @@ void TFEditorHTML::FormShow()
     // Commands the command state leaves alone follow the opening; the tag commands follow the inspector.
     for (const char *name : {"AStyleRemove", "AClassRemove", "AFormatSpan", "AFormatDiv"})
         action(QString::fromLatin1(name))->setEnabled(!ReadOnly);
-    action(QStringLiteral("AImageControl"))->setEnabled(!ReadOnly && !PageMode && FilesWindowAvailable());
+    action(QStringLiteral("AImageControl"))->setEnabled(!ReadOnly && !PageMode);
     resetInspector();
     if (StartVisual) {
         action(QStringLiteral("ACodeEditor"))->setChecked(false);

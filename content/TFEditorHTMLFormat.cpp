@@ -4,13 +4,13 @@
 
 #include "content/TFEditorHTML.h"
 
-#include "content/FilesWindowHook.h"
 #include "content/TFEditorHTMLImage.h"
 #include "content/TFEditorHTMLLink.h"
 #include "content/TFEditorHTMLStyle.h"
 #include "content/TFEditorHTMLStyleEdit.h"
 #include "content/TFEditorHTMLStyleFast.h"
 #include "content/TFEditorHTMLTable.h"
+#include "content/TFFilesControl.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
@@ -423,9 +423,9 @@ void TFEditorHTML::AImageInsertExecute()
 void TFEditorHTML::AImageControlExecute()
 {
     // A page has no row whose files the window could show.
-    if (PageMode || !FilesWindowAvailable())
+    if (PageMode)
         return;
-    OpenFilesWindow(this, UserId, FilesTable, ElementId);
+    ShowFilesControl(FilesTable, ElementId, UserId);
 }
 
 void TFEditorHTML::ATableInsertExecute()

@@ -1,6 +1,6 @@
 #include "content/TFEditorHTMLImage.h"
 
-#include "content/FilesWindowHook.h"
+#include "content/TFFilesControl.h"
 #include "platform/browser/EmbeddedBrowser.h"
 
 #include "ui_TFEditorHTMLImage.h"
@@ -80,7 +80,7 @@ void TFEditorHTMLImage::hideEvent(QHideEvent *event)
 void TFEditorHTMLImage::FormShow()
 {
     ui->BAddNew->setEnabled(ElementMode);
-    ui->BFileControl->setEnabled(ElementMode && FilesWindowAvailable());
+    ui->BFileControl->setEnabled(ElementMode);
     ui->EWBView->navigate(QUrl(QStringLiteral("about:blank")));
 }
 
@@ -119,9 +119,9 @@ void TFEditorHTMLImage::BSelectAllClick()
 
 void TFEditorHTMLImage::BFileControlClick()
 {
-    if (!ElementMode || !FilesWindowAvailable())
+    if (!ElementMode)
         return;
-    OpenFilesWindow(this, UserId, FilesTable, ElementId);
+    ShowFilesControl(FilesTable, ElementId, UserId);
     if (LoadFiles)
         setItems(LoadFiles());
 }

@@ -524,7 +524,8 @@ void TestHtmlFormat::pictureOfTheRowsFiles()
     });
     QCOMPARE(offered, QStringList{m_picture});
     QVERIFY(addEnabled);
-    QVERIFY(!filesWindowEnabled);
+    // The row's files window is offered in element mode.
+    QVERIFY(filesWindowEnabled);
     QCOMPARE(naturalWidth, 16);
     QCOMPARE(saved,
              QStringLiteral(
