@@ -196,6 +196,7 @@ void TestScreen::maximiseFillsTheWorkAreaAndRestores()
     const QRect before = frameOf(&w);
     // The talk window, which the start-up opened, holds the first place under the strip; the probe cascades.
     QCOMPARE(frameOf(FSystemTalk).topLeft(), QPoint(0, frameOf(f.main()).bottom() + 4));
+    QCOMPARE(frameOf(FSystemTalk).bottom(), workArea().bottom());
     QVERIFY(before.top() > frameOf(FSystemTalk).top() && before.left() > 0);
     const QRect mainFrame = frameOf(f.main());
     // Beside the system talk window, which the start-up opened.
@@ -242,6 +243,15 @@ void TestScreen::newWindowsCascade()
     QVERIFY(frameOf(&c).top() > frameOf(&b).top());
     for (PlainToolWindow *w : {&a, &b, &c})
         QVERIFY(workArea().contains(frameOf(w)));
+
+    // Larger than the room under the strip: made to fit it, its buttons at the bottom within reach.
+    PlainToolWindow tall(QStringLiteral("FTall"));
+    tall.resize(1600, 1400);
+    tall.show();
+    QVERIFY(settled(&tall));
+    screenshot(QStringLiteral("cascade-large"));
+    QVERIFY(frameOf(&tall).top() > strip.bottom());
+    QVERIFY(workArea().contains(frameOf(&tall)));
 }
 
 void TestScreen::captionsAfterAShopSwitch()
