@@ -19,6 +19,7 @@
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -146,6 +148,7 @@ private slots:
     void newWindowsCascade();
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
+    void boxIsWideEnoughForItsCaption();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -330,6 +333,33 @@ void TestScreen::splashIsPaintedDuringTheWait()
     QVERIFY2(painted, "the splash was never painted");
     p.sendSignal(SIGTERM);
     QVERIFY(p.waitForEnd(15000));
+}
+
+void TestScreen::boxIsWideEnoughForItsCaption()
+{
+    // A short text under a longer caption, as the server setup's "restored" box.
+    const QString caption = QStringLiteral("Настройка сервера");
+    QRect frame;
+    int captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = QApplication::activeModalWidget()) != nullptr, 10000);
+        if (settled(box)) {
+            screenshot(QStringLiteral("box-caption"));
+            frame = frameOf(box);
+            QFont bold = box->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(caption);
+        }
+        box->findChild<QPushButton *>()->click();
+    });
+    QCOMPARE(ModalLayer::messageBox(nullptr, QStringLiteral("Магазин восстановлен."), caption,
+                                    ModalLayer::MbIconInformation),
+             int(ModalLayer::IdOk));
+    // The title bar holds the caption beside the window's icon and its three buttons, 16 pixels or more each,
+    // with the gaps around them.
+    QVERIFY2(frame.width() >= captionWidth + 4 * 16 + 6 * 5,
+             qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
 }
 
 int main(int argc, char *argv[])
