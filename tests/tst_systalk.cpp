@@ -347,7 +347,7 @@ void TestSystemTalk::commonDataFillsTheTablesAndTheTree()
 
     QTreeWidget *tree = userTree();
     QCOMPARE(tree->topLevelItemCount(), 3);
-    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Managers"));
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Менеджеры"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(tree->topLevelItem(i)->isExpanded());
     QTreeWidgetItem *admin = userNode(1);
