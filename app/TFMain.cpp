@@ -531,6 +531,8 @@ bool TFMain::FormShow()
         const QSize frame = log->size().grownBy(MainGeometry::frameMargins(log, this));
         MainGeometry::setFrameGeometry(log, QRect(QPoint(work.left(), work.bottom() - frame.height() + 1), frame),
                                        this);
+        if (auto *tool = qobject_cast<TFToolWindow *>(log))
+            tool->setStartPlace();
     }
     // Under the strip down to the bottom of the work area, its lower edge on the screen.
     if (QWidget *talk = topLevel("FSystemTalk"))

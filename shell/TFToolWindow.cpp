@@ -31,7 +31,8 @@ void TFToolWindow::restorePlace()
         setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
         return;
     }
-    cascade();
+    if (!m_startPlace)
+        cascade();
 }
 
 void TFToolWindow::cascade()

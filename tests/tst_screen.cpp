@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
@@ -146,6 +147,7 @@ private slots:
     void mainWindowFrameStaysOnTheScreen();
     void maximiseFillsTheWorkAreaAndRestores();
     void newWindowsCascade();
+    void requestLogOpensAtTheBottomLeft();
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
@@ -255,6 +257,20 @@ void TestScreen::newWindowsCascade()
     screenshot(QStringLiteral("cascade-large"));
     QVERIFY(frameOf(&tall).top() > strip.bottom());
     QVERIFY(workArea().contains(frameOf(&tall)));
+}
+
+void TestScreen::requestLogOpensAtTheBottomLeft()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    // Shown for the first time in the shop, where the start-up put it; not cascaded as a new window.
+    FLogView->show();
+    QVERIFY(settled(FLogView));
+    screenshot(QStringLiteral("request-log"));
+    const QRect frame = frameOf(FLogView);
+    QCOMPARE(frame.left(), workArea().left());
+    QCOMPARE(frame.bottom(), workArea().bottom());
+    FLogView->close();
 }
 
 void TestScreen::captionsAfterAShopSwitch()
