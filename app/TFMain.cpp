@@ -531,10 +531,15 @@ bool TFMain::FormShow()
         const QSize frame = log->size().grownBy(MainGeometry::frameMargins(log, this));
         MainGeometry::setFrameGeometry(log, QRect(QPoint(work.left(), work.bottom() - frame.height() + 1), frame),
                                        this);
+        if (auto *tool = qobject_cast<TFToolWindow *>(log))
+            tool->setStartPlace();
     }
+    // Under the strip down to the bottom of the work area, its lower edge on the screen.
     if (QWidget *talk = topLevel("FSystemTalk"))
         MainGeometry::setFrameGeometry(
-            talk, QRect(work.left(), strip.top() + strip.height() + 3, 300, work.height() - strip.height()), this);
+            talk,
+            QRect(QPoint(work.left(), strip.top() + strip.height() + 3), QPoint(work.left() + 299, work.bottom())),
+            this);
 
     if (!chooseShopFolder())
         return false;

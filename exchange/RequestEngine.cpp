@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTime>
 #include <QTimer>
@@ -37,7 +38,11 @@ WebThread *RequestEngine::worker()
 
 QString RequestEngine::stamp()
 {
-    return QStringLiteral("[") + QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat) +
+    // The system's long time format, without the time zone that Qt's long format adds.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(zone);
+    return QStringLiteral("[") + QLocale::system().toString(QTime::currentTime(), format.trimmed()) +
            QStringLiteral("]");
 }
 

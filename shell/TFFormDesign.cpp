@@ -69,5 +69,8 @@ int AFormDesignExecute(DBGrid *grid, const LanguageContext &context)
     if (!FFormDesign)
         FFormDesign = new TFFormDesign(context);
     FFormDesign->setGrid(grid);
+    // Over the window whose columns it lists, not in the middle of the screen.
+    const QRect owner = grid->window()->frameGeometry();
+    FFormDesign->move(owner.center() - FFormDesign->rect().center());
     return ModalLayer::execDialog(FFormDesign);
 }

@@ -31,7 +31,8 @@ void TFToolWindow::restorePlace()
         setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
         return;
     }
-    cascade();
+    if (!m_startPlace)
+        cascade();
 }
 
 void TFToolWindow::cascade()
@@ -51,7 +52,8 @@ void TFToolWindow::cascade()
     const QScreen *s = strip->screen();
     const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
     const QPoint first(work.left(), MainGeometry::frameOf(strip).bottom() + 4);
-    const QSize frame = size().grownBy(m);
+    // A window larger than the room under the strip is made to fit it (Qt keeps it at its layout's minimum).
+    const QSize frame = size().grownBy(m).boundedTo(QRect(first, work.bottomRight()).size());
     MainGeometry::setFrameGeometry(this, QRect(MainGeometry::cascadePlace(first, step, frame, work, taken), frame),
                                    strip);
 }

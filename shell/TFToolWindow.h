@@ -24,6 +24,9 @@ public:
 
     // Closes as a close does, without the window's question (the program is ending and nobody answers).
     void closeWithoutQuestion();
+    // The program has given the window its first place: shown in a shop that has kept no place for it, it
+    // stays there instead of cascading.
+    void setStartPlace() { m_startPlace = true; }
 
 protected:
     // False keeps the window open (and its tab in the bar).
@@ -58,5 +61,6 @@ private:
     qint64 m_echoUntil = 0;
     bool m_noQuestion = false;
     bool m_placed = false;
+    bool m_startPlace = false;
     QString m_placementFile;
 };

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TestSupport.h"
 
 #include "app/TFMain.h"
 #include "catalogue/TFProfileNameEdit.h"
@@ -40,6 +41,7 @@ private slots:
     void cleanup();
     void loadsTheListsAndStartsEmpty();
     void refusedListsCloseTheWindow();
+    void keepsItsStoredSizeOnEveryShow();
     void profilesInTheWindow();
     void unreadableProfilesLeaveTheWindowWorking();
     void keyValuesFollowTheRules();
@@ -195,6 +197,8 @@ void TestDataExchange::loadsTheListsAndStartsEmpty()
     QCOMPARE(FDataExchange->FDSImpFields->recordCount(), 0);
     QVERIFY(child<QWidget>("PImpStart")->isVisible() && !child<QWidget>("PImpFinal")->isVisible());
     QVERIFY(!child<QWidget>("PProgress")->isVisible());
+    const QStringList cut = testsupport::cutTexts(FDataExchange);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     QCOMPARE(FDataExchange->sourceCodePage(), QByteArray("windows-1251"));
     // The header's four columns, the third without a text, become four rules with their previews.
     loadFile(writeSource(f, QStringLiteral("Код\tНаименование\t\tЦена\r\nT-1\tЧай\tx\t10\r\n")));
@@ -221,6 +225,31 @@ void TestDataExchange::refusedListsCloseTheWindow()
     QVERIFY(QTest::qWaitFor([]() { return !FDataExchange->isVisible(); }, 10000));
     QCOMPARE(ModalLayer::shownKeys(), QStringList{"AccessDenied"});
     QCOMPARE(f.main()->TCWindows->indexOfWindow(FDataExchange), -1);
+}
+
+void TestDataExchange::keepsItsStoredSizeOnEveryShow()
+{
+    ProgramFixture f;
+    ShopServer server;
+    const QRect stored(4, 40, 780, 520);
+    f.writeFile(QStringLiteral("Import/FormDesign.ini"),
+                QStringLiteral("[FDataExchange]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
+                    .arg(stored.left())
+                    .arg(stored.top())
+                    .arg(stored.width())
+                    .arg(stored.height())
+                    .toUtf8());
+    QVERIFY(openWindow(f, server));
+    QCOMPARE(FDataExchange->geometry(), stored);
+    // Shown again after a run left its result page up: the settings page comes back in the same size.
+    child<QWidget>("PImpStart")->hide();
+    child<QWidget>("PImpFinal")->show();
+    QVERIFY(FDataExchange->close());
+    QAction *open = f.main()->action(QStringLiteral("ADataExchange"));
+    open->trigger();
+    QTRY_VERIFY(FDataExchange->isVisible() && child<QWidget>("PImpStart")->isVisible());
+    QCOMPARE(FDataExchange->size(), stored.size());
+    QVERIFY(!child<QWidget>("PImpFinal")->isVisible());
 }
 
 void TestDataExchange::profilesInTheWindow()

@@ -1,4 +1,5 @@
 #include "exchange/AnswerClassifier.h"
+#include "exchange/RequestEngine.h"
 #include "exchange/RequestEnvelope.h"
 #include "exchange/RequestLog.h"
 #include "exchange/TMsMultiPartFormDataStream.h"
@@ -6,6 +7,7 @@
 #include "platform/os/TextCodec.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +81,7 @@ private slots:
     void archiveUnpacksWithinItsLimit();
     void archiveThatUnderstatesItsSizes();
     void logKeepsLastSeventyLines();
+    void logTimeWithoutTimeZone();
     void logKeepsTheBeginningOfALongEntry();
     void codePageNeverSubstitutes();
 };
@@ -436,6 +439,16 @@ void TestRequest::logKeepsLastSeventyLines()
     log.clear();
     QVERIFY(log.lines().isEmpty());
     QCOMPARE(changes, 3);
+}
+
+void TestRequest::logTimeWithoutTimeZone()
+{
+    const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
+    const QString stamp = RequestEngine::stamp();
+    QVERIFY2(stamp.startsWith(QLatin1Char('[')) && stamp.endsWith(QLatin1Char(']')), qPrintable(stamp));
+    QVERIFY2(!zone.isEmpty() && !stamp.contains(zone), qPrintable(stamp + QStringLiteral(" / ") + zone));
+    // Hours, minutes and seconds of the current time.
+    QVERIFY2(stamp.count(QLatin1Char(':')) == 2, qPrintable(stamp));
 }
 
 void TestRequest::logKeepsTheBeginningOfALongEntry()

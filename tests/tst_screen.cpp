@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
@@ -19,6 +20,7 @@
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -144,8 +147,10 @@ private slots:
     void mainWindowFrameStaysOnTheScreen();
     void maximiseFillsTheWorkAreaAndRestores();
     void newWindowsCascade();
+    void requestLogOpensAtTheBottomLeft();
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
+    void boxIsWideEnoughForItsCaption();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -196,6 +201,7 @@ void TestScreen::maximiseFillsTheWorkAreaAndRestores()
     const QRect before = frameOf(&w);
     // The talk window, which the start-up opened, holds the first place under the strip; the probe cascades.
     QCOMPARE(frameOf(FSystemTalk).topLeft(), QPoint(0, frameOf(f.main()).bottom() + 4));
+    QCOMPARE(frameOf(FSystemTalk).bottom(), workArea().bottom());
     QVERIFY(before.top() > frameOf(FSystemTalk).top() && before.left() > 0);
     const QRect mainFrame = frameOf(f.main());
     // Beside the system talk window, which the start-up opened.
@@ -242,6 +248,29 @@ void TestScreen::newWindowsCascade()
     QVERIFY(frameOf(&c).top() > frameOf(&b).top());
     for (PlainToolWindow *w : {&a, &b, &c})
         QVERIFY(workArea().contains(frameOf(w)));
+
+    // Larger than the room under the strip: made to fit it, its buttons at the bottom within reach.
+    PlainToolWindow tall(QStringLiteral("FTall"));
+    tall.resize(1600, 1400);
+    tall.show();
+    QVERIFY(settled(&tall));
+    screenshot(QStringLiteral("cascade-large"));
+    QVERIFY(frameOf(&tall).top() > strip.bottom());
+    QVERIFY(workArea().contains(frameOf(&tall)));
+}
+
+void TestScreen::requestLogOpensAtTheBottomLeft()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    // Shown for the first time in the shop, where the start-up put it; not cascaded as a new window.
+    FLogView->show();
+    QVERIFY(settled(FLogView));
+    screenshot(QStringLiteral("request-log"));
+    const QRect frame = frameOf(FLogView);
+    QCOMPARE(frame.left(), workArea().left());
+    QCOMPARE(frame.bottom(), workArea().bottom());
+    FLogView->close();
 }
 
 void TestScreen::captionsAfterAShopSwitch()
@@ -320,6 +349,33 @@ void TestScreen::splashIsPaintedDuringTheWait()
     QVERIFY2(painted, "the splash was never painted");
     p.sendSignal(SIGTERM);
     QVERIFY(p.waitForEnd(15000));
+}
+
+void TestScreen::boxIsWideEnoughForItsCaption()
+{
+    // A short text under a longer caption, as the server setup's "restored" box.
+    const QString caption = QStringLiteral("Настройка сервера");
+    QRect frame;
+    int captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = QApplication::activeModalWidget()) != nullptr, 10000);
+        if (settled(box)) {
+            screenshot(QStringLiteral("box-caption"));
+            frame = frameOf(box);
+            QFont bold = box->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(caption);
+        }
+        box->findChild<QPushButton *>()->click();
+    });
+    QCOMPARE(ModalLayer::messageBox(nullptr, QStringLiteral("Магазин восстановлен."), caption,
+                                    ModalLayer::MbIconInformation),
+             int(ModalLayer::IdOk));
+    // The title bar holds the caption beside the window's icon and its three buttons, 16 pixels or more each,
+    // with the gaps around them.
+    QVERIFY2(frame.width() >= captionWidth + 4 * 16 + 6 * 5,
+             qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
 }
 
 int main(int argc, char *argv[])

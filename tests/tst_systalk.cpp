@@ -1,4 +1,5 @@
 #include "TalkFixture.h"
+#include "TestSupport.h"
 
 #include "app/TFMain.h"
 #include "exchange/NoticeProfile.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -168,6 +170,7 @@ private slots:
     void soundThatCannotPlayIsSkipped();
 
     void commonDataFillsTheTablesAndTheTree();
+    void everyPageShowsItsWholeTexts();
     void lockOfAnotherClientShowsWithOneNotice();
     void unreadableNoticeProfileLeavesNoticesOff();
     void chatReachesTheOtherOnce();
@@ -344,7 +347,7 @@ void TestSystemTalk::commonDataFillsTheTablesAndTheTree()
 
     QTreeWidget *tree = userTree();
     QCOMPARE(tree->topLevelItemCount(), 3);
-    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Managers"));
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Менеджеры"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(tree->topLevelItem(i)->isExpanded());
     QTreeWidgetItem *admin = userNode(1);
@@ -400,6 +403,24 @@ void TestSystemTalk::commonDataFillsTheTablesAndTheTree()
     QVERIFY(linesWith(lines, QStringLiteral("Request => Command: [GET_COMMON_DATA]")) >= 3);
     QVERIFY(linesWith(lines, QStringLiteral("Answer => ZIP_RESULT")) >= 3);
     QVERIFY(ModalLayer::shownKeys().isEmpty());
+}
+
+void TestSystemTalk::everyPageShowsItsWholeTexts()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    TalkProgram p;
+    QVERIFY(p.start(server, ShopServer::demoLogin(), ShopServer::demoPassword(), kQuietPolls));
+    // The side window is narrow: the option captions are long in Russian, the program's own language.
+    auto *pages = FSystemTalk->findChild<QTabWidget *>(QStringLiteral("PCSystemTalk"));
+    QVERIFY(pages);
+    QVERIFY(FSystemTalk->width() <= 300);
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QTest::qWait(50);
+        const QStringList cut = testsupport::cutTexts(pages->widget(i));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
 }
 
 void TestSystemTalk::lockOfAnotherClientShowsWithOneNotice()

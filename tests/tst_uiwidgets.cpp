@@ -882,7 +882,10 @@ void TestUiWidgets::columnChooser()
     const LanguageContext english{QStringLiteral("English"), nullptr};
     QStringList items;
     QList<bool> enabled;
+    w.window.setGeometry(40, 300, 500, 300);
+    QPoint shownAt;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        shownAt = d->geometry().center();
         auto *list = d->findChild<QListWidget *>(QStringLiteral("CLBFields"));
         for (int i = 0; i < list->count(); ++i) {
             items << list->item(i)->text();
@@ -896,6 +899,8 @@ void TestUiWidgets::columnChooser()
     QCOMPARE(items, (QStringList{"Name", "PRICE", "KIND", "FLAG", "BRAND_NAME", "Average"}));
     QCOMPARE(enabled, (QList<bool>{false, true, true, true, true, true}));
     QVERIFY(w.grid->column(1)->isVisible()); // Cancel changes nothing
+    // Over the grid's window.
+    QVERIFY((shownAt - w.window.frameGeometry().center()).manhattanLength() <= 4);
 
     QList<int> states;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {

@@ -64,6 +64,8 @@ TFDataExchange::TFDataExchange(QWidget *parent) : TFToolWindow(parent), ui(std::
 {
     ui->setupUi(this);
     setIconName(QStringLiteral("ADataExchange"));
+    // One of the two pages shows at a time; both shown at once would make the window as tall as both.
+    ui->PImpFinal->hide();
 
     FDSImpFields = NewDataSet(
         this, "FDSImpFields",
@@ -203,8 +205,8 @@ void TFDataExchange::showEvent(QShowEvent *event)
     ui->PProgress->hide();
     ui->PCMain->setCurrentIndex(0);
     ui->PCImpOpt->setCurrentIndex(0);
-    ui->PImpStart->show();
     ui->PImpFinal->hide();
+    ui->PImpStart->show();
     ui->DBEImpFile->clear();
     ui->DBNEImpFromLine->setValue(1);
     ui->DBCBImpProvider->setCurrentIndex(ui->DBCBImpProvider->count() > 0 ? 0 : -1);

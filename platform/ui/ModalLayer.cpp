@@ -4,7 +4,11 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QList>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QPushButton>
 
 #include <cstdio>
@@ -113,6 +117,16 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
         all |= b.first;
     mb.setStandardButtons(all);
     mb.setDefaultButton(buttons.first().first);
+    // Wide enough for its caption: the window manager cuts a caption longer than the box's title bar (a bold
+    // text beside the icon and the three buttons).
+    if (auto *grid = qobject_cast<QGridLayout *>(mb.layout())) {
+        QFont bold = mb.font();
+        bold.setBold(true);
+        const int caption =
+            QFontMetrics(bold).horizontalAdvance(title) + 4 * mb.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 24;
+        grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](auto b) { return b.second == IdCancel; });
     if (hasCancel)
         mb.setEscapeButton(QMessageBox::Cancel);

@@ -2,7 +2,9 @@
 
 #include "platform/db/FbScripter.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 
 TempDatabase::TempDatabase(const QString &charSet)
 {
@@ -39,4 +41,21 @@ bool TempDatabase::exec(const QString &script)
 QString testsupport::programFolder()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QStringList testsupport::cutTexts(QWidget *root)
+{
+    QStringList cut;
+    const auto note = [&cut](const QWidget *w, const QString &text) { cut << w->objectName() + ": " + text; };
+    for (const QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        if (l->wordWrap() ? l->height() < l->heightForWidth(l->width()) : l->width() < l->sizeHint().width())
+            note(l, l->text());
+    }
+    for (const QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        if (b->isVisibleTo(root) && !b->text().isEmpty() && b->width() < b->sizeHint().width())
+            note(b, b->text());
+    }
+    return cut;
 }

@@ -5,7 +5,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+class QWidget;
 
 #include <memory>
 
@@ -39,4 +42,7 @@ private:
 namespace testsupport {
 // The folder with the files the program reads beside itself (the build's copy of resources/).
 QString programFolder();
+// The labels and buttons shown under the widget whose texts do not fit them (a wrapped label lower than its
+// lines, a one-line text narrower than itself), as "name: text".
+QStringList cutTexts(QWidget *root);
 } // namespace testsupport

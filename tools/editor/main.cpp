@@ -10,6 +10,7 @@
 #include "content/TFColorPicker.h"
 #include "content/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
+#include "shell/KShopApplication.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramPaths.h"
 #include "shell/SharedCursors.h"
@@ -143,7 +144,7 @@ int main(int argc, char *argv[])
     EmbeddedBrowser::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    KShopApplication app(argc, argv);
     QCommandLineParser args;
     args.addHelpOption();
     args.addOption({QStringLiteral("code"), QStringLiteral("Start in code mode.")});
@@ -157,6 +158,8 @@ int main(int argc, char *argv[])
     args.addOption({QStringLiteral("out"), QStringLiteral("Write the result there."), QStringLiteral("file")});
     args.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The HTML to edit (UTF-8)."));
     args.process(app);
+    // The standard buttons of the editor's questions in the language of its texts, as in the program.
+    app.setLanguage(args.value(QStringLiteral("lang")));
 
     QTemporaryDir temporary;
     QString shop = args.isSet(QStringLiteral("shop")) ? args.value(QStringLiteral("shop")) : temporary.path();
