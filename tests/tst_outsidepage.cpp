@@ -401,7 +401,7 @@ void TestOutsidePage::rightsSetGoesBackWhole()
              (QStringList{QStringLiteral("6|1|2"), QStringLiteral("7|2|2"), QStringLiteral("40|2|3")}));
     QCOMPARE(
         g.rows(QStringLiteral("SELECT ID, NAME FROM CUT_USER_GROUP ORDER BY ID")),
-        (QStringList{QStringLiteral("1|Администраторы"), QStringLiteral("2|Managers"), QStringLiteral("3|Гости")}));
+        (QStringList{QStringLiteral("1|Администраторы"), QStringLiteral("2|Менеджеры"), QStringLiteral("3|Гости")}));
     QCOMPARE(g.rows(QStringLiteral("SELECT ID, GROUP_ID, NAME FROM CUT_USER_SHOP ORDER BY ID")),
              (QStringList{QStringLiteral("1|1|Administrator"), QStringLiteral("2|2|Менеджер магазина"),
                           QStringLiteral("3|3|Reader")}));

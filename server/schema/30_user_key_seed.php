@@ -2,7 +2,7 @@
 // Demo user keys: two groups of contacts and delivery terms under the shop, and the prices group. The
 // administrator may change every value (a right on group 0), the managers' group the contacts, the
 // reader only the delivery terms.
-$db->exec("INSERT INTO user_group (id, name) VALUES (1, 'Менеджеры')");
+$db->exec("INSERT INTO user_group (id, name) VALUES (1, 'Managers')");
 $db->exec('INSERT INTO user_shop (id, group_id) VALUES (2, 1)');
 $keys = $db->prepare('INSERT INTO user_key (id, name, tindex, tlevel, absindex, folder) VALUES (?, ?, ?, ?, ?, ?)');
 foreach ([[1, 'Магазин', 0, 0, 1, 1], [2, 'Контакты', 1, 1, 2, 0], [3, 'Доставка', 1, 1, 3, 0],
