@@ -16,6 +16,7 @@
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
+#include "shell/MainGeometry.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramIcons.h"
 #include "shell/TextRoutines.h"
@@ -419,12 +420,10 @@ void TFEditorHTML::placeFrame(const QRect &frame)
 
 void TFEditorHTML::fitFrame()
 {
-    // A window's position is its frame's; its size leaves out the frame, whose margins are known once the
-    // window has been shown.
+    // The place is the frame's, title bar included.
     if (!m_frame.isValid())
         return;
-    move(m_frame.topLeft());
-    resize(m_frame.size() - (frameGeometry().size() - size()));
+    MainGeometry::setFrameGeometry(this, m_frame);
 }
 
 void TFEditorHTML::setMemoText(const QString &text)
@@ -479,6 +478,9 @@ void TFEditorHTML::showEvent(QShowEvent *event)
     TFToolDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    fitFrame();
+    // Once the window manager has framed it, the frame's margins are known and the frame fits exactly.
+    MainGeometry::waitExposed(this, 500);
     fitFrame();
     FormShow();
 }
