@@ -126,8 +126,8 @@ TFOutsideRight::TFOutsideRight(QWidget *parent)
     });
     ui->SPOutside->setSizes({320, 680});
     ui->SPInside->setSizes({320, 680});
-    ui->SPOutsideRights->setSizes({300, 380});
-    ui->SPInsideRights->setSizes({300, 380});
+    ui->SPOutsideRights->setSizes({270, 410});
+    ui->SPInsideRights->setSizes({270, 410});
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
     setUpCheckOut();
@@ -161,10 +161,10 @@ void TFOutsideRight::setUpGrids()
         }
         grid->view()->horizontalHeader()->setStretchLastSection(true);
     };
-    columns(ui->DBOutsideGroup, DSOutsideGroup, {{"GROUP_SET", 70}, {"NAME", 160}, {"GROUP_ID", 0}});
-    columns(ui->DBOutsideUser, DSOutsideUser, {{"USER_SET", 70}, {"NAME", 160}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
-    columns(ui->DBInsideGroup, DSInsideGroup, {{"GROUP_SET", 70}, {"NAME", 160}, {"GROUP_ID", 0}});
-    columns(ui->DBInsideUser, DSInsideUser, {{"USER_SET", 70}, {"NAME", 160}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
+    columns(ui->DBOutsideGroup, DSOutsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
+    columns(ui->DBOutsideUser, DSOutsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
+    columns(ui->DBInsideGroup, DSInsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
+    columns(ui->DBInsideUser, DSInsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
     for (DBGrid *grid : {ui->DBOutsideGroup, ui->DBOutsideUser, ui->DBInsideGroup, ui->DBInsideUser})
         grid->column(0)->setCheckBox(true);
 
@@ -271,6 +271,7 @@ void TFOutsideRight::CheckedOut()
 {
     FillTreeFromTable(*DMMain->QSelect, QStringLiteral("OUTSIDE"), ui->TVOutside, PlainTree, m_filling);
     TreeDragFilter::install(ui->TVOutside);
+    ui->TVOutside->expandAll();
     {
         const QSignalBlocker block(ui->DBCBInsidePlace);
         ui->DBCBInsidePlace->setValue(QStringLiteral("0"));
