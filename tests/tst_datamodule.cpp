@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "exchange/windows/TFOutsidePage.h"
+#include "exchange/windows/TFOutsideRight.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -398,9 +399,10 @@ void TestDataModule::routinesRunOnTheSchema()
     // A window's datasets prepare every statement they were given.
     TFUserKey userKey;
     TFOutsidePage outsidePage;
+    TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &rights, &user}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -1,0 +1,485 @@
+#include "exchange/windows/TFOutsideRight.h"
+
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbDataSet.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
+#include "platform/ui/DataSource.h"
+#include "shell/FormDataSets.h"
+#include "shell/GridRoutines.h"
+#include "shell/LanguageSet.h"
+#include "shell/MainServices.h"
+#include "shell/TDMMain.h"
+#include "shell/TreeDragFilter.h"
+#include "shell/TreeRoutines.h"
+#include "shell/WindowRegistry.h"
+#include "ui_TFOutsideRight.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+TFOutsideRight *FOutsideRight = nullptr;
+
+namespace {
+
+[[maybe_unused]] const bool registered = WindowRegistry::addToolWindow(QStringLiteral("AOutsideRight"), FOutsideRight);
+
+// Image numbers of the pages tree (the FOLDER value): a page, a folder.
+constexpr int kPageImage = 0;
+
+const char *const kInsideColumns = "ID, SKEY, PLACE, NAME, URL, AUTH, POS";
+
+qint64 idOf(const FbDataSet *d, const char *field = "ID")
+{
+    return d->isActive() && !d->isEmpty() ? d->value(QLatin1String(field)).toLongLong() : 0;
+}
+
+int rowsOf(const FbDataSet *d)
+{
+    return d->isActive() ? d->recordCount() : 0;
+}
+
+} // namespace
+
+TFOutsideRight::TFOutsideRight(QWidget *parent)
+    : CheckedOutWindow(QStringLiteral("GET_OUTSIDE_RIGHT"), QStringLiteral("PUT_OUTSIDE_RIGHT"), parent),
+      ui(std::make_unique<Ui::TFOutsideRight>())
+{
+    ui->setupUi(this);
+    setIconName(QStringLiteral("AOutsideRight"));
+
+    FDSOutside = NewDataSet(
+        this, "FDSOutside",
+        {.select = "SELECT ID, SKEY, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER, URL, AUTH FROM OUTSIDE ORDER BY ABSINDEX",
+         .insert = "INSERT INTO OUTSIDE (ID, SKEY, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER, URL, AUTH) "
+                   "VALUES (:ID, :SKEY, :NAME, :TINDEX, :TLEVEL, :ABSINDEX, :FOLDER, :URL, :AUTH)",
+         .update = "UPDATE OUTSIDE SET SKEY = :SKEY, NAME = :NAME, TINDEX = :TINDEX, TLEVEL = :TLEVEL, "
+                   "ABSINDEX = :ABSINDEX, FOLDER = :FOLDER, URL = :URL, AUTH = :AUTH WHERE ID = :OLD_ID",
+         .remove = "DELETE FROM OUTSIDE WHERE ID = :OLD_ID",
+         .refresh = "SELECT ID, SKEY, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER, URL, AUTH FROM OUTSIDE WHERE ID = :ID",
+         .autoCommit = true});
+    using OutsideRights::Area;
+    FDSOutsideGroup =
+        NewDataSet(this, "FDSOutsideGroup", {.select = OutsideRights::groupSql(Area::Pages), .master = FDSOutside});
+    FDSOutsideUser =
+        NewDataSet(this, "FDSOutsideUser", {.select = OutsideRights::userSql(Area::Pages), .master = FDSOutside});
+    const QString inside = QString::fromLatin1(kInsideColumns);
+    FDSInside = NewDataSet(
+        this, "FDSInside",
+        {.select = "SELECT " + inside + " FROM INSIDE WHERE PLACE = :PLACE ORDER BY POS, ID",
+         .insert = "INSERT INTO INSIDE (" + inside + ") VALUES (:ID, :SKEY, :PLACE, :NAME, :URL, :AUTH, :POS)",
+         .update = "UPDATE INSIDE SET SKEY = :SKEY, PLACE = :PLACE, NAME = :NAME, URL = :URL, AUTH = :AUTH, "
+                   "POS = :POS WHERE ID = :OLD_ID",
+         .remove = "DELETE FROM INSIDE WHERE ID = :OLD_ID",
+         .refresh = "SELECT " + inside + " FROM INSIDE WHERE ID = :ID",
+         .autoCommit = true});
+    FDSInside->setParam(QStringLiteral("PLACE"), m_place);
+    FDSInsideGroup =
+        NewDataSet(this, "FDSInsideGroup", {.select = OutsideRights::groupSql(Area::Links), .master = FDSInside});
+    FDSInsideUser =
+        NewDataSet(this, "FDSInsideUser", {.select = OutsideRights::userSql(Area::Links), .master = FDSInside});
+    DSOutside = NewDataSource(this, "DSOutside", FDSOutside);
+    DSOutsideGroup = NewDataSource(this, "DSOutsideGroup", FDSOutsideGroup);
+    DSOutsideUser = NewDataSource(this, "DSOutsideUser", FDSOutsideUser);
+    DSInside = NewDataSource(this, "DSInside", FDSInside);
+    DSInsideGroup = NewDataSource(this, "DSInsideGroup", FDSInsideGroup);
+    DSInsideUser = NewDataSource(this, "DSInsideUser", FDSInsideUser);
+
+    FbDatabase *db = DMMain->FIBDatabase;
+    FDSOutside->onNewRecord = [db](FbDataSet *d) {
+        d->setValue(QStringLiteral("ID"), db->genId(QStringLiteral("GEN_OUTSIDE_ID")));
+        d->setValue(QStringLiteral("FOLDER"), 0);
+        d->setValue(QStringLiteral("URL"), QStringLiteral("http://"));
+        d->setValue(QStringLiteral("AUTH"), 0);
+    };
+    FDSInside->onNewRecord = [this, db](FbDataSet *d) {
+        const qint64 id = db->genId(QStringLiteral("GEN_INSIDE_ID"));
+        d->setValue(QStringLiteral("ID"), id);
+        d->setValue(QStringLiteral("NAME"), LangText(LangMessages, QStringLiteral("NewOutside")) + QString::number(id));
+        d->setValue(QStringLiteral("PLACE"), m_place);
+        d->setValue(QStringLiteral("URL"), QStringLiteral("http://"));
+        d->setValue(QStringLiteral("AUTH"), 0);
+        d->setValue(QStringLiteral("POS"), id);
+    };
+
+    setUpGrids();
+    setUpFields();
+    setUpActions();
+    SetTreeImages(ui->TVOutside,
+                  {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
+    connect(ui->TVOutside, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { TVOutsideChange(node); });
+    connect(ui->TVOutside, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) {
+        // A node renamed in the tree names its page.
+        if (m_filling || node != ui->TVOutside->currentItem() || !LocateTreeNode(*FDSOutside, node) ||
+            FDSOutside->asString(QStringLiteral("NAME")) == node->text(0))
+            return;
+        if (!FDSOutside->setValue(QStringLiteral("NAME"), node->text(0)) || !FDSOutside->post())
+            FDSOutside->cancel();
+    });
+    ui->SPOutside->setSizes({320, 680});
+    ui->SPInside->setSizes({320, 680});
+    ui->SPOutsideRights->setSizes({270, 410});
+    ui->SPInsideRights->setSizes({270, 410});
+
+    LoadLanguageSet(this, LangMessages, MainServices::language());
+    setUpCheckOut();
+}
+
+TFOutsideRight::~TFOutsideRight()
+{
+    if (FOutsideRight == this)
+        FOutsideRight = nullptr;
+}
+
+QAction *TFOutsideRight::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+void TFOutsideRight::setUpGrids()
+{
+    struct Column
+    {
+        const char *field;
+        int width;
+    };
+    const auto columns = [](DBGrid *grid, DataSource *source, std::initializer_list<Column> list) {
+        grid->setDataSource(source);
+        grid->setReadOnly(true);
+        for (const Column &c : list) {
+            DBGridColumn *column = grid->addColumn(QLatin1String(c.field), QLatin1String(c.field));
+            if (c.width > 0)
+                grid->setColumnWidth(column, c.width);
+        }
+        grid->view()->horizontalHeader()->setStretchLastSection(true);
+    };
+    columns(ui->DBOutsideGroup, DSOutsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
+    columns(ui->DBOutsideUser, DSOutsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
+    columns(ui->DBInsideGroup, DSInsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
+    columns(ui->DBInsideUser, DSInsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
+    for (DBGrid *grid : {ui->DBOutsideGroup, ui->DBOutsideUser, ui->DBInsideGroup, ui->DBInsideUser})
+        grid->column(0)->setCheckBox(true);
+
+    // The links' names are edited in the list itself; leaving the column posts them.
+    ui->DBInside->setDataSource(DSInside);
+    ui->DBInside->addColumn(QStringLiteral("NAME"), QStringLiteral("NAME"));
+    ui->DBInside->view()->horizontalHeader()->setStretchLastSection(true);
+    ui->DBInside->setMultiSelect(true);
+    ui->DBInside->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) { linkKeys(key, m); };
+    connect(ui->DBInside, &DBGrid::columnExit, FDSInside, &FbDataSet::postPending);
+
+    const auto onValueClick = [this](DBGrid *grid, const char *field, void (TFOutsideRight::*handler)(int)) {
+        connect(grid->view(), &QTableView::clicked, this, [this, grid, field, handler](const QModelIndex &index) {
+            const DBGridColumn *c = grid->column(index.column());
+            if (index.isValid() && c && c->fieldName() == QLatin1String(field))
+                (this->*handler)(index.row());
+        });
+    };
+    onValueClick(ui->DBOutsideGroup, "GROUP_SET", &TFOutsideRight::DBOutsideGroupCellClick);
+    onValueClick(ui->DBOutsideUser, "USER_SET", &TFOutsideRight::DBOutsideUserCellClick);
+    onValueClick(ui->DBInsideGroup, "GROUP_SET", &TFOutsideRight::DBInsideGroupCellClick);
+    onValueClick(ui->DBInsideUser, "USER_SET", &TFOutsideRight::DBInsideUserCellClick);
+
+    connect(FDSOutside, &FbDataSet::rowsReset, this, &TFOutsideRight::updateOutsideActions);
+    connect(FDSOutside, &FbDataSet::rowRemoved, this, &TFOutsideRight::updateOutsideActions);
+    connect(FDSInside, &FbDataSet::rowsReset, this, &TFOutsideRight::updateInsideActions);
+    connect(FDSInside, &FbDataSet::rowInserted, this, &TFOutsideRight::updateInsideActions);
+    connect(FDSInside, &FbDataSet::rowRemoved, this, &TFOutsideRight::updateInsideActions);
+}
+
+void TFOutsideRight::setUpFields()
+{
+    const auto field = [](auto *widget, DataSource *source, const char *name) {
+        widget->setDataSource(source);
+        widget->setDataField(QLatin1String(name));
+    };
+    field(ui->DBEUrl, DSOutside, "URL");
+    field(ui->DBCBAuth, DSOutside, "AUTH");
+    field(ui->DBESkey, DSOutside, "SKEY");
+    field(ui->DBEInsideUrl, DSInside, "URL");
+    field(ui->DBCBInsideAuth, DSInside, "AUTH");
+    field(ui->DBEInsideSkey, DSInside, "SKEY");
+    // Leaving a field posts its row.
+    for (DBEdit *edit : {ui->DBEUrl, ui->DBESkey})
+        connect(edit, &QLineEdit::editingFinished, FDSOutside, &FbDataSet::postPending);
+    for (DBEdit *edit : {ui->DBEInsideUrl, ui->DBEInsideSkey})
+        connect(edit, &QLineEdit::editingFinished, FDSInside, &FbDataSet::postPending);
+    connect(ui->DBCBAuth, &QCheckBox::clicked, FDSOutside, &FbDataSet::postPending);
+    connect(ui->DBCBInsideAuth, &QCheckBox::clicked, FDSInside, &FbDataSet::postPending);
+
+    ui->DBCBInsidePlace->setItems({QStringLiteral("Goods"), QStringLiteral("Orders"), QStringLiteral("Clients")});
+    ui->DBCBInsidePlace->setKeyItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+    ui->DBCBInsidePlace->setCurrentIndex(0);
+    connect(ui->DBCBInsidePlace, &QComboBox::currentIndexChanged, this, &TFOutsideRight::DBCBInsidePlaceChange);
+}
+
+void TFOutsideRight::setUpActions()
+{
+    const auto on = [this](QAction *a, auto handler) { connect(a, &QAction::triggered, this, handler); };
+    on(ui->AOutsideAdd, [this]() { AOutsideAddExecute(false); });
+    on(ui->AOutsideAddSub, [this]() { AOutsideAddExecute(true); });
+    on(ui->AOutsideEdit, &TFOutsideRight::AOutsideEditExecute);
+    on(ui->AOutsideDel, &TFOutsideRight::AOutsideDelExecute);
+    on(ui->AOutsideUp, [this]() { TreeMoveUp(ui->TVOutside); });
+    on(ui->AOutsideDown, [this]() { TreeMoveDown(ui->TVOutside); });
+    on(ui->AOutsideFolder, &TFOutsideRight::AOutsideFolderExecute);
+    on(ui->AInsideAdd, &TFOutsideRight::AInsideAddExecute);
+    on(ui->AInsideDel, &TFOutsideRight::AInsideDelExecute);
+    on(ui->AInsideUp, [this]() { AInsideMove(true); });
+    on(ui->AInsideDown, [this]() { AInsideMove(false); });
+
+    const auto bar = [this](QToolBar *toolBar, QWidget *menuOwner, const QList<QAction *> &actions) {
+        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolBar->addActions(actions);
+        auto *menu = new QMenu(menuOwner);
+        menu->addActions(actions);
+        menuOwner->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(menuOwner, &QWidget::customContextMenuRequested, menu,
+                [menu, menuOwner](const QPoint &at) { menu->popup(menuOwner->mapToGlobal(at)); });
+        return menu;
+    };
+    bar(ui->TBOutside, ui->TVOutside->viewport(),
+        {ui->AOutsideAdd, ui->AOutsideAddSub, ui->AOutsideEdit, ui->AOutsideDel, ui->AOutsideUp, ui->AOutsideDown,
+         ui->AOutsideFolder})
+        ->setObjectName(QStringLiteral("PMOutside"));
+    bar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
+        ->setObjectName(QStringLiteral("PMInside"));
+    if (QWidget *folder = ui->TBOutside->widgetForAction(ui->AOutsideFolder))
+        folder->setObjectName(QStringLiteral("TBOutsideFolder"));
+    updateOutsideActions();
+    updateInsideActions();
+}
+
+void TFOutsideRight::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        ui->PCMain->setCurrentWidget(ui->TSOutside);
+        m_filling = false;
+    }
+    CheckedOutWindow::showEvent(event);
+}
+
+void TFOutsideRight::CheckedOut()
+{
+    FillTreeFromTable(*DMMain->QSelect, QStringLiteral("OUTSIDE"), ui->TVOutside, PlainTree, m_filling);
+    TreeDragFilter::install(ui->TVOutside);
+    ui->TVOutside->expandAll();
+    {
+        const QSignalBlocker block(ui->DBCBInsidePlace);
+        ui->DBCBInsidePlace->setValue(QStringLiteral("0"));
+    }
+    m_place = 0;
+    loadInside();
+    m_insideMoved = false;
+    updateOutsideActions();
+    ui->TVOutside->setFocus();
+}
+
+bool TFOutsideRight::SaveLocally()
+{
+    if (!SaveTreeOrder(*FDSOutside, ui->TVOutside) || !FDSInside->postPending())
+        return false;
+    renumberInside();
+    return true;
+}
+
+void TFOutsideRight::updateOutsideActions()
+{
+    const bool open = FDSOutside->isActive();
+    ui->AOutsideAdd->setEnabled(open);
+    ui->AOutsideAddSub->setEnabled(open);
+    QTreeWidgetItem *node = ui->TVOutside->currentItem();
+    for (QAction *a : {ui->AOutsideDel, ui->AOutsideEdit, ui->AOutsideUp, ui->AOutsideDown, ui->AOutsideFolder})
+        a->setEnabled(node != nullptr);
+    ui->AOutsideFolder->setChecked(node && TreeNodeImage(node) == kPageImage);
+    ui->POutsideOptions->setVisible(ui->AOutsideFolder->isChecked() && rowsOf(FDSOutside) > 0);
+}
+
+void TFOutsideRight::TVOutsideChange(QTreeWidgetItem *node)
+{
+    if (m_filling)
+        return;
+    ui->DBOutsideGroup->setUpdatesEnabled(false);
+    ui->DBOutsideUser->setUpdatesEnabled(false);
+    if (node)
+        LocateTreeNode(*FDSOutside, node);
+    ui->DBOutsideGroup->setUpdatesEnabled(true);
+    ui->DBOutsideUser->setUpdatesEnabled(true);
+    updateOutsideActions();
+}
+
+void TFOutsideRight::AOutsideAddExecute(bool asChild)
+{
+    if (!TreeAddNode(*FDSOutside, ui->TVOutside, LangText(LangMessages, QStringLiteral("NewOutside")), asChild))
+        return;
+    // A new row is a page (FOLDER 0): its node shows the page image.
+    SetTreeNodeImage(ui->TVOutside->currentItem(), kPageImage);
+    updateOutsideActions();
+}
+
+void TFOutsideRight::AOutsideEditExecute()
+{
+    QTreeWidgetItem *node = ui->TVOutside->currentItem();
+    if (!node)
+        return;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    ui->TVOutside->editItem(node);
+}
+
+void TFOutsideRight::AOutsideDelExecute()
+{
+    if (!ui->TVOutside->currentItem() ||
+        LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(), 36, this) != 6)
+        return;
+    // The rights of the pages removed go with them on the server (its ClearDependent).
+    TreeDeleteNode(*FDSOutside, ui->TVOutside);
+    updateOutsideActions();
+}
+
+void TFOutsideRight::AOutsideFolderExecute()
+{
+    ToggleFolder(ui->TVOutside, *FDSOutside, ui->AOutsideFolder->isChecked());
+    TVOutsideChange(ui->TVOutside->currentItem());
+}
+
+void TFOutsideRight::loadInside()
+{
+    FDSInside->setParam(QStringLiteral("PLACE"), m_place);
+    if (FDSInside->close())
+        FDSInside->open();
+    updateInsideActions();
+}
+
+void TFOutsideRight::renumberInside()
+{
+    if (m_insideMoved) {
+        RenumberPos(FDSInside);
+        m_insideMoved = false;
+    }
+}
+
+void TFOutsideRight::updateInsideActions()
+{
+    const int links = rowsOf(FDSInside);
+    ui->AInsideAdd->setEnabled(FDSInside->isActive());
+    ui->AInsideDel->setEnabled(links > 0);
+    ui->AInsideUp->setEnabled(links > 1);
+    ui->AInsideDown->setEnabled(links > 1);
+    ui->PInsideOptions->setVisible(links > 0);
+}
+
+void TFOutsideRight::DBCBInsidePlaceChange()
+{
+    const int place = ui->DBCBInsidePlace->value().toInt();
+    if (place == m_place)
+        return;
+    // An edit of the listed links that cannot be written keeps them listed.
+    if (FDSInside->isActive() && !FDSInside->postPending()) {
+        const QSignalBlocker block(ui->DBCBInsidePlace);
+        ui->DBCBInsidePlace->setValue(QString::number(m_place));
+        return;
+    }
+    renumberInside();
+    m_place = place;
+    if (FDSInside->isActive())
+        loadInside();
+}
+
+void TFOutsideRight::linkKeys(int &key, Qt::KeyboardModifiers shift)
+{
+    const bool ctrl = shift & Qt::ControlModifier;
+    QAction *chosen = nullptr;
+    if (key == Qt::Key_Insert && !ctrl)
+        chosen = ui->AInsideAdd;
+    else if (key == Qt::Key_Delete && !ctrl)
+        chosen = ui->AInsideDel;
+    else if (key == Qt::Key_Up && ctrl)
+        chosen = ui->AInsideUp;
+    else if (key == Qt::Key_Down && ctrl)
+        chosen = ui->AInsideDown;
+    if (chosen) {
+        if (chosen->isEnabled())
+            chosen->trigger();
+        key = 0;
+        return;
+    }
+    GridSelectKeys(ui->DBInside, FDSInside, key, shift);
+}
+
+void TFOutsideRight::AInsideAddExecute()
+{
+    if (!FDSInside->isActive() || !FDSInside->postPending())
+        return;
+    ui->DBInside->clearSelectedRows();
+    if (!FDSInside->append() || !FDSInside->post())
+        FDSInside->cancel();
+    updateInsideActions();
+}
+
+void TFOutsideRight::AInsideDelExecute()
+{
+    if (!ui->AInsideDel->isEnabled() ||
+        LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(), 36, this) != 6)
+        return;
+    DeleteSelectedRows(FDSInside, ui->DBInside, nullptr, MainServices::instance());
+    updateInsideActions();
+}
+
+void TFOutsideRight::AInsideMove(bool up)
+{
+    if (up)
+        MoveRowsUp(FDSInside, ui->DBInside);
+    else
+        MoveRowsDown(FDSInside, ui->DBInside);
+    m_insideMoved = true;
+    updateInsideActions();
+}
+
+void TFOutsideRight::clickRight(OutsideRights::Area area, FbDataSet *master, FbDataSet *grid, FbDataSet *users, int row)
+{
+    const qint64 item = idOf(master);
+    if (item == 0 || !grid->isActive() || row < 0 || row >= grid->recordCount() || !grid->setCurrentRow(row))
+        return;
+    // A folder is listed through its pages: only pages are granted.
+    if (area == OutsideRights::Area::Pages && master->asInt(QStringLiteral("FOLDER")) != 0)
+        return;
+    const bool group = grid != users;
+    const int shown = grid->asInt(QLatin1String(group ? "GROUP_SET" : "USER_SET"));
+    const qint64 holder = idOf(grid, group ? "GROUP_ID" : "USER_ID");
+    const bool done = group ? OutsideRights::toggleGroupRight(DMMain, area, item, holder, shown)
+                            : OutsideRights::toggleUserRight(DMMain, area, item, holder, shown);
+    if (!done)
+        return;
+    grid->fullRefresh();
+    grid->setCurrentRow(qMin(row, grid->recordCount() - 1));
+    if (group)
+        users->fullRefresh();
+}
+
+void TFOutsideRight::DBOutsideGroupCellClick(int row)
+{
+    clickRight(OutsideRights::Area::Pages, FDSOutside, FDSOutsideGroup, FDSOutsideUser, row);
+}
+
+void TFOutsideRight::DBOutsideUserCellClick(int row)
+{
+    clickRight(OutsideRights::Area::Pages, FDSOutside, FDSOutsideUser, FDSOutsideUser, row);
+}
+
+void TFOutsideRight::DBInsideGroupCellClick(int row)
+{
+    clickRight(OutsideRights::Area::Links, FDSInside, FDSInsideGroup, FDSInsideUser, row);
+}
+
+void TFOutsideRight::DBInsideUserCellClick(int row)
+{
+    clickRight(OutsideRights::Area::Links, FDSInside, FDSInsideUser, FDSInsideUser, row);
+}
