@@ -334,12 +334,12 @@ void TestOutsideRight::rightsCheckedInDecideAnotherUsersViewer()
         selectPage(2);
         QVERIFY(!part<QWidget>("POutsideOptions")->isHidden());
         QCOMPARE(shown(FOutsideRight->FDSOutsideGroup, "GROUP_SET"),
-                 (QStringList{"Managers|0", "Администраторы|2", "Гости|0"}));
+                 (QStringList{"Менеджеры|0", "Администраторы|2", "Гости|0"}));
         QCOMPARE(shown(FOutsideRight->FDSOutsideUser, "USER_SET"), (QStringList{"Reader|0", "Менеджер магазина|0"}));
         QVERIFY(clickValue("DBOutsideGroup", "GROUP_ID", 2));
         QCOMPARE(FOutsideRight->FDSOutsideGroup->asInt(QStringLiteral("GROUP_ID")), 2);
         QCOMPARE(shown(FOutsideRight->FDSOutsideGroup, "GROUP_SET"),
-                 (QStringList{"Managers|1", "Администраторы|2", "Гости|0"}));
+                 (QStringList{"Менеджеры|1", "Администраторы|2", "Гости|0"}));
         QCOMPARE(shown(FOutsideRight->FDSOutsideUser, "USER_SET"), QStringList{"Reader|0"});
         QVERIFY(sendAndClose());
         QVERIFY(shownKeys().isEmpty());
@@ -395,11 +395,11 @@ void TestOutsideRight::rightsCheckedInDecideAnotherUsersViewer()
         QVERIFY(openRights(f, server));
         selectPage(3);
         QCOMPARE(shown(FOutsideRight->FDSOutsideGroup, "GROUP_SET"),
-                 (QStringList{"Managers|2", "Администраторы|2", "Гости|0"}));
+                 (QStringList{"Менеджеры|2", "Администраторы|2", "Гости|0"}));
         QCOMPARE(shown(FOutsideRight->FDSOutsideUser, "USER_SET"), QStringList{"Reader|0"});
         QVERIFY(clickValue("DBOutsideGroup", "GROUP_ID", 2));
         QCOMPARE(shown(FOutsideRight->FDSOutsideGroup, "GROUP_SET"),
-                 (QStringList{"Managers|2", "Администраторы|2", "Гости|0"}));
+                 (QStringList{"Менеджеры|2", "Администраторы|2", "Гости|0"}));
         QVERIFY(sendAndClose());
         dropWindows();
     }
