@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-// Pictures on the clipboard, through Qt's clipboard until the program's clipboard object (which marks the
-// locale) is there to take its place.
+// Pictures on the clipboard, through Qt's clipboard: the locale mark of the program's clipboard object
+// (TRusClipboard) belongs to texts only.
 QImage ClipboardPicture();
 bool SetClipboardPicture(const QImage &picture);

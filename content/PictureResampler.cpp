@@ -1,12 +1,11 @@
 #include "content/PictureResampler.h"
 
 #include "content/BitmapPixels.h"
+#include "content/RowBands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -461,15 +460,6 @@ void resampleRows(const quint8 *in, qsizetype inLine, int inWidth, quint8 *out, 
     }
 }
 
-// Large pictures are made in bands of output rows side by side on a few threads, as Qt's own scaling does;
-// the call returns when every band is done.
-int bandCount(qint64 work, int rows)
-{
-    constexpr qint64 kWorkPerBand = 4'000'000;
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    return int(std::clamp<qint64>(work / kWorkPerBand, 1, std::min(threads, std::max(1, rows / 16))));
-}
-
 } // namespace
 
 double DefaultFilterRadius(ResampleFilter filter)
@@ -509,20 +499,9 @@ QImage ResamplePicture(const QImage &source, int width, int height, ResampleFilt
     const RowFilter *byRow = keepWidth ? nullptr : &rows;
     const qint64 work = qint64(in.width()) * height * qint64(columns.weights.size() / std::max<size_t>(1, height)) +
                         qint64(width) * height * qint64(rows.taps.weights.size() / std::max<size_t>(1, width));
-    const int bands = bandCount(work, height);
-    std::vector<std::thread> threads;
-    for (int band = 1; band < bands; ++band) {
-        const int from = int(qint64(height) * band / bands);
-        const int to = int(qint64(height) * (band + 1) / bands);
-        try {
-            threads.emplace_back(resampleRows, inBits, inLine, in.width(), outBits, outLine, width, byColumn, byRow,
-                                 from, to);
-        } catch (const std::system_error &) {
-            resampleRows(inBits, inLine, in.width(), outBits, outLine, width, byColumn, byRow, from, to);
-        }
-    }
-    resampleRows(inBits, inLine, in.width(), outBits, outLine, width, byColumn, byRow, 0, int(height / bands));
-    for (std::thread &t : threads)
-        t.join();
+    // Large pictures are made in bands of output rows side by side, as Qt's own scaling does.
+    RunInRowBands(height, work, [&](int from, int to) {
+        resampleRows(inBits, inLine, in.width(), outBits, outLine, width, byColumn, byRow, from, to);
+    });
     return out;
 }

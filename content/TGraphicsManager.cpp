@@ -2,6 +2,7 @@
 
 #include "content/BitmapPixels.h"
 #include "content/NearestRounding.h"
+#include "content/RowBands.h"
 #include "content/WindowSums.h"
 
 #include <QFile>
@@ -104,8 +105,8 @@ template<class Real> struct WindowAt
 // columns inside the picture.
 template<class Real> struct FilterWindow
 {
-    FilterWindow(const quint8 *bits, qsizetype bytesPerLine, int width, int height, int radius)
-        : sums(bits, bytesPerLine, width, height, radius), radius(radius), columns(size_t(width)),
+    FilterWindow(const quint8 *bits, qsizetype bytesPerLine, int width, int height, int radius, int firstRow)
+        : sums(bits, bytesPerLine, width, height, radius, firstRow), radius(radius), columns(size_t(width)),
           all(size_t(std::min(2 * radius + 1, width)) + 1), others(all.size())
     {
         for (int x = 0; x < width; ++x)
@@ -180,18 +181,19 @@ template<class Real> struct RowCursor
     Real insideOthers;
 };
 
-// Runs a filter rule over every visited pixel in row order; the rule gets the pixel as read (bytes and
-// lanes) and both windows there and gives the whole new pixel. In place, every change is added to the window sums at
-// once, so later windows read the filtered pixels just as a plain window would.
+// Runs a filter rule over every visited pixel of rows yFrom to yTo - 1 in row order (the windows start at
+// yFrom); the rule gets the pixel as read (bytes and lanes) and both windows there and gives the whole new
+// pixel. In place, every change is added to the window sums at once, so later windows read the filtered
+// pixels just as a plain window would.
 template<bool InPlace, bool Masked, bool Two, bool Saturates, class Real, class Mask, class Rule>
-void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLine, int width, int height,
+void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLine, int width, int yFrom, int yTo,
                 const Mask &mask, FilterWindow<Real> &a, FilterWindow<Real> &b, Rule rule)
 {
     // The columns whose windows lie wholly inside the picture.
     const int reach = std::max(a.radius, Two ? b.radius : 0);
     const int insideFrom = reach, insideTo = width - reach;
-    for (int y = 0; y < height; ++y) {
-        const bool more = y + 1 < height;
+    for (int y = yFrom; y < yTo; ++y) {
+        const bool more = y + 1 < yTo;
         a.startRow(y);
         RowCursor<Real> ca(a, y);
         if constexpr (Two)
@@ -674,11 +676,20 @@ bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChanne
     const int width = Dest.width(), height = Dest.height();
     auto run = [&](auto real) {
         using Window = FilterWindow<decltype(real)>;
-        Window a(in, inLine, width, height, radiusA);
-        Window b(in, inLine, width, height, Two ? radiusB : 0);
         auto rows = [&](auto inPlaceFlag, auto maskedFlag) {
-            filterRows<decltype(inPlaceFlag)::value, decltype(maskedFlag)::value, Two, Saturates>(
-                in, inLine, out, outLine, width, height, mask, a, b, rule);
+            auto band = [&](int from, int to) {
+                const NearestRounding nearest; // rounding modes are the thread's own
+                Window a(in, inLine, width, height, radiusA, from);
+                Window b(in, inLine, width, height, Two ? radiusB : 0, from);
+                filterRows<decltype(inPlaceFlag)::value, decltype(maskedFlag)::value, Two, Saturates>(
+                    in, inLine, out, outLine, width, from, to, mask, a, b, rule);
+            };
+            // In place each window reads the pixels filtered before it, so the rows go one after another;
+            // into another picture the rows are independent and go in bands side by side.
+            if constexpr (decltype(inPlaceFlag)::value)
+                band(0, height);
+            else
+                RunInRowBands(height, qint64(width) * height * 8, band);
         };
         auto withMask = [&](auto inPlaceFlag) {
             if (mask.bits)

@@ -73,7 +73,8 @@ inline PixelLanes RoundLanes(PixelFloats lanes)
 class WindowSums
 {
 public:
-    WindowSums(const quint8 *bits, qsizetype bytesPerLine, int width, int height, int radius);
+    // Starts with the window of row firstRow.
+    WindowSums(const quint8 *bits, qsizetype bytesPerLine, int width, int height, int radius, int firstRow = 0);
 
     // Window rows and columns inside the picture around row y and column x.
     int rows(int y) const { return std::min(y + m_radius, m_height - 1) - std::max(0, y - m_radius) + 1; }

@@ -145,6 +145,7 @@ private slots:
     void despeckleExamples();
     void filtersMatchPlainWindows_data();
     void filtersMatchPlainWindows();
+    void filtersInBandsMatchPlainWindows();
     void filtersRefuseNothingSelected();
     void operationsMayWriteTheMask();
 };
@@ -621,6 +622,36 @@ void TestBitmap::filtersMatchPlainWindows()
                         QVERIFY2(S::Bytes(source) == before, qPrintable(where));
                 }
             }
+        }
+    }
+}
+
+void TestBitmap::filtersInBandsMatchPlainWindows()
+{
+    // Large enough to be filtered in several bands of rows side by side: each band's windows start where the
+    // band does.
+    const int w = 4000, h = 400;
+    const TChannelMask all = ChannelMask(true, true, true, true);
+    const QList<FilterCase> cases = {{Filter::Blur, 3, 0, 0, 0, false, all},
+                                     {Filter::Sharpen, 2, 0, 12, 50, false, all},
+                                     {Filter::Despeckle, 1, 2, 20, 0, false, all}};
+    quint32 seed = 77;
+    for (const FilterCase &f : cases) {
+        for (bool masked : {false, true}) {
+            ++seed;
+            TGraphicsManager g;
+            QImage maskPicture;
+            if (masked) {
+                maskPicture = halfMask(w, h, seed + 1000);
+                g.Masked = true;
+                g.MaskBitmap = maskPicture;
+            }
+            QImage source = S::Random(w, h, seed);
+            QImage dest;
+            QVERIFY(runFilter(g, source, dest, f));
+            const QImage expected = plainFilter(source, f, false, masked ? &maskPicture : nullptr);
+            QVERIFY2(S::Bytes(dest) == S::Bytes(expected),
+                     qPrintable(QStringLiteral("filter %1, masked %2").arg(int(f.kind)).arg(masked)));
         }
     }
 }

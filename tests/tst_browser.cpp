@@ -1,3 +1,4 @@
+#include "ScriptedServer.h"
 #include "platform/browser/BrowserPage.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
@@ -5,9 +6,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -27,6 +31,8 @@ private slots:
     void blockedKeys_data();
     void blockedKeys();
     void windowActionOfABlockedKeyStillRuns();
+    void postRedirectedElsewhereLeavesItsBody_data();
+    void postRedirectedElsewhereLeavesItsBody();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -55,6 +61,54 @@ QVariant inBridgeWorld(EmbeddedBrowser *browser, const char *script)
     (void)QTest::qWaitFor([&]() { return done; }, 5000);
     return result;
 }
+
+// A loopback HTTP server that answers each request with what its handler gives for the request line, and
+// keeps every request whole (head and body).
+class RawHttpServer : public QObject
+{
+public:
+    using Handler = std::function<QByteArray(const QByteArray &requestLine)>;
+    RawHttpServer(const QHostAddress &address, Handler handler) : m_handler(std::move(handler))
+    {
+        m_listening = m_server.listen(address);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+            }
+        });
+    }
+    bool listening() const { return m_listening; }
+    QString base() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
+    QList<QByteArray> requests;
+
+    static QByteArray page(const QByteArray &body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+private:
+    void onData(QTcpSocket *socket)
+    {
+        QByteArray &got = m_pending[socket];
+        got += socket->readAll();
+        if (ScriptedServer::requestLength(got) < 0)
+            return;
+        requests << got;
+        socket->write(m_handler(got.left(got.indexOf("\r\n"))));
+        socket->disconnectFromHost();
+        m_pending.remove(socket);
+    }
+
+    Handler m_handler;
+    QTcpServer m_server;
+    bool m_listening = false;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
 
 } // namespace
 
@@ -239,6 +293,53 @@ void TestBrowser::windowActionOfABlockedKeyStillRuns()
     input->setFocus();
     QTest::keyClick(input, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
+}
+
+void TestBrowser::postRedirectedElsewhereLeavesItsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("otherHost");
+    QTest::newRow("307 on the same host") << 307 << false;
+    QTest::newRow("307 to another host") << 307 << true;
+    QTest::newRow("308 to another host") << 308 << true;
+    QTest::newRow("303 to another host") << 303 << true;
+}
+
+void TestBrowser::postRedirectedElsewhereLeavesItsBody()
+{
+    QFETCH(int, status);
+    QFETCH(bool, otherHost);
+    const QByteArray body = "login=admin&pass_code=21232f297a57a5a743894a0e4a801fc3";
+    // 127.0.0.2 is another host on the loopback network.
+    RawHttpServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")),
+                            [](const QByteArray &) { return RawHttpServer::page("<body>elsewhere</body>"); });
+    QString target;
+    RawHttpServer shop(QHostAddress::LocalHost, [&](const QByteArray &line) {
+        if (line.startsWith("POST /login"))
+            return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + target.toUtf8() +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return RawHttpServer::page("<body>here</body>");
+    });
+    QVERIFY(elsewhere.listening() && shop.listening());
+    target = (otherHost ? elsewhere.base() : shop.base()) + QStringLiteral("/landing");
+
+    m_browser->post(QUrl(shop.base() + QStringLiteral("/login")), body, "application/x-www-form-urlencoded");
+    QVERIFY(QTest::qWaitFor([&] { return m_browser->url() == QUrl(target) && m_browser->isReady(); }, 20000));
+    QVERIFY(m_browser->lastLoadOk());
+    RawHttpServer &landed = otherHost ? elsewhere : shop;
+    QVERIFY(QTest::qWaitFor([&] { return !landed.requests.isEmpty(); }, 5000));
+    const QByteArray landing = landed.requests.last();
+    if (otherHost) {
+        // Whatever the status, the other host gets a plain load and never the login.
+        QVERIFY2(landing.startsWith("GET /landing"), landing.constData());
+        QVERIFY(!landing.contains("pass_code"));
+        for (const QByteArray &request : elsewhere.requests)
+            QVERIFY(!request.contains("pass_code"));
+    } else {
+        // On its own host a 307 keeps the post, as the web has it.
+        QVERIFY2(landing.startsWith("POST /landing"), landing.constData());
+        QVERIFY(landing.endsWith(body));
+    }
 }
 
 int main(int argc, char *argv[])

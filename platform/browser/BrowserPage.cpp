@@ -6,8 +6,10 @@ BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(parent)
 {
     // A load of ours ends with its last redirect; what comes after it is the page's own doing.
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
             m_inOwnLoad = false;
+            m_postHost.clear();
+        }
     });
 }
 
@@ -15,12 +17,19 @@ void BrowserPage::expectLoad(const QUrl &url)
 {
     m_expected = url;
     m_pending = true;
+    m_postHost.clear();
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)
         return m_frames;
+    if (type == NavigationTypeRedirect && !m_postHost.isEmpty() &&
+        url.host().compare(m_postHost, Qt::CaseInsensitive) != 0) {
+        m_postHost.clear();
+        emit postLeavesHost(url);
+        return false;
+    }
     if (!m_locked)
         return true;
     if (m_pending && (m_expected.isEmpty() || url.matches(m_expected, QUrl::StripTrailingSlash))) {

@@ -17,6 +17,12 @@ public:
     // The program is about to load this address (an empty one: whatever it loads next): a locked page lets
     // it and its redirects through.
     void expectLoad(const QUrl &url);
+    // The load just begun posts to this host. A redirect of it to another host is refused and reported by
+    // postLeavesHost, so the posted body never goes there (a 307 or 308 would resend it).
+    void expectPost(const QString &host) { m_postHost = host; }
+
+signals:
+    void postLeavesHost(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -30,4 +36,5 @@ private:
     QUrl m_expected;
     bool m_pending = false;
     bool m_inOwnLoad = false;
+    QString m_postHost;
 };

@@ -66,6 +66,17 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget *parent) : QWebEngineView(parent)
     setPage(m_page);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &EmbeddedBrowser::loadingChanged);
+    // A post sent on to another host goes there as a plain load, without the body.
+    connect(m_page, &BrowserPage::postLeavesHost, this, [this](const QUrl &url) {
+        beginLoad(url);
+        QMetaObject::invokeMethod(
+            m_page,
+            [page = QPointer<BrowserPage>(m_page), url] {
+                if (page)
+                    page->load(url);
+            },
+            Qt::QueuedConnection);
+    });
     watchChildren();
 }
 
@@ -135,6 +146,7 @@ void EmbeddedBrowser::post(const QUrl &url, const QByteArray &body, const QByteA
     request.setHeader(QByteArrayLiteral("Content-Type"), contentType);
     request.setPostData(body);
     beginLoad(url);
+    m_page->expectPost(url.host());
     m_page->load(request);
 }
 

@@ -45,7 +45,8 @@ public:
 
     void navigate(const QUrl &url);
     void navigateToFile(const QString &path);
-    // Posts a body to an address, as the login of the service pages does.
+    // Posts a body to an address, as the login of the service pages does. Redirected to another host, the
+    // load goes on there without the body.
     void post(const QUrl &url, const QByteArray &body, const QByteArray &contentType);
     void showHtml(const QString &html, const QUrl &baseUrl = QUrl());
 

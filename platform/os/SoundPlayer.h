@@ -6,8 +6,8 @@
 class QAudioOutput;
 class QMediaPlayer;
 
-// Plays a notice's sound file once. A file that is missing or cannot be played (no sound device, a format
-// the system cannot decode) is skipped silently.
+// Plays a notice's sound file once. A file that is missing or cannot be played (no sound device, no media
+// backend on the machine, a format the system cannot decode) is skipped silently.
 class SoundPlayer : public QObject
 {
     Q_OBJECT

@@ -35,20 +35,25 @@ void ScriptedServer::onConnection()
     }
 }
 
+qsizetype ScriptedServer::requestLength(const QByteArray &received)
+{
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return -1;
+    qsizetype length = 0;
+    for (const QByteArray &line : received.left(headerEnd).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    return received.size() - (headerEnd + 4) < length ? -1 : headerEnd + 4 + length;
+}
+
 void ScriptedServer::onData(QTcpSocket *socket)
 {
     QByteArray &request = m_pending[socket];
     request += socket->readAll();
-    const qsizetype headerEnd = request.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
+    if (requestLength(request) < 0)
         return;
-    qsizetype length = 0;
-    for (const QByteArray &line : request.left(headerEnd).split('\n'))
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-    const QByteArray body = request.mid(headerEnd + 4);
-    if (body.size() < length)
-        return;
+    const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
     // The command is the text part named "command" of the multipart body.
     QString command;
     const QByteArray marker = "name=\"command\"\r\n\r\n";

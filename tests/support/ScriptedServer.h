@@ -27,6 +27,10 @@ public:
     // The commands received, in order.
     QStringList commands() const { return m_commands; }
 
+    // The length of the HTTP request at the start of what was received (head and body by its Content-Length),
+    // or -1 while it is not all in.
+    static qsizetype requestLength(const QByteArray &received);
+
     // "ZIP_FILE" followed by an archive of the entries (name => bytes), in the order given.
     static QByteArray zipFileAnswer(const QList<QPair<QString, QByteArray>> &entries);
 
