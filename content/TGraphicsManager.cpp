@@ -11,10 +11,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 const QByteArray TGraphicsManager::ProfileSignature = QByteArrayLiteral("graphicsmanager_version_");
@@ -251,6 +254,106 @@ void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLi
             }
         }
     }
+}
+
+// In place on a large picture, the rows go as a wavefront on several threads, each thread taking the next
+// row as it finishes one. Row y works on column x only once row y - 1 has written column x + R (R the widest
+// radius): then the rows above are filtered wherever a window of row y reaches, and row y + 1, which waits
+// on row y the same way, has written nothing there yet. So every window reads exactly what the one row after
+// another order gives it. A window's column sums are taken afresh from the picture as the window reaches
+// each column, then follow the row's own changes, as in filterRows.
+template<bool Masked, bool Two, bool Saturates, class Real, class Mask, class Rule>
+void filterRowsInWaves(quint8 *bits, qsizetype line, int width, int height, const Mask &mask, int radiusA, int radiusB,
+                       int threads, Rule rule)
+{
+    struct alignas(64) Progress
+    {
+        std::atomic<int> written{0};
+    };
+    std::vector<Progress> progress{static_cast<size_t>(height)};
+    std::atomic<int> nextRow{0};
+    const int widest = std::max(radiusA, Two ? radiusB : 0);
+    constexpr int kStep = 16; // columns between two looks at the row above
+    auto waitFor = [&](int y, int columns) {
+        if (y == 0)
+            return;
+        const std::atomic<int> &above = progress[size_t(y - 1)].written;
+        for (int spins = 0; above.load(std::memory_order_acquire) < columns; ++spins) {
+            if (spins > 64)
+                std::this_thread::yield();
+        }
+    };
+    auto worker = [&] {
+        const NearestRounding nearest; // rounding modes are the thread's own
+        FilterWindow<Real> a(bits, line, width, height, radiusA, 0);
+        FilterWindow<Real> b(bits, line, width, height, Two ? radiusB : 0, 0);
+        auto columnSum = [&](int column, int radius, int y) {
+            PixelLanes sum{0, 0, 0, 0};
+            const quint8 *pixel = bits + qsizetype(column) * 4;
+            const int last = std::min(y + radius, height - 1);
+            for (int j = std::max(0, y - radius); j <= last; ++j)
+                sum += LoadLanes(pixel + j * line);
+            return sum;
+        };
+        for (int y = nextRow.fetch_add(1); y < height; y = nextRow.fetch_add(1)) {
+            waitFor(y, std::min(width, widest + 1));
+            PixelLanes *ea = a.sums.columnSums();
+            PixelLanes *eb = b.sums.columnSums();
+            // Entry c + radius + 1 is column c; the window before column 0 holds columns 0 to radius - 1.
+            for (int c = 0; c < std::min(radiusA, width); ++c)
+                ea[c + radiusA + 1] = columnSum(c, radiusA, y);
+            if constexpr (Two) {
+                for (int c = 0; c < std::min(radiusB, width); ++c)
+                    eb[c + radiusB + 1] = columnSum(c, radiusB, y);
+            }
+            a.startRow(y);
+            RowCursor<Real> ca(a, y);
+            if constexpr (Two)
+                b.startRow(y);
+            RowCursor<Real> cb(b, y);
+            quint8 *row = bits + y * line;
+            for (int from = 0; from < width; from += kStep) {
+                const int to = std::min(width, from + kStep);
+                waitFor(y, std::min(width, to + widest));
+                for (int x = from; x < to; ++x) {
+                    if (x + radiusA < width)
+                        ea[x + 2 * radiusA + 1] = columnSum(x + radiusA, radiusA, y);
+                    const WindowAt<Real> wa = ca.moveTo(x);
+                    WindowAt<Real> wb = wa;
+                    if constexpr (Two) {
+                        if (x + radiusB < width)
+                            eb[x + 2 * radiusB + 1] = columnSum(x + radiusB, radiusB, y);
+                        wb = cb.moveTo(x);
+                    }
+                    if constexpr (Masked) {
+                        if (!mask.passes(x, y))
+                            continue;
+                    }
+                    const PixelLanes centre = LoadLanes(row + x * 4);
+                    PixelLanes stored = rule(row + x * 4, centre, wa, wb);
+                    if constexpr (Saturates)
+                        stored = SaturateLanes(stored);
+                    StoreLanes(row + x * 4, stored);
+                    const PixelLanes delta = stored - centre;
+                    ca.change(x, delta);
+                    if constexpr (Two)
+                        cb.change(x, delta);
+                }
+                progress[size_t(y)].written.store(to, std::memory_order_release);
+            }
+        }
+    };
+    std::vector<std::thread> started;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            started.emplace_back(worker);
+        } catch (const std::system_error &) {
+            break; // the rows go to the threads there are
+        }
+    }
+    worker();
+    for (std::thread &t : started)
+        t.join();
 }
 
 bool readInt32(QIODevice &stream, qint32 &value)
@@ -657,6 +760,9 @@ bool TGraphicsManager::overlay(const QImage &Source, QImage &Dest, int X, int Y,
     return true;
 }
 
+// In place, pictures of this many pixels or more are filtered as a wavefront of rows.
+constexpr qint64 kWavePixels = 1 << 18;
+
 // Two: the rule reads a second window (radiusB). Saturates: the rule may give values outside 0 to 255.
 template<bool Two, bool Saturates, class Rule>
 bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChannelMask &Channels, int radiusA,
@@ -684,12 +790,19 @@ bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChanne
                 filterRows<decltype(inPlaceFlag)::value, decltype(maskedFlag)::value, Two, Saturates>(
                     in, inLine, out, outLine, width, from, to, mask, a, b, rule);
             };
-            // In place each window reads the pixels filtered before it, so the rows go one after another;
-            // into another picture the rows are independent and go in bands side by side.
-            if constexpr (decltype(inPlaceFlag)::value)
+            // In place each window reads the pixels filtered before it: the rows go one after another, or
+            // as a wavefront on a large picture. Into another picture the rows are independent and go in
+            // bands side by side.
+            constexpr bool kInPlace = decltype(inPlaceFlag)::value;
+            const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+            if (kInPlace && threads > 1 && height > 1 && qint64(width) * height >= kWavePixels) {
+                filterRowsInWaves<decltype(maskedFlag)::value, Two, Saturates, decltype(real)>(
+                    out, outLine, width, height, mask, radiusA, Two ? radiusB : 0, std::min(threads, height), rule);
+            } else if (kInPlace) {
                 band(0, height);
-            else
+            } else {
                 RunInRowBands(height, qint64(width) * height * 8, band);
+            }
         };
         auto withMask = [&](auto inPlaceFlag) {
             if (mask.bits)

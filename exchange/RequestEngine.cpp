@@ -134,8 +134,14 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         details += QStringLiteral(" + File: [") + QFileInfo(dataFile).fileName() + QStringLiteral("]");
     if (!fileList.isEmpty())
         details += QStringLiteral(" + Zipped files");
-    if (!paramList.isEmpty())
-        details += QStringLiteral(" + Strings values zipped to file");
+    if (!paramList.isEmpty()) {
+        // The fields' names, never their values (a password may be one of them).
+        QStringList names;
+        for (const QString &line : paramList)
+            names << line.section(QLatin1Char('='), 0, 0);
+        details +=
+            QStringLiteral(" + Strings values zipped to file [") + names.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
     if (!xmlText.isEmpty())
         details += QStringLiteral(" + XML data zipped to file");
     m_log.append(stamp() + QStringLiteral(" Request =>") + details);

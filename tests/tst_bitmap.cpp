@@ -145,7 +145,8 @@ private slots:
     void despeckleExamples();
     void filtersMatchPlainWindows_data();
     void filtersMatchPlainWindows();
-    void filtersInBandsMatchPlainWindows();
+    void filtersOnLargePicturesMatchPlainWindows_data();
+    void filtersOnLargePicturesMatchPlainWindows();
     void filtersRefuseNothingSelected();
     void operationsMayWriteTheMask();
 };
@@ -626,10 +627,19 @@ void TestBitmap::filtersMatchPlainWindows()
     }
 }
 
-void TestBitmap::filtersInBandsMatchPlainWindows()
+void TestBitmap::filtersOnLargePicturesMatchPlainWindows_data()
 {
-    // Large enough to be filtered in several bands of rows side by side: each band's windows start where the
-    // band does.
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("into another picture") << false;
+    QTest::newRow("in place") << true;
+}
+
+void TestBitmap::filtersOnLargePicturesMatchPlainWindows()
+{
+    // Large enough to be filtered on several threads: into another picture in bands of rows side by side,
+    // each band's windows starting where the band does; in place as a wavefront of rows, each row waiting
+    // on the row above.
+    QFETCH(bool, inPlace);
     const int w = 4000, h = 400;
     const TChannelMask all = ChannelMask(true, true, true, true);
     const QList<FilterCase> cases = {{Filter::Blur, 3, 0, 0, 0, false, all},
@@ -647,10 +657,10 @@ void TestBitmap::filtersInBandsMatchPlainWindows()
                 g.MaskBitmap = maskPicture;
             }
             QImage source = S::Random(w, h, seed);
+            const QImage expected = plainFilter(source, f, inPlace, masked ? &maskPicture : nullptr);
             QImage dest;
-            QVERIFY(runFilter(g, source, dest, f));
-            const QImage expected = plainFilter(source, f, false, masked ? &maskPicture : nullptr);
-            QVERIFY2(S::Bytes(dest) == S::Bytes(expected),
+            QVERIFY(runFilter(g, source, inPlace ? source : dest, f));
+            QVERIFY2(S::Bytes(inPlace ? source : dest) == S::Bytes(expected),
                      qPrintable(QStringLiteral("filter %1, masked %2").arg(int(f.kind)).arg(masked)));
         }
     }

@@ -344,7 +344,7 @@ void TestServer::everyPartReachesTheServer()
 
     const QString log = m_engine->log().text();
     QVERIFY(log.contains(QStringLiteral("Request => Command: [TEST_ECHO] + Options: [for_command=PUT_TOPIC] + File: "
-                                        "[dump.zip] + Zipped files + Strings values zipped to file + XML data "
+                                        "[dump.zip] + Zipped files + Strings values zipped to file [city, note] + XML data "
                                         "zipped to file")));
     m_settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QStringLiteral("3000"));
 }

@@ -224,7 +224,8 @@ void TestServerSetup::loadChangeAndSave()
     QCOMPARE(saved.value(QStringLiteral("BACKUP_TIME_END")).toString(), QStringLiteral("04:15:30"));
     QCOMPARE(saved.value(QStringLiteral("USER_LOG")).toString(), QStringLiteral("False"));
     QCOMPARE(saved.value(QStringLiteral("DB_USER_PASS")).toString(), QStringLiteral("kshop"));
-    // The parameters are written as fields; the log names the command, never a value.
+    // The parameters are written as fields; the log names the command and the fields, never a value.
+    QVERIFY(FLogView->engine()->log().text().contains(QLatin1String("DB_USER_PASS")));
     QVERIFY(!FLogView->engine()->log().text().contains(QLatin1String("kshop")));
 
     // Shown again, the window reads what the server now has.
