@@ -184,6 +184,20 @@ template<class Real> struct RowCursor
     Real insideOthers;
 };
 
+// Stores the new pixel at column x of a picture filtered in place and adds its change to the window sums,
+// which the next windows read.
+template<bool Two, bool Saturates, class Real>
+void storeInPlace(quint8 *pixel, int x, PixelLanes centre, PixelLanes result, RowCursor<Real> &ca, RowCursor<Real> &cb)
+{
+    if constexpr (Saturates)
+        result = SaturateLanes(result);
+    StoreLanes(pixel, result);
+    const PixelLanes delta = result - centre;
+    ca.change(x, delta);
+    if constexpr (Two)
+        cb.change(x, delta);
+}
+
 // Runs a filter rule over every visited pixel of rows yFrom to yTo - 1 in row order (the windows start at
 // yFrom); the rule gets the pixel as read (bytes and lanes) and both windows there and gives the whole new
 // pixel. In place, every change is added to the window sums at once, so later windows read the filtered
@@ -228,14 +242,7 @@ void filterRows(const quint8 *in, qsizetype inLine, quint8 *out, qsizetype outLi
             if constexpr (!InPlace) {
                 StoreLanes(row + x * 4, result);
             } else {
-                PixelLanes stored = result;
-                if constexpr (Saturates)
-                    stored = SaturateLanes(result);
-                StoreLanes(row + x * 4, stored);
-                const PixelLanes delta = stored - centre;
-                ca.change(x, delta);
-                if constexpr (Two)
-                    cb.change(x, delta);
+                storeInPlace<Two, Saturates>(row + x * 4, x, centre, result, ca, cb);
             }
         };
         int x = 0;
@@ -330,14 +337,7 @@ void filterRowsInWaves(quint8 *bits, qsizetype line, int width, int height, cons
                             continue;
                     }
                     const PixelLanes centre = LoadLanes(row + x * 4);
-                    PixelLanes stored = rule(row + x * 4, centre, wa, wb);
-                    if constexpr (Saturates)
-                        stored = SaturateLanes(stored);
-                    StoreLanes(row + x * 4, stored);
-                    const PixelLanes delta = stored - centre;
-                    ca.change(x, delta);
-                    if constexpr (Two)
-                        cb.change(x, delta);
+                    storeInPlace<Two, Saturates>(row + x * 4, x, centre, rule(row + x * 4, centre, wa, wb), ca, cb);
                 }
                 progress[size_t(y)].written.store(to, std::memory_order_release);
             }
