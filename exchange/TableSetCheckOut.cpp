@@ -136,9 +136,15 @@ bool CheckInTableSet(const TableSetServices &s, QWidget *form, const QString &pu
     else if (s.gateway->ServerCopyIncomplete)
         setServerCopyIncomplete(s, form, true);
     // The server dropped the set and its lock: the check-out is over, unless the server holds only a part
-    // of the set, when the check-out keeps the local rows, the one whole copy.
-    if ((flags & TFServerGo::ReleaseLocks) && (done || (reset && !serverCopyIncomplete(s, form))))
+    // of the set, when the check-out keeps the local rows, the one whole copy. The window keeps showing
+    // what it holds, read-only: nothing of it can be sent any more.
+    const bool ended = done ? bool(flags & TFServerGo::ReleaseLocks) : reset && !serverCopyIncomplete(s, form);
+    if (ended)
         s.settings->WriteShopIni(kTimeout, form->objectName(), QStringLiteral("False"));
+    if (ended && !done) {
+        SetReadOnlyLook(form);
+        s.settings->WriteShopIni(kReadOnly, form->objectName(), QStringLiteral("True"));
+    }
     refresh(s);
     return done;
 }

@@ -396,6 +396,22 @@ void TestServerSetup::onlyWithTheRight()
     click("BBackup");
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("AccessDenied")});
     QVERIFY(!QFileInfo::exists(archive));
+
+    // A restore the server refuses leaves this workstation's settings as they were.
+    QByteArray bytes;
+    QVERIFY(ZipArchive::pack(
+        {{QStringLiteral("modules/m.txt"), "module"}, {QStringLiteral("Shop.ini"), "[Connect]\r\nLogin=admin\r\n"}},
+        &bytes));
+    const QString other = out.filePath(QStringLiteral("other.zip"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const QByteArray settingsBefore = fileHash(shop() + QStringLiteral("Shop.ini"));
+    ModalLayer::clearShown();
+    QVERIFY(!restore(other));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("AccessDenied")});
+    QCOMPARE(fileHash(shop() + QStringLiteral("Shop.ini")), settingsBefore);
+    QVERIFY(!QFileInfo::exists(shop() + QStringLiteral("modules")));
     FServerSetup->close();
 }
 
@@ -459,6 +475,22 @@ void TestServerSetup::fullBackupAndRestore()
     QVERIFY(!f.readFile(QStringLiteral("Demo/Shop.ini")).contains(QLatin1String("after the backup")));
     for (const char *left : {"dump.sql", "modules", "modules.zip", "dump.zip"})
         QVERIFY2(!QFileInfo::exists(shop() + QLatin1String(left)), left);
+
+    // The database step refused after the files and the modules went: the user is told what the server has
+    // now, and this workstation's settings stay.
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Later]\r\nKey=after the restore\r\n");
+    ini.close();
+    QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("SQL_ERROR:broken"), 1, 0, 2));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(!restore(archive));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList({QStringLiteral("SqlError"), QStringLiteral("RestorePartial")}));
+    const QString partial = ModalLayer::shownBoxes().at(1).text;
+    QVERIFY2(partial.contains(w<QCheckBox>("DBCBBackupFiles")->text()) &&
+                 partial.contains(w<QCheckBox>("DBCBBackupModules")->text()) &&
+                 !partial.contains(w<QCheckBox>("DBCBBackupDb")->text()),
+             qPrintable(partial));
+    QVERIFY(f.readFile(QStringLiteral("Demo/Shop.ini")).contains(QLatin1String("after the restore")));
     FServerSetup->close();
 }
 

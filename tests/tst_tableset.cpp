@@ -402,6 +402,22 @@ void TestTableSet::lockResetIsAFailure()
     QVERIFY(form->isEnabled());
     QCOMPARE(f->sentCommands().last(), QStringLiteral("WANT_PUT_TABLES"));
     QCOMPARE(serverDemoRows().at(1), QStringLiteral("2|Кофе|NULL"));
+    // The window shows what it held, read-only, and closes without asking the server anything.
+    QVERIFY(!readOnlyButton(form)->isEnabled());
+    QCOMPARE(ini(QStringLiteral("ReadOnly"), form), QStringLiteral("True"));
+    const qsizetype sent = f->sentCommands().size();
+    QVERIFY(CancelTableSet(f->services(), form, kPut));
+    QCOMPARE(f->sentCommands().size(), sent);
+
+    // Accepting without the release ends the check-out the same way: the lock is gone either way.
+    QVERIFY(checkOut(form));
+    QVERIFY(readOnlyButton(form)->isEnabled());
+    QVERIFY(testCommand(QStringLiteral("TEST_AGE_LOCKS")));
+    ModalLayer::pushBoxAnswer(IdOk);
+    QVERIFY(!CheckInTableSet(f->services(), form, kPut, 0));
+    QCOMPARE(f->gateway->AnswerText, QStringLiteral("TABLES_RESET"));
+    QCOMPARE(ini(QStringLiteral("Timeout"), form), QStringLiteral("False"));
+    QVERIFY(!readOnlyButton(form)->isEnabled());
 }
 
 void TestTableSet::pagingSmallerThanTheSet()

@@ -37,6 +37,7 @@ const QString kShopDownload = QStringLiteral("SHOP_DOWNLOAD");
 const QString kShopUpload = QStringLiteral("SHOP_UPLOAD");
 const int kInfo = ModalLayer::MbOk | ModalLayer::MbIconInformation;
 const int kError = ModalLayer::MbOk | ModalLayer::MbIconError;
+const int kWarning = ModalLayer::MbOk | ModalLayer::MbIconWarning;
 const int kWarningYesNo = ModalLayer::MbYesNo | ModalLayer::MbIconWarning;
 // How many skipped entries a box names one by one.
 const int kListedEntries = 20;
@@ -434,9 +435,22 @@ void TFServerSetup::DBCBRestoreAgreeClick()
 
 bool TFServerSetup::uploadRestoreParts(bool files, bool modules, bool database)
 {
+    // The parts go one after another; when one fails after others went, the user learns which the server
+    // now has from the archive.
+    QStringList restored;
+    const bool sent = uploadRestoreParts(files, modules, database, restored);
+    if (!sent && !restored.isEmpty())
+        box(QStringLiteral("RestorePartial"), {restored.join(QStringLiteral(", "))}, kWarning);
+    return sent;
+}
+
+bool TFServerSetup::uploadRestoreParts(bool files, bool modules, bool database, QStringList &restored)
+{
     const QString shop = shopFolder();
     if (files && !FServerGo->UploadFolderFiles(kShopUpload, TFServerGo::RepeatOnNoAnswer))
         return false;
+    if (files)
+        restored << ui->DBCBBackupFiles->text();
     // Each part goes as an archive of its own in the shop folder, removed once it is sent.
     auto send = [&](const QString &action, const QString &archive, bool packed, const QString &error) {
         if (!packed) {
@@ -458,6 +472,7 @@ bool TFServerSetup::uploadRestoreParts(bool files, bool modules, bool database)
         if (!send(QStringLiteral("modules"), archive,
                   ShopBackup::packFolder(shop + ShopBackup::modulesName(), archive, &error), error))
             return false;
+        restored << ui->DBCBBackupModules->text();
     }
     if (database) {
         const QString archive = shop + QStringLiteral("dump.zip");
@@ -489,12 +504,20 @@ void TFServerSetup::BRestoreClick()
         box(QStringLiteral("RestoreNothing"), {}, kInfo);
         return;
     }
+    // This workstation's settings files are written only once the server took the rest: a restore that the
+    // server refuses leaves them as they were.
+    ShopRestore::Plan serverParts = plan;
+    ShopRestore::Plan settings = plan;
+    serverParts.steps.clear();
+    settings.steps.clear();
+    for (const ShopRestore::Step &step : plan.steps)
+        (step.kind == ShopRestore::Settings ? settings : serverParts).steps << step;
     // The dump and the modules sent are the archive's, never what an earlier run left.
     ShopBackup::removeTransient(shop);
     beginLocalWork();
     QString error;
     const bool extracted = ShopRestore::extract(
-        archive, plan, shop, [this](double done) { ZipOverallProgress(done * 100.0); }, &error);
+        archive, serverParts, shop, [this](double done) { ZipOverallProgress(done * 100.0); }, &error);
     endLocalWork();
     if (!extracted) {
         ShopBackup::removeTransient(shop);
@@ -509,6 +532,11 @@ void TFServerSetup::BRestoreClick()
     const bool sent = uploadRestoreParts(plan.files, plan.modules, plan.dump);
     ShopBackup::removeTransient(shop);
     FServerGo->EndTransfer(this);
-    if (sent)
-        box(QStringLiteral("RestoreOK"), {}, kInfo);
+    if (!sent)
+        return;
+    if (!settings.steps.isEmpty() && !ShopRestore::extract(archive, settings, shop, nullptr, &error)) {
+        box(QStringLiteral("RestoreSettingsFailed"), {error}, kError);
+        return;
+    }
+    box(QStringLiteral("RestoreOK"), {}, kInfo);
 }

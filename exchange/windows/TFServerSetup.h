@@ -62,6 +62,7 @@ private:
     bool serverCommand(const QString &command, const std::function<void()> &fields);
     bool downloadBackupParts(bool database, bool files, bool modules);
     bool uploadRestoreParts(bool files, bool modules, bool database);
+    bool uploadRestoreParts(bool files, bool modules, bool database, QStringList &restored);
     // The long local steps: the window takes no input but Escape, and the bar shows how far they are.
     void beginLocalWork();
     void endLocalWork();
