@@ -652,9 +652,14 @@ bool TFMain::CloseToolWindows()
             app->setQuiet(false);
     });
     while (TCWindows->count() > 0) {
-        QWidget *w = TCWindows->windowAt(0);
+        // The talk window goes last, so a window that will not close leaves it open.
+        int at = 0;
+        while (at + 1 < TCWindows->count() && TCWindows->windowAt(at) &&
+               TCWindows->windowAt(at)->objectName() == QLatin1String("FSystemTalk"))
+            ++at;
+        QWidget *w = TCWindows->windowAt(at);
         if (!w) {
-            TCWindows->removeTab(0);
+            TCWindows->removeTab(at);
             continue;
         }
         try {

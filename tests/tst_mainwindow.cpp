@@ -357,12 +357,17 @@ void TestMainWindow::closingStopsAtAWindowThatStaysOpen()
     TFMain *m = f.main();
     ProbeWindow a(QStringLiteral("A")), b(QStringLiteral("B")), c(QStringLiteral("C"));
     b.answer = ProbeWindow::Close(second);
+    // The start-up's talk window has the first tab.
+    QCOMPARE(m->TCWindows->windowAt(0), FSystemTalk);
     a.show();
     b.show();
     c.show();
     QVERIFY(!m->CloseToolWindows());
-    QCOMPARE(m->TCWindows->count(), 2);
-    QCOMPARE(m->TCWindows->windowAt(0), &b);
+    // The talk window goes last, so it stays with the window that refused and the ones after it.
+    QCOMPARE(m->TCWindows->count(), 3);
+    QCOMPARE(m->TCWindows->windowAt(0), FSystemTalk);
+    QVERIFY(FSystemTalk->isVisible());
+    QCOMPARE(m->TCWindows->windowAt(1), &b);
     QVERIFY(c.isVisible());
 
     // The shop switch is abandoned the same way: no shop list, the database stays open.
