@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <utility>
+
 TFServerGo *FServerGo = nullptr;
 
 namespace {
@@ -393,8 +395,16 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
         ui->BFileLoadAbort->setVisible(fileAbortShown);
         ui->DBCBWantAbort->setVisible(wantAbortShown);
         Success = key.isEmpty();
+        // Any answer of the server past its login check tells that the next password was taken.
+        if (key != QLatin1String("WrongPassword") && key != QLatin1String("NoAnswer"))
+            settleNextPassword(true);
         if (Success)
             break;
+        if (key == QLatin1String("WrongPassword")) {
+            if (tryNextPassword())
+                continue;
+            settleNextPassword(false);
+        }
         if (key == QLatin1String("BackupSoon")) {
             // Sent again after the warning; a warning that cannot be shown repeats nothing.
             if (box(key, {AnswerText}, ModalLayer::MbOk | ModalLayer::MbIconWarning) == kNoText)
@@ -417,8 +427,33 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
         box(key, {AnswerText}, ModalLayer::MbOk | ModalLayer::MbIconError);
         break;
     }
+    // Not settled (no answer came): the old password was refused, so the new one stays for now.
+    m_passwordBefore.reset();
     clearBuffers();
     return Success;
+}
+
+bool TFServerGo::tryNextPassword()
+{
+    ConnectParams *params = m_logView ? m_logView->engine()->connectParams() : nullptr;
+    if (!params || m_nextPassword.isEmpty() || m_nextPassword == params->connection.password)
+        return false;
+    m_passwordBefore = params->connection.password;
+    params->connection.password = std::exchange(m_nextPassword, QString());
+    return true;
+}
+
+void TFServerGo::settleNextPassword(bool taken)
+{
+    ConnectParams *params = m_logView ? m_logView->engine()->connectParams() : nullptr;
+    if (!params || !m_passwordBefore)
+        return;
+    // Refused as well, the new password is not this user's: the old one comes back.
+    if (!taken)
+        params->connection.password = *m_passwordBefore;
+    else if (params->passSave)
+        params->save();
+    m_passwordBefore.reset();
 }
 
 int TFServerGo::CountRows(const QString &table, const QString &condition)

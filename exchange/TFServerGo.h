@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFServerGo;
@@ -139,6 +140,11 @@ public:
     bool UploadFolderFiles(const QString &operation, quint8 flags);
     bool DownloadTableFiles(FbDataSet *dataSet, quint8 flags);
 
+    // A new password of this user's own, given in a set still to be sent: when the server, having taken
+    // that set, refuses the old password, the command goes again with the new one, which the connection
+    // settings then keep. An empty text forgets it.
+    void setNextPassword(const QString &password) { m_nextPassword = password; }
+
     // The clock's text: hours (not limited to a day), minutes and seconds, "h:mm:ss".
     static QString ElapsedText(qint64 seconds);
     // Time spent waiting for the server's answers since the counter was last reset, for measurements.
@@ -164,6 +170,8 @@ private:
     void setWork(const QString &key);
     bool refreshDue();
     void clearBuffers();
+    bool tryNextPassword();
+    void settleNextPassword(bool taken);
     int box(const QString &key, const QVariantList &args, int style);
     void showLongWait();
     // Loads AnswerText into XMLData; an answer that is not XML is shown as an unknown answer.
@@ -190,6 +198,8 @@ private:
     QPointer<QWidget> m_callingForm;
     bool m_running = false;
     bool m_bodyFailed = false;
+    QString m_nextPassword;
+    std::optional<QString> m_passwordBefore; // while a command goes again with the next password
     bool m_cursorSet = false;
     bool m_animating = false;
     double WaitLevel = 0;

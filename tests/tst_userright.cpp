@@ -5,6 +5,7 @@
 
 #include "app/TFMain.h"
 #include "exchange/UserRights.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightGroup.h"
 #include "exchange/windows/TFUserRightOperTable.h"
@@ -47,6 +48,7 @@ private slots:
     void userListLeavesOutHoldersOfGroupRights();
     void tableDialogOffersTheLocalTables();
     void rightsCheckedInAreWhatTheServerRunsOn();
+    void ownNewPasswordCarriesTheSendThrough();
     void administratorsAndGroupsAreKept();
     void closedByTheTitleBarAsksHow();
     void secondClientGetsTheSetReadOnly();
@@ -406,6 +408,34 @@ void TestUserRight::rightsCheckedInAreWhatTheServerRunsOn()
     QVERIFY(QTest::qWaitFor([] { return !FUserRight->isVisible(); }, 10000));
     QCOMPARE(kassir.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), want),
              QStringLiteral("AccessDenied"));
+}
+
+// The user's own password changed in the set: the server takes the set with the old one, then refuses it;
+// the send goes on with the new one, releases the lock, and the connection settings keep the new one.
+void TestUserRight::ownNewPasswordCarriesTheSendThrough()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY(openWindow(f, server));
+    QVERIFY(FUserRight->editable());
+    QVERIFY(FUserRight->FDSUserGroup->locate(QStringLiteral("ID"), {1}));
+    QVERIFY(FUserRight->FDSUsers->locate(QStringLiteral("ID"), {FUserRight->userId()}));
+    pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("DBEPass"))->setText(QStringLiteral("новый пароль"));
+        d->findChild<QPushButton *>(QStringLiteral("BOk"))->click();
+        return d->result();
+    });
+    FUserRight->AUserEditExecute();
+    ModalLayer::clearShown();
+    child<QPushButton>("BSent")->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserRight->isVisible(); }, 15000));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList());
+    QCOMPARE(FConnectParam->params().connection.password, QStringLiteral("новый пароль"));
+    QVERIFY(serverRows(server, QStringLiteral("SELECT * FROM table_locks WHERE name = 'PUT_USERS'")).isEmpty());
+    OtherClient renewed(server, ShopServer::demoLogin(), QStringLiteral("новый пароль"));
+    QCOMPARE(renewed.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
+                          QStringLiteral("get_command=GET_DEMO&put_command=")),
+             QString());
 }
 
 // Group 1 and user 1 stay whatever the selection holds, a group with users or rights stays, user 1 stays in

@@ -1,5 +1,6 @@
 #include "exchange/windows/TFUserRightUser.h"
 
+#include "exchange/TFServerGo.h"
 #include "exchange/UserRights.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDataSet.h"
@@ -113,6 +114,9 @@ void TFUserRightUser::BOkClick()
         }
         if (!m_users->startEdit() || !users->setValue(QStringLiteral("PASS_CODE"), digest))
             return;
+        // A new password of the user's own: the send goes on with it once the server has taken it.
+        if (FServerGo && FServerGo->ServerUserId > 0 && users->asInt(QStringLiteral("ID")) == FServerGo->ServerUserId)
+            FServerGo->setNextPassword(password);
     }
     accept();
 }
