@@ -5,24 +5,33 @@
 #include <thread>
 #include <vector>
 
+int RowBandThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+void RunSideBySide(int count, const std::function<void(int index)> &job)
+{
+    std::vector<std::thread> started;
+    for (int i = 1; i < count; ++i) {
+        try {
+            started.emplace_back(job, i);
+        } catch (const std::system_error &) {
+            job(i); // no thread to be had: this job on the calling thread
+        }
+    }
+    if (count > 0)
+        job(0);
+    for (std::thread &t : started)
+        t.join();
+}
+
 void RunInRowBands(int rows, qint64 work, const std::function<void(int from, int to)> &band)
 {
     if (rows < 1)
         return;
     constexpr qint64 kWorkPerBand = 4'000'000;
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    const int bands = int(std::clamp<qint64>(work / kWorkPerBand, 1, std::min(threads, std::max(1, rows / 16))));
-    std::vector<std::thread> started;
-    for (int b = 1; b < bands; ++b) {
-        const int from = int(qint64(rows) * b / bands);
-        const int to = int(qint64(rows) * (b + 1) / bands);
-        try {
-            started.emplace_back(band, from, to);
-        } catch (const std::system_error &) {
-            band(from, to); // no thread to be had: this band on the calling thread
-        }
-    }
-    band(0, int(rows / bands));
-    for (std::thread &t : started)
-        t.join();
+    const int bands =
+        int(std::clamp<qint64>(work / kWorkPerBand, 1, std::min(RowBandThreads(), std::max(1, rows / 16))));
+    RunSideBySide(bands, [&](int b) { band(int(qint64(rows) * b / bands), int(qint64(rows) * (b + 1) / bands)); });
 }

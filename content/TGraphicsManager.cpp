@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -343,17 +342,8 @@ void filterRowsInWaves(quint8 *bits, qsizetype line, int width, int height, cons
             }
         }
     };
-    std::vector<std::thread> started;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            started.emplace_back(worker);
-        } catch (const std::system_error &) {
-            break; // the rows go to the threads there are
-        }
-    }
-    worker();
-    for (std::thread &t : started)
-        t.join();
+    // Each worker takes the next row when it is done with one, so a worker that runs late takes none.
+    RunSideBySide(threads, [&](int) { worker(); });
 }
 
 bool readInt32(QIODevice &stream, qint32 &value)
@@ -794,7 +784,7 @@ bool TGraphicsManager::neighbourhood(QImage &Source, QImage &Dest, const TChanne
             // as a wavefront on a large picture. Into another picture the rows are independent and go in
             // bands side by side.
             constexpr bool kInPlace = decltype(inPlaceFlag)::value;
-            const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+            const int threads = RowBandThreads();
             if (kInPlace && threads > 1 && height > 1 && qint64(width) * height >= kWavePixels) {
                 filterRowsInWaves<decltype(maskedFlag)::value, Two, Saturates, decltype(real)>(
                     out, outLine, width, height, mask, radiusA, Two ? radiusB : 0, std::min(threads, height), rule);

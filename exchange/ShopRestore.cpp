@@ -62,6 +62,17 @@ ShopRestore::Plan ShopRestore::plan(const QList<ZipFileEntry> &entries, const QS
     return p;
 }
 
+ShopRestore::Plan ShopRestore::part(const Plan &plan, bool settings)
+{
+    Plan chosen = plan;
+    chosen.steps.clear();
+    for (const Step &step : plan.steps) {
+        if ((step.kind == Settings) == settings)
+            chosen.steps << step;
+    }
+    return chosen;
+}
+
 bool ShopRestore::extract(ZipFileReader &archive, const Plan &plan, const QString &shopFolder,
                           const std::function<void(double)> &progress, QString *error)
 {

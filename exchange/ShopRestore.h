@@ -40,6 +40,8 @@ public:
     // made where case does not count).
     static Kind kindOf(const QString &relative, const QString &localDatabase, QString *target = nullptr);
     static Plan plan(const QList<ZipFileEntry> &entries, const QString &localDatabase);
+    // The plan's settings steps alone, or all its other steps (the parts that go to the server).
+    static Plan part(const Plan &plan, bool settings);
     // Writes the plan's entries into the shop folder; progress goes from 0 to 1.
     static bool extract(ZipFileReader &archive, const Plan &plan, const QString &shopFolder,
                         const std::function<void(double)> &progress, QString *error);

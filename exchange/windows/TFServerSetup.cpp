@@ -438,13 +438,13 @@ bool TFServerSetup::uploadRestoreParts(bool files, bool modules, bool database)
     // The parts go one after another; when one fails after others went, the user learns which the server
     // now has from the archive.
     QStringList restored;
-    const bool sent = uploadRestoreParts(files, modules, database, restored);
+    const bool sent = sendRestoreParts(files, modules, database, restored);
     if (!sent && !restored.isEmpty())
         box(QStringLiteral("RestorePartial"), {restored.join(QStringLiteral(", "))}, kWarning);
     return sent;
 }
 
-bool TFServerSetup::uploadRestoreParts(bool files, bool modules, bool database, QStringList &restored)
+bool TFServerSetup::sendRestoreParts(bool files, bool modules, bool database, QStringList &restored)
 {
     const QString shop = shopFolder();
     if (files && !FServerGo->UploadFolderFiles(kShopUpload, TFServerGo::RepeatOnNoAnswer))
@@ -506,12 +506,8 @@ void TFServerSetup::BRestoreClick()
     }
     // This workstation's settings files are written only once the server took the rest: a restore that the
     // server refuses leaves them as they were.
-    ShopRestore::Plan serverParts = plan;
-    ShopRestore::Plan settings = plan;
-    serverParts.steps.clear();
-    settings.steps.clear();
-    for (const ShopRestore::Step &step : plan.steps)
-        (step.kind == ShopRestore::Settings ? settings : serverParts).steps << step;
+    const ShopRestore::Plan serverParts = ShopRestore::part(plan, false);
+    const ShopRestore::Plan settings = ShopRestore::part(plan, true);
     // The dump and the modules sent are the archive's, never what an earlier run left.
     ShopBackup::removeTransient(shop);
     beginLocalWork();

@@ -62,7 +62,8 @@ private:
     bool serverCommand(const QString &command, const std::function<void()> &fields);
     bool downloadBackupParts(bool database, bool files, bool modules);
     bool uploadRestoreParts(bool files, bool modules, bool database);
-    bool uploadRestoreParts(bool files, bool modules, bool database, QStringList &restored);
+    // The parts one after another; restored gets the caption of each part the server took.
+    bool sendRestoreParts(bool files, bool modules, bool database, QStringList &restored);
     // The long local steps: the window takes no input but Escape, and the bar shows how far they are.
     void beginLocalWork();
     void endLocalWork();
