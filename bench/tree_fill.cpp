@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
 
     TempDatabase t;
-    QFile script(QStringLiteral(KSHOP_SOURCE_DIR "/resources/Install.sql"));
+    QFile script(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Install.sql"));
     if (!t.ok() || !script.open(QIODevice::ReadOnly) || !t.exec(QString::fromUtf8(script.readAll())) ||
         !insertTopics(t, count)) {
         std::fprintf(stderr, "tree_fill: cannot build the topic table\n");

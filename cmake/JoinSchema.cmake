@@ -1,0 +1,16 @@
+# Joins the schema files (SCHEMA_DIR/*.sql, in the order of their names) into one script, OUTPUT. The file
+# is written only when its text changes, so the program's resources are not rebuilt for nothing.
+file(GLOB parts "${SCHEMA_DIR}/*.sql")
+list(SORT parts)
+set(text "")
+foreach(part ${parts})
+    file(READ "${part}" body)
+    string(APPEND text "${body}\n")
+endforeach()
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" old)
+    if(old STREQUAL text)
+        return()
+    endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")
