@@ -750,9 +750,9 @@ void TestServerGuard::writesWaitWhileAnotherUserChats()
     }
     const int during = posted - before;
     const QList<ModalLayer::ShownBox> boxes = ModalLayer::shownBoxes();
-    QVERIFY2(failed == 0 && boxes.isEmpty(),
-             qPrintable(QStringLiteral("%1 failed; %2").arg(failed).arg(boxes.isEmpty() ? QString()
-                                                                                        : boxes.first().text)));
+    QVERIFY2(
+        failed == 0 && boxes.isEmpty(),
+        qPrintable(QStringLiteral("%1 failed; %2").arg(failed).arg(boxes.isEmpty() ? QString() : boxes.first().text)));
     QVERIFY2(during >= 40, qPrintable(QStringLiteral("%1 posts, %2").arg(during).arg(QString::fromUtf8(refusal))));
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name LIKE 'Раздел %'")),
              QStringList{QStringLiteral("40")});

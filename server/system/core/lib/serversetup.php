@@ -169,9 +169,10 @@ function restore_growth_bytes(): int
 }
 
 // What a dump may do while it loads: make tables and indexes and fill them with values as they stand. A
-// view or a trigger in it is passed over (the server makes its own); anything else refuses the dump: no
-// query, no function, no change of rows already there, no setting, no other file, no end of the transaction
-// it runs in. So every statement's work is bounded by its own text, and the time is checked before each one.
+// trigger in it is passed over, and a view (which an older dump's triggers may stand on) is dropped once the
+// dump has run: the server makes its own. Anything else refuses the dump: no query, no function, no change
+// of rows already there, no setting, no other file, no end of the transaction it runs in. So every
+// statement's work is bounded by its own text, and the time is checked before each one.
 final class DumpGuard
 {
     public bool $late = false;
@@ -193,6 +194,7 @@ final class DumpGuard
         switch ($action) {
             case SQLite3::CREATE_TABLE:
             case SQLite3::CREATE_INDEX:
+            case SQLite3::CREATE_VIEW:
             case SQLite3::INSERT:
             case SQLite3::READ:
             case SQLite3::REINDEX:
@@ -203,9 +205,7 @@ final class DumpGuard
                     return SQLite3::OK;
                 }
                 break;
-            case SQLite3::CREATE_VIEW:
             case SQLite3::CREATE_TRIGGER:
-            case SQLite3::CREATE_TEMP_VIEW:
             case SQLite3::CREATE_TEMP_TRIGGER:
                 return SQLite3::IGNORE;
         }
@@ -219,6 +219,20 @@ final class DumpGuard
             default => 'a statement other than CREATE TABLE, CREATE INDEX and INSERT',
         };
         return SQLite3::DENY;
+    }
+}
+
+// Drops every view or table of the database (the views first: they stand on the tables).
+function dump_drop_objects(SQLite3 $db, array $types): void
+{
+    $objects = [];
+    $list = $db->query("SELECT type, name FROM sqlite_master WHERE type IN ('" . implode("', '", $types) . "')
+                        AND name NOT LIKE 'sqlite_%' ORDER BY type DESC");
+    while (($o = $list->fetchArray(SQLITE3_ASSOC)) !== false) {
+        $objects[] = $o;
+    }
+    foreach ($objects as $o) {
+        $db->exec('DROP ' . strtoupper($o['type']) . ' ' . quoted_name($o['name']));
     }
 }
 
@@ -250,15 +264,7 @@ function shop_load_dump(string $databaseFile, string $dumpFile, array $fresh): v
         $pages = (int)$db->querySingle('PRAGMA page_count');
         $db->querySingle('PRAGMA max_page_count = ' . ($pages + intdiv(restore_growth_bytes(),
                                                                          (int)$db->querySingle('PRAGMA page_size'))));
-        $objects = [];
-        $old = $db->query("SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND name NOT LIKE 'sqlite_%'
-                           ORDER BY type DESC");
-        while (($o = $old->fetchArray(SQLITE3_ASSOC)) !== false) {
-            $objects[] = $o;
-        }
-        foreach ($objects as $o) {
-            $db->exec('DROP ' . strtoupper($o['type']) . ' ' . quoted_name($o['name']));
-        }
+        dump_drop_objects($db, ['view', 'table']);
         $db->setAuthorizer([$guard, 'authorize']);
         try {
             $db->exec($sql);
@@ -266,6 +272,7 @@ function shop_load_dump(string $databaseFile, string $dumpFile, array $fresh): v
             $db->setAuthorizer(null);
         }
         unset($sql);
+        dump_drop_objects($db, ['view']);
         foreach (['user_shop', 'user_group', 'schema_parts'] as $needed) {
             $found = $db->querySingle("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '$needed'");
             if ((int)$found === 0) {

@@ -305,21 +305,22 @@ class ReadableFiles
         }
     }
 
-    // A path below the store ("yyyy/mm_dd/hh_mm/name").
+    // A path below the store ("yyyy/mm_dd/hh_mm/name"). Each source's paths are read once per request.
     public function has(string $relative): bool
     {
-        $slash = strrpos($relative, '/');
-        if ($slash === false) {
-            return false;
-        }
-        $folder = substr($relative, 0, $slash);
-        foreach (array_keys($this->sources) as $source) {
-            $q = shop_db()->prepare('SELECT upload_time FROM ' . $source . ' AS rows_of_set WHERE file_name = ?');
-            $q->execute([substr($relative, $slash + 1)]);
-            foreach ($q->fetchAll(PDO::FETCH_COLUMN) as $time) {
-                if (store_folder_of((string)$time) === $folder) {
-                    return true;
+        foreach ($this->sources as $source => &$paths) {
+            if ($paths === true) {
+                $paths = [];
+                $q = shop_db()->query('SELECT file_name, upload_time FROM ' . $source . ' AS rows_of_set');
+                while (($row = $q->fetch(PDO::FETCH_NUM)) !== false) {
+                    $folder = store_folder_of((string)$row[1]);
+                    if ($folder !== null && (string)$row[0] !== '') {
+                        $paths[$folder . '/' . $row[0]] = true;
+                    }
                 }
+            }
+            if (isset($paths[$relative])) {
+                return true;
             }
         }
         return false;
