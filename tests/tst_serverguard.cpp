@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <utime.h>
 #include <zlib.h>
 
 using ModalLayer::IdCancel;
@@ -935,6 +936,11 @@ void TestServerGuard::restoreArchivesTakeTheRequestBounds()
 {
     QFETCH(QByteArray, archive);
     const QStringList modulesBefore = QDir(f->server.dataFolder() + QStringLiteral("/modules")).entryList();
+    // What a worker killed in the middle of a restore two hours ago left behind.
+    const QString left = f->server.dataFolder() + QStringLiteral("/upload-left");
+    QVERIFY(QDir().mkpath(left + QStringLiteral("/modules")));
+    const utimbuf past{::time(nullptr) - 7200, ::time(nullptr) - 7200};
+    QCOMPARE(::utime(QFile::encodeName(left).constData(), &past), 0);
     for (const char *action : {"database", "modules"}) {
         const QByteArray answer =
             postTo(f->server.baseUrl(), "sc_server.php", "admin", "admin", "SHOP_UPLOAD", "",
