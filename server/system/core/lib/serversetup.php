@@ -295,7 +295,13 @@ function shop_load_dump(string $databaseFile, string $dumpFile, array $fresh): v
             }
         }
         foreach ($checks as $check) {
-            if ((int)$db->querySingle($check['check_sql']) > 0) {
+            try {
+                $broken = (int)$db->querySingle($check['check_sql']) > 0;
+            } catch (Exception $e) {
+                throw new ShopAnswer('PHP_ERROR', 'The dump is not a dump of a shop as this server keeps it: '
+                                     . $e->getMessage());
+            }
+            if ($broken) {
                 throw new ShopAnswer('PHP_ERROR', 'The dump cannot be restored: '
                                      . ($check['answer_text'] ?? 'user 1 must be in group 1, the administrators'));
             }
