@@ -1,0 +1,25 @@
+-- Reference copies of prices and merchandising
+
+/* The shop's brands and currencies as the server sends them (read only). A currency converts a sum into the
+   shop's base currency: sum * MULTIPLEX when DIVISION is 0, sum / MULTIPLEX when it is 1. */
+CREATE TABLE CUT_BRAND (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  DESCR BLOB SUB_TYPE 1,
+  KIND_KEY VARCHAR(100),
+  PARAMS VARCHAR(255),
+  SEO_CODE VARCHAR(255),
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_BRAND_ID;
+
+CREATE TABLE CUT_CURRENCY (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  MULTIPLEX DOUBLE PRECISION,
+  DIVISION SMALLINT,
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_CURRENCY_ID;
