@@ -4,6 +4,7 @@
 #include "catalogue/SmartFilterLines.h"
 #include "catalogue/TFProfileNameEdit.h"
 #include "catalogue/TFSmartFilterOrder.h"
+#include "catalogue/TFStoreSelect.h"
 #include "catalogue/TFTopicSelect.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/editor/SyntaxLexers.h"
@@ -389,7 +390,13 @@ void TFSmartFilter::BOrderProfileClick()
 
 void TFSmartFilter::BStoreSelectClick()
 {
-    // The goods picker comes next.
+    TFStoreSelect *picker = TFStoreSelect::instance();
+    if (ModalLayer::execDialog(picker) != QDialog::Accepted)
+        return;
+    ui->RBIntEnum->setChecked(true);
+    for (const QString &line : std::as_const(picker->SelectedList))
+        ui->MIntEnum->appendPlainText(FilterPacks::itemKey(line));
+    m_editors->tickSelected();
 }
 
 void TFSmartFilter::BTopicSelectClick()

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "catalogue/GoodsCache.h"
+#include "catalogue/TFStoreSelect.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "platform/db/FbDataSet.h"
@@ -402,7 +404,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user}) {
+    TFStoreSelect picker;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &picker}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -413,6 +417,16 @@ void TestDataModule::routinesRunOnTheSchema()
         }
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
+    const GoodsCache::Filter filter{QStringLiteral("kPresent"), QStringLiteral("kDefault"), QStringLiteral("kNew"), 2};
+    for (bool topic : {true, false}) {
+        FbStatement st(db);
+        const QString sql = GoodsCache::gridSql(topic, filter);
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
+    QVERIFY(GoodsCache::clear(*m_dm->QUpdate) && GoodsCache::dropSubtree(*m_dm->QUpdate) &&
+            GoodsCache::merge(*m_dm->QUpdate));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }
