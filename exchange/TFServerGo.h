@@ -39,6 +39,7 @@ public:
         RepeatOnNoAnswer = 1, // ask whether to send again when no answer came
         ReadOnlyIfBusy = 2,   // a set that someone else edits may be opened read-only
         ReleaseLocks = 4,     // release the locks at the end of a set upload
+        FilesOnly = 8,        // a set download that brings the set's files and leaves its local rows as they are
     };
 
     explicit TFServerGo(TFLogView *logView = nullptr, const LanguageContext &language = LanguageContext(),

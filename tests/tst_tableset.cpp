@@ -62,6 +62,8 @@ private slots:
     void namedLockRetryAndCancel();
     void partWithoutRowsWhileMoreFollow();
     void brokenPartLeavesTheSetAsItWas();
+    void failedFilesStepLeavesTheSetAsItWas_data();
+    void failedFilesStepLeavesTheSetAsItWas();
     void tableNotInTheLocalSchema();
     void refusedHalfWayLosesNoLocalRow();
     void answerThatIsNotXml();
@@ -729,6 +731,45 @@ void TestTableSet::brokenPartLeavesTheSetAsItWas()
     // The first part's rows went with the failed download: the set is as it was.
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
     QVERIFY(!readOnlyButton(f->form.get())->isEnabled());
+}
+
+void TestTableSet::failedFilesStepLeavesTheSetAsItWas_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("a broken archive") << QStringLiteral("corrupt_zip") << int(IdOk) << QStringLiteral("WrongZip");
+    QTest::newRow("no answer, not sent again") << QStringLiteral("empty") << int(IdNo)
+                                                << QStringLiteral("NoAnswerRepeat");
+}
+
+void TestTableSet::failedFilesStepLeavesTheSetAsItWas()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, answer);
+    QFETCH(QString, key);
+    fillDemo(4);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 4")));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO FILES_DEMO (ID, ELEM_ID, FILE_NAME, FILE_SIZE, UPLOAD_TIME, UPLOAD_OK) "
+                                   "VALUES (7, 1, 'old.txt', 3, '2023-01-01 10:00:00', 1)")));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO FILES_CACHE (ID, TABLE_NAME, UPLOAD_TIME) "
+                                   "VALUES (7, 'FILES_DEMO', '2023-01-01 10:00:00')")));
+    const auto state = [this] {
+        return f->localState() + f->rows(QStringLiteral("SELECT * FROM FILES_CACHE ORDER BY ID"));
+    };
+    const QStringList before = state();
+    // The rows come whole; the first batch of their files fails.
+    QVERIFY(f->server.setSwitch(mode, mode == QLatin1String("corrupt_zip") ? QStringLiteral("ZIP_FILE") : QString(),
+                                1, 0, 2));
+    ModalLayer::pushBoxAnswer(answer);
+    f->clearLog();
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{key});
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "DOWNLOAD_FILES"}));
+    QCOMPARE(state(), before);
+    QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("<none>"));
+    QVERIFY(f->nextInsertSucceeds());
+    QVERIFY(f->server.clearSwitch());
 }
 
 void TestTableSet::tableNotInTheLocalSchema()
