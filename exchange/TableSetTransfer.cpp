@@ -1,5 +1,6 @@
 #include "exchange/TableSetTransfer.h"
 
+#include "exchange/AnswerStream.h"
 #include "exchange/RowTransfer.h"
 #include "exchange/TableAnswer.h"
 #include "exchange/TableSetPart.h"
@@ -91,8 +92,11 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
     qint64 announced = 0;
     qint64 rows = 0;
     for (int parts = 1;; ++parts) {
+        // A part may be large: it is unpacked, decoded and read as it comes, never held whole a second time.
+        m_go.StreamAnswer = true;
         if (!m_go.RunCommand(QStringLiteral("GET_TABLES"), flags | TFServerGo::RepeatOnNoAnswer))
             break;
+        AnswerStream text(m_go.answerText());
         // A part is read as a stream and its rows stored as they come, so no document of it is built.
         TableSetPart part;
         QString failedKey;
@@ -139,7 +143,14 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
             }
             return stored;
         };
-        if (!part.read(m_go.AnswerText)) {
+        XmlScanner xml([&text](QString &buffer) { return text.read(buffer); });
+        const bool read = part.read(xml);
+        // A broken archive or one past the bound ends the text: that is what the user is told.
+        if (text.failed()) {
+            m_go.failWith(text.messageKey(), {text.messageArg()});
+            break;
+        }
+        if (!read) {
             if (part.xmlError() || failedKey == QLatin1String("UnknowAnswer"))
                 m_go.showUnknownAnswer();
             else if (!failedKey.isEmpty())

@@ -1,5 +1,6 @@
 #include "GatewayFixture.h"
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -53,6 +54,7 @@ private slots:
     void releaseAndCancel();
     void lockResetIsAFailure();
     void pagingSmallerThanTheSet();
+    void largePartIsHeldOnce();
     void slicingIntoDocuments();
     void generatorsGoWithTheirTables();
     void rowUploadsOfAWorkingCopy();
@@ -459,6 +461,37 @@ void TestTableSet::pagingSmallerThanTheSet()
     QCOMPARE(f->sentCommands().size(), 4);
     QVERIFY(f->log->engine()->log().text().contains(QStringLiteral("Options: [start=22]")));
     QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QStringLiteral("25"));
+}
+
+// A part of some 45 MB of XML is unpacked, decoded and stored as it comes: the download's memory grows by
+// less than the size of its text (whole copies of it took seven times that).
+void TestTableSet::largePartIsHeldOnce()
+{
+    const int rows = 150000;
+    QVERIFY(testCommand(QStringLiteral("TEST_DEMO_ROWS"), {QStringLiteral("rows=%1").arg(rows)}));
+    QCOMPARE(f->server.query(QStringLiteral("UPDATE demo SET note = 'примечание ' || id || ' ' || "
+                                            "substr(replace(hex(zeroblob(60)), '00', 'чай '), 1, 170)")),
+             QStringList());
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QString::number(rows + 1));
+    QVERIFY(testsupport::resetPeak());
+    const long before = testsupport::residentKilobytes();
+    QVERIFY(f->gateway->BeginTransfer(nullptr));
+    QVERIFY(f->gateway->GetTables(nullptr, kGet, QString(), 0));
+    f->gateway->EndTransfer(nullptr);
+    const long growth = testsupport::peakKilobytes() - before;
+    QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QString::number(rows));
+    QCOMPARE(f->value(QStringLiteral("SELECT NOTE FROM DEMO WHERE ID = 7")).left(19),
+             QStringLiteral("примечание 7 чай ча"));
+
+    // The same part taken whole, for its size.
+    QString key;
+    QString text;
+    f->log->engine()->SendRequest(QStringLiteral("/system/core/sc_table.php"), QStringLiteral("GET_TABLES"),
+                                  QStringLiteral("starting=yes&get_command=GET_DEMO"), QString(), QByteArray(),
+                                  ExtractRule(), {}, {}, key, text);
+    QCOMPARE(key, QString());
+    QVERIFY2(text.size() > 40'000'000, qPrintable(QString::number(text.size())));
+    QVERIFY2(growth * 1024 < text.size(), qPrintable(QStringLiteral("%1 kB for %2 bytes").arg(growth).arg(text.size())));
 }
 
 void TestTableSet::slicingIntoDocuments()
