@@ -32,12 +32,13 @@ size_t HttpPost::onWrite(char *data, size_t size, size_t count, void *self)
         p->m_tooLarge = true;
         return 0;
     }
-    // Room for an answer whose length is told is made once, so the answer never exists twice while it grows.
+    // Room for an answer whose length is told (within the bound) is made once, so the answer never exists
+    // twice while it grows.
     if (p->m_answer.isEmpty() && p->m_curl) {
         curl_off_t length = -1;
         if (curl_easy_getinfo(static_cast<CURL *>(p->m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                 CURLE_OK &&
-            length > 0 && (p->m_maxAnswerBytes <= 0 || length <= p->m_maxAnswerBytes))
+            length > 0 && p->m_maxAnswerBytes > 0 && length <= p->m_maxAnswerBytes)
             p->m_answer.reserve(qsizetype(length));
     }
     p->m_answer.append(data, qsizetype(size * count));
