@@ -130,9 +130,12 @@ void CheckedOutWindow::BAcceptClick()
 
 void CheckedOutWindow::BSentClick()
 {
-    m_closeResult = CloseSent;
+    // A read-only window has nothing to send (its button is disabled).
     MainServices *main = MainServices::instance();
-    if (!main || !editable() || loading() || !SaveLocally())
+    if (!main || !editable() || loading())
+        return;
+    m_closeResult = CloseSent;
+    if (!SaveLocally())
         return;
     // A set the server reset ended the check-out too: nothing was sent, and nothing more can be.
     if (main->CheckInTableSet(this, m_putName, ReleaseLocks) || checkOutEnded())

@@ -8,6 +8,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
+#include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
@@ -235,21 +236,11 @@ void TFOutsideRight::setUpActions()
     m_inside->setNewName(QStringLiteral("NewOutside"), false);
     m_inside->setDeleteQuestion(QStringLiteral("SureDelOutside"));
 
-    const auto bar = [this](QToolBar *toolBar, QWidget *menuOwner, const QList<QAction *> &actions) {
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toolBar->addActions(actions);
-        auto *menu = new QMenu(menuOwner);
-        menu->addActions(actions);
-        menuOwner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(menuOwner, &QWidget::customContextMenuRequested, menu,
-                [menu, menuOwner](const QPoint &at) { menu->popup(menuOwner->mapToGlobal(at)); });
-        return menu;
-    };
-    bar(ui->TBOutside, ui->TVOutside->viewport(),
+    SetUpActionBar(ui->TBOutside, ui->TVOutside->viewport(),
         {ui->AOutsideAdd, ui->AOutsideAddSub, ui->AOutsideEdit, ui->AOutsideDel, ui->AOutsideUp, ui->AOutsideDown,
          ui->AOutsideFolder})
         ->setObjectName(QStringLiteral("PMOutside"));
-    bar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
+    SetUpActionBar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
         ->setObjectName(QStringLiteral("PMInside"));
     if (QWidget *folder = ui->TBOutside->widgetForAction(ui->AOutsideFolder))
         folder->setObjectName(QStringLiteral("TBOutsideFolder"));

@@ -12,6 +12,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
@@ -280,25 +281,14 @@ void TFUserRight::setUpActions()
     ui->ASystemOperate->setShortcutContext(Qt::WindowShortcut);
     addAction(ui->ASystemOperate);
 
-    const auto bar = [this](QToolBar *toolBar, QWidget *menuOwner, const QList<QAction *> &actions) {
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toolBar->addActions(actions);
-        if (!menuOwner)
-            return;
-        auto *menu = new QMenu(menuOwner);
-        menu->addActions(actions);
-        menuOwner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(menuOwner, &QWidget::customContextMenuRequested, menu,
-                [menu, menuOwner](const QPoint &at) { menu->popup(menuOwner->mapToGlobal(at)); });
-    };
-    bar(ui->TBUserGroup, ui->DBUserGroup->view(),
+    SetUpActionBar(ui->TBUserGroup, ui->DBUserGroup->view(),
         {ui->AGroupAdd, ui->AGroupEdit, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown});
-    bar(ui->TBUsers, ui->DBUsers->view(), {ui->AUserAdd, ui->AUserEdit, ui->AUserDel});
-    bar(ui->TBOperTable, ui->DBOperTable->view(),
+    SetUpActionBar(ui->TBUsers, ui->DBUsers->view(), {ui->AUserAdd, ui->AUserEdit, ui->AUserDel});
+    SetUpActionBar(ui->TBOperTable, ui->DBOperTable->view(),
         {ui->AOperTableAdd, ui->AOperTableEdit, ui->AOperTableDel, ui->AOperTableUp, ui->AOperTableDown});
     const QList<QAction *> operations = {ui->AOperAdd, ui->AOperAddSub, ui->AOperEdit,   ui->AOperDel,
                                          ui->AOperUp,  ui->AOperDown,   ui->AOperFolder, ui->AOperExport};
-    bar(ui->TBOperation, nullptr, operations);
+    SetUpActionBar(ui->TBOperation, nullptr, operations);
     auto *menu = new QMenu(ui->TVOperate);
     menu->setObjectName(QStringLiteral("PMOperate"));
     menu->addActions(operations);
