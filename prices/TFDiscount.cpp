@@ -120,7 +120,7 @@ TFDiscount::TFDiscount(QWidget *parent)
         ->setObjectName(QStringLiteral("PMDiscGroup"));
     SetUpActionBar(ui->TBDiscRate, ui->DBDiscRate->view(), {ui->ADiscRateAdd, ui->ADiscRateDel, ui->AFormDesign})
         ->setObjectName(QStringLiteral("PMDiscRate"));
-    ui->SPDiscount->setSizes({360, 640});
+    ui->SPDiscount->setSizes({220, 330});
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
     setUpCheckOut();
