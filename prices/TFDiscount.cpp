@@ -167,7 +167,7 @@ void TFDiscount::setUpGrids()
     rates->setColumnWidth(rates->column(2), 110);
     rates->setColumnWidth(rates->column(3), 110);
     rates->setColumnWidth(rates->column(4), 80);
-    rates->setColumnWidth(rates->column(5), 130);
+    rates->setColumnWidth(rates->column(5), 160);
     rates->view()->horizontalHeader()->setStretchLastSection(true);
 
     // Leaving a column or the grid writes the row.
