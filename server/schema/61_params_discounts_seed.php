@@ -14,14 +14,12 @@ $editors = array_values(array_filter([$groupOf('менеджер')]));
 $readers = array_values(array_unique(array_filter([$groupOf('менеджер'), $groupOf('reader')])));
 
 $folder = 'Наборы таблиц';
-define_set($db, $folder, 'GET_PARAM', 'Параметры товаров: просмотр', [['param', 'PARAM']], $readers);
-define_set($db, $folder, 'PUT_PARAM', 'Параметры товаров', [['param', 'PARAM']], $editors);
+$param = [['param', 'PARAM']];
+define_set($db, $folder, 'GET_PARAM', 'Параметры товаров: просмотр', $param, $readers, english: 'Goods parameters: view');
+define_set($db, $folder, 'PUT_PARAM', 'Параметры товаров', $param, $editors, english: 'Goods parameters');
 $discount = [['disc_group', 'DISC_GROUP'], ['disc_rate', 'DISC_RATE']];
-define_set($db, $folder, 'GET_DISCOUNT', 'Скидки: просмотр', $discount, $readers);
-define_set($db, $folder, 'PUT_DISCOUNT', 'Скидки', $discount, $editors);
-$db->exec("INSERT OR IGNORE INTO operation_captions (name, caption) VALUES
-    ('GET_PARAM', 'Параметры товаров: просмотр'), ('PUT_PARAM', 'Параметры товаров'),
-    ('GET_DISCOUNT', 'Скидки: просмотр'), ('PUT_DISCOUNT', 'Скидки')");
+define_set($db, $folder, 'GET_DISCOUNT', 'Скидки: просмотр', $discount, $readers, english: 'Discounts: view');
+define_set($db, $folder, 'PUT_DISCOUNT', 'Скидки', $discount, $editors, english: 'Discounts');
 
 // The kinds of parameters and of discounts, unless the shop has keys of those sets.
 $keySets = [
