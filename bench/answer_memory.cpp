@@ -46,7 +46,8 @@ bool answerSizes(GatewayFixture &f, qint64 *wire, qint64 *text)
     RequestFields fields;
     QString key, answer, log;
     if (!RequestEngine::PrepareFields(*f.params, QStringLiteral("GET_TABLES"),
-                                      QStringLiteral("starting=yes&get_command=GET_DEMO"), {}, fields, key, answer, log))
+                                      QStringLiteral("starting=yes&get_command=GET_DEMO"), {}, fields, key, answer,
+                                      log))
         return false;
     TMsMultiPartFormDataStream body;
     if (!RequestEnvelope::build(fields, body))

@@ -10,9 +10,9 @@ struct AnswerClass
 
     QString messageKey; // empty on success
     Kind kind = Plain;
-    QByteArray payload;    // the answer output, or the archive of a ZIP answer
+    QByteArray payload;        // the answer output, or the archive of a ZIP answer
     qsizetype payloadFrom = 0; // where the payload begins in the answer
-    QByteArray resultName; // the 32-character name of a ZIP_RESULT answer
+    QByteArray resultName;     // the 32-character name of a ZIP_RESULT answer
 };
 
 class AnswerClassifier

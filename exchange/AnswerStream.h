@@ -12,9 +12,9 @@
 // "ZIP_RESULT" archive, in the shop's code page. It shares the answer's bytes and copies none of them.
 struct AnswerSource
 {
-    QByteArray raw;         // the answer as received
-    qsizetype from = 0;     // where its output (or its archive) begins
-    QString entry;          // the archive's entry; empty for a plain answer
+    QByteArray raw;     // the answer as received
+    qsizetype from = 0; // where its output (or its archive) begins
+    QString entry;      // the archive's entry; empty for a plain answer
     QByteArray codePage;
     qint64 unpackLimit = 0; // the most the entry may unpack to; 0 for no bound
 

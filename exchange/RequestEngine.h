@@ -46,7 +46,7 @@ public:
                      const QByteArray &xmlText, const ExtractRule &extract, const QStringList &paramList,
                      const QStringList &fileList, QString &messageKey, QString &answer, bool textAsStream = false);
     // The raw bytes behind the last answer output, for callers that decode a part of it themselves; empty
-    // after an answer taken as a stream.
+    // after a "ZIP_RESULT" taken as a stream.
     QByteArray lastAnswerBytes() const { return m_lastFrom == 0 ? m_lastBytes : m_lastBytes.mid(m_lastFrom); }
     // The text of the last answer taken as a stream; empty otherwise. It is kept until the next request.
     AnswerSource lastAnswer() const { return m_lastAnswer; }

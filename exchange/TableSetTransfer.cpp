@@ -178,8 +178,9 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
     if (m_go.Success && !filesTables.isEmpty() && !fetchTableFiles(filesTables, flags))
         m_go.Success = false;
     if (!m_go.Success || (flags & TFServerGo::FilesOnly)) {
-        // Only the files were wanted: the rows told which, and the local ones stay as they were (those of a
-        // set kept checked out among them, with their files waiting for upload).
+        // A failure takes everything back. When only the files were wanted, the rows have told which, and the
+        // local ones stay as they were (those of a set kept checked out among them, with their files waiting
+        // for upload).
         download.undo();
         return m_go.Success;
     }

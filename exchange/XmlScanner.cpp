@@ -31,7 +31,8 @@ XmlScanner::XmlScanner(QStringView text) : m_text(text)
 {
 }
 
-XmlScanner::XmlScanner(Feed feed, qsizetype piece) : m_feed(std::move(feed)), m_piece(qMax<qsizetype>(1, piece)), m_more(true)
+XmlScanner::XmlScanner(Feed feed, qsizetype piece)
+    : m_feed(std::move(feed)), m_piece(qMax<qsizetype>(1, piece)), m_more(true)
 {
 }
 

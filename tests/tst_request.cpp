@@ -490,12 +490,12 @@ void TestRequest::textInPiecesDecodesAsAWhole_data()
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("windows-1251, an undefined byte") << QByteArray("windows-1251")
-                                                    << QByteArray("\xd6\xe5\xed\xe0 \x98 \x88") << u"Цена \uFFFD €"_qs;
+    QTest::newRow("windows-1251, an undefined byte")
+        << QByteArray("windows-1251") << QByteArray("\xd6\xe5\xed\xe0 \x98 \x88") << u"Цена \uFFFD €"_qs;
     QTest::newRow("UTF-8, characters of two to four bytes")
         << QByteArray("UTF-8") << QStringLiteral("чай € 😀 x").toUtf8() << QStringLiteral("чай € 😀 x");
-    QTest::newRow("UTF-8, a broken byte inside") << QByteArray("UTF-8") << QByteArray("a\xd0z\xe2\x82")
-                                                << u"a\uFFFDz\uFFFD\uFFFD"_qs;
+    QTest::newRow("UTF-8, a broken byte inside")
+        << QByteArray("UTF-8") << QByteArray("a\xd0z\xe2\x82") << u"a\uFFFDz\uFFFD\uFFFD"_qs;
 }
 
 void TestRequest::textInPiecesDecodesAsAWhole()

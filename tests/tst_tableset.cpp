@@ -491,7 +491,8 @@ void TestTableSet::largePartIsHeldOnce()
                                   ExtractRule(), {}, {}, key, text);
     QCOMPARE(key, QString());
     QVERIFY2(text.size() > 40'000'000, qPrintable(QString::number(text.size())));
-    QVERIFY2(growth * 1024 < text.size(), qPrintable(QStringLiteral("%1 kB for %2 bytes").arg(growth).arg(text.size())));
+    QVERIFY2(growth * 1024 < text.size(),
+             qPrintable(QStringLiteral("%1 kB for %2 bytes").arg(growth).arg(text.size())));
 }
 
 void TestTableSet::slicingIntoDocuments()
@@ -772,8 +773,8 @@ void TestTableSet::failedFilesStepLeavesTheSetAsItWas_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("key");
     QTest::newRow("a broken archive") << QStringLiteral("corrupt_zip") << int(IdOk) << QStringLiteral("WrongZip");
-    QTest::newRow("no answer, not sent again") << QStringLiteral("empty") << int(IdNo)
-                                                << QStringLiteral("NoAnswerRepeat");
+    QTest::newRow("no answer, not sent again")
+        << QStringLiteral("empty") << int(IdNo) << QStringLiteral("NoAnswerRepeat");
 }
 
 void TestTableSet::failedFilesStepLeavesTheSetAsItWas()
@@ -792,8 +793,8 @@ void TestTableSet::failedFilesStepLeavesTheSetAsItWas()
     };
     const QStringList before = state();
     // The rows come whole; the first batch of their files fails.
-    QVERIFY(f->server.setSwitch(mode, mode == QLatin1String("corrupt_zip") ? QStringLiteral("ZIP_FILE") : QString(),
-                                1, 0, 2));
+    QVERIFY(f->server.setSwitch(mode, mode == QLatin1String("corrupt_zip") ? QStringLiteral("ZIP_FILE") : QString(), 1,
+                                0, 2));
     ModalLayer::pushBoxAnswer(answer);
     f->clearLog();
     QVERIFY(!checkOut(f->form.get()));

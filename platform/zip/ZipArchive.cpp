@@ -293,8 +293,8 @@ bool ZipArchive::extractTo(QByteArrayView archive, const QString &folder, QStrin
     return extractTo(archive, folder, {}, nullptr, error, limit);
 }
 
-bool ZipArchive::extractTo(QByteArrayView archive, const QString &folder, const EntryFilter &accept,
-                           QString *refused, QString *error, UnpackLimit *limit)
+bool ZipArchive::extractTo(QByteArrayView archive, const QString &folder, const EntryFilter &accept, QString *refused,
+                           QString *error, UnpackLimit *limit)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
