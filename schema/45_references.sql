@@ -1,7 +1,18 @@
--- Reference copies of prices and merchandising
+-- Reference copies the price and discount windows read
 
-/* The shop's brands and currencies as the server sends them (read only). A currency converts a sum into the
-   shop's base currency: sum * MULTIPLEX when DIVISION is 0, sum / MULTIPLEX when it is 1. */
+/* The shop's currencies as the server sends them (reference copy of CURRENCY). A sum in a currency is
+   worth the sum times MULTIPLEX in the base currency when DIVISION is 0, the sum divided by it when 1. */
+CREATE TABLE CUT_CURRENCY (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  MULTIPLEX DOUBLE PRECISION,
+  DIVISION SMALLINT,
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_CURRENCY_ID;
+
+/* The shop's brands as the server sends them (reference copy of BRAND). */
 CREATE TABLE CUT_BRAND (
   ID INTEGER NOT NULL PRIMARY KEY,
   SKEY VARCHAR(100),
@@ -13,13 +24,3 @@ CREATE TABLE CUT_BRAND (
   POS INTEGER DEFAULT 0
 );
 CREATE GENERATOR GEN_CUT_BRAND_ID;
-
-CREATE TABLE CUT_CURRENCY (
-  ID INTEGER NOT NULL PRIMARY KEY,
-  SKEY VARCHAR(100),
-  NAME VARCHAR(255),
-  MULTIPLEX DOUBLE PRECISION,
-  DIVISION SMALLINT,
-  POS INTEGER DEFAULT 0
-);
-CREATE GENERATOR GEN_CUT_CURRENCY_ID;

@@ -11,6 +11,8 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -404,9 +406,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
+    TFParam params;
+    TFDiscount discounts;
     TFStoreSelect picker;
-    for (QWidget *window :
-         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &picker}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts, &picker}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
