@@ -46,15 +46,44 @@ bool dropSubtree(FbQuery &update)
                                           "(SELECT TS.ID FROM SELECT_TOPIC_STORE TS WHERE TS.STORE_ID = S.ID)")});
 }
 
+namespace {
+
+// The landing tables are read front to back and each row finds its place in the cache by the cache's key: a
+// goods or placement cached already is overwritten (another subtree's fetch brought it, or it moved to a
+// topic of this subtree), any other is added.
+QString mergeSql(const QString &target, const QString &source, const QStringList &columns)
+{
+    QStringList set;
+    QStringList values;
+    for (const QString &c : columns) {
+        if (c != QLatin1String("ID"))
+            set << c + QStringLiteral(" = P.") + c;
+        values << QStringLiteral("P.") + c;
+    }
+    return QStringLiteral("MERGE INTO %1 T USING %2 P ON T.ID = P.ID WHEN MATCHED THEN UPDATE SET %3 "
+                          "WHEN NOT MATCHED THEN INSERT (%4) VALUES (%5)")
+        .arg(target, source, set.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+             values.join(QStringLiteral(", ")));
+}
+
+const QStringList kStoreColumns = {
+    QStringLiteral("ID"),         QStringLiteral("CODE_SHOP"),     QStringLiteral("CODE_PROV"),
+    QStringLiteral("CODE_MADE"),  QStringLiteral("NAME"),          QStringLiteral("BRAND_ID"),
+    QStringLiteral("PROVIDER_ID"), QStringLiteral("PRICE"),        QStringLiteral("PRICE_CURR_ID"),
+    QStringLiteral("STATUS_KEY"), QStringLiteral("STATE_KEY"),     QStringLiteral("KIND_KEY"),
+    QStringLiteral("NO_VISIBLE"), QStringLiteral("IN_XML"),        QStringLiteral("CLANN"),
+    QStringLiteral("RELATE_ID"),  QStringLiteral("CREATE_TIME"),   QStringLiteral("UPDATE_TIME"),
+    QStringLiteral("EXIST_TIME")};
+const QStringList kPlacementColumns = {QStringLiteral("ID"), QStringLiteral("TOPIC_ID"), QStringLiteral("STORE_ID"),
+                                       QStringLiteral("POS")};
+
+} // namespace
+
 bool merge(FbQuery &update)
 {
-    // A placement fetched again replaces the one cached (another subtree's fetch may have brought it).
-    return runAll(update, {QStringLiteral("DELETE FROM SELECT_TOPIC_STORE TS WHERE EXISTS "
-                                          "(SELECT P.ID FROM PART_SELECT_TOPIC_STORE P WHERE P.ID = TS.ID)"),
-                           QStringLiteral("INSERT INTO SELECT_TOPIC_STORE SELECT * FROM PART_SELECT_TOPIC_STORE"),
-                           QStringLiteral("DELETE FROM SELECT_STORE S WHERE EXISTS "
-                                          "(SELECT P.ID FROM PART_SELECT_STORE P WHERE P.ID = S.ID)"),
-                           QStringLiteral("INSERT INTO SELECT_STORE SELECT * FROM PART_SELECT_STORE")});
+    return runAll(update, {mergeSql(QStringLiteral("SELECT_TOPIC_STORE"), QStringLiteral("PART_SELECT_TOPIC_STORE"),
+                                    kPlacementColumns),
+                           mergeSql(QStringLiteral("SELECT_STORE"), QStringLiteral("PART_SELECT_STORE"), kStoreColumns)});
 }
 
 QString gridSql(bool topic, const Filter &filter)

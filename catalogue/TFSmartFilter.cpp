@@ -44,6 +44,7 @@ TFSmartFilter *TFSmartFilter::instance()
 TFSmartFilter::TFSmartFilter(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFSmartFilter>())
 {
     ui->setupUi(this);
+    ui->LayoutPage->setStretch(1, 1);
     ui->SPFields->setStretchFactor(0, 2);
     ui->SPFields->setStretchFactor(1, 3);
     // The choices of a date end; the language set names them.
@@ -86,6 +87,9 @@ TFSmartFilter::TFSmartFilter(QWidget *parent) : QDialog(parent), ui(std::make_un
     w.ipTo = ui->DBEIpTo;
     m_editors = new FilterEditors(w, &Packs, this);
     m_editors->hideAllValues();
+    // The field group keeps what it measured while every panel showed until the splitter tells it anew: the
+    // first show would take that height.
+    ui->SPFields->updateGeometry();
 
     connect(m_editors, &FilterEditors::enterPressed, this, [this] { ui->BSave->click(); });
     connect(ui->BSave, &QPushButton::clicked, this, &TFSmartFilter::BSaveClick);
@@ -141,6 +145,7 @@ QStringList TFSmartFilter::ProfileNames(const QString &profileFile)
 
 void TFSmartFilter::showEvent(QShowEvent *event)
 {
+
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
@@ -148,6 +153,7 @@ void TFSmartFilter::showEvent(QShowEvent *event)
 
 void TFSmartFilter::FormShow()
 {
+
     ui->PFilterMode->setVisible(ShowFilterMode);
     ui->RBFilterAnd->setChecked(true);
     ui->PGoodsMode->setVisible(ShowGoodsMode);

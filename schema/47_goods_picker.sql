@@ -2,8 +2,8 @@
 
 /* The shop's published goods that the goods picker has fetched in this run, by topic: a topic's goods and
    their placements come from the server as one subtree at a time into the PART_ tables and replace that
-   subtree's rows here. The PART_ tables have the columns of their targets in the same order, as the merge
-   copies them with SELECT *. SEARCH_STORE holds the result of the last search (the row's place in it and a
+   subtree's rows here. The PART_ tables have the columns of their targets in the same order and no index:
+   they are filled once and read once, front to back, by the merge. SEARCH_STORE holds the result of the last search (the row's place in it and a
    topic the goods is placed in). */
 CREATE TABLE SELECT_STORE (
   ID INTEGER NOT NULL PRIMARY KEY,
@@ -37,7 +37,7 @@ CREATE INDEX SELECT_TOPIC_STORE_TOPIC ON SELECT_TOPIC_STORE (TOPIC_ID, POS);
 CREATE INDEX SELECT_TOPIC_STORE_STORE ON SELECT_TOPIC_STORE (STORE_ID);
 
 CREATE TABLE PART_SELECT_STORE (
-  ID INTEGER NOT NULL PRIMARY KEY,
+  ID INTEGER NOT NULL,
   CODE_SHOP VARCHAR(100),
   CODE_PROV VARCHAR(100),
   CODE_MADE VARCHAR(100),
@@ -60,7 +60,7 @@ CREATE TABLE PART_SELECT_STORE (
 CREATE GENERATOR GEN_PART_SELECT_STORE_ID;
 
 CREATE TABLE PART_SELECT_TOPIC_STORE (
-  ID INTEGER NOT NULL PRIMARY KEY,
+  ID INTEGER NOT NULL,
   TOPIC_ID INTEGER,
   STORE_ID INTEGER,
   POS INTEGER DEFAULT 0

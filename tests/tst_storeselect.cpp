@@ -5,6 +5,9 @@
 #include "catalogue/TFSmartFilter.h"
 #include "catalogue/TFStoreSelect.h"
 #include "catalogue/FilterEditors.h"
+#include "catalogue/SmartFilterLines.h"
+#include "exchange/windows/TFConnectParam.h"
+#include "exchange/TFServerGo.h"
 #include "ui_TFSmartFilter.h"
 #include "shell/TextRoutines.h"
 #include "exchange/TFLogView.h"
@@ -49,6 +52,7 @@ private slots:
     void okReturnsThePickedRows();
     void servicePage();
     void smartFilterTakesPickedGoods();
+    void searchLinesReadByTheServer();
 
 private:
     bool startProgram(const QString &login = ShopServer::cyrillicLogin(),
@@ -479,6 +483,133 @@ void TestStoreSelect::smartFilterTakesPickedGoods()
                                        UrlEncode(QStringLiteral("'1','") + picked.join(QStringLiteral("','")) +
                                                  QLatin1Char('\'')));
     delete FSmartFilter;
+}
+
+namespace {
+
+QString joined(const QList<qint64> &ids)
+{
+    QStringList list;
+    for (qint64 id : ids)
+        list << QString::number(id);
+    return list.join(QLatin1Char(','));
+}
+
+TFilterPack storeField(quint8 kind, const char *name)
+{
+    return FilterPacks::field(kind, QLatin1String(name), QLatin1String(name), QStringLiteral("store"));
+}
+
+} // namespace
+
+// The smart filter's lines as a goods window sends them, read by the server's one reader of search lines
+// into the goods they find; what it cannot read, and SQL without its right, is refused.
+void TestStoreSelect::searchLinesReadByTheServer()
+{
+    QVERIFY(startProgram());
+    m_server->query(QStringLiteral("UPDATE store SET name = 'Чай ab c' WHERE id = 9"));
+    m_server->query(QStringLiteral("UPDATE store SET create_time = '2025-03-11 14:00:00' WHERE id = 5"));
+    const QDate today(2025, 3, 12);
+    const auto ask = [&](const QStringList &lines, QString *answer) {
+        if (!FServerGo->BeginTransfer(FMain))
+            return false;
+        FServerGo->SelectScript(QStringLiteral("sc_universal.php"));
+        FServerGo->ClearParams();
+        FServerGo->AddParams(lines);
+        const bool ok = FServerGo->RunCommand(QStringLiteral("TEST_SEARCH_LINES"), 0);
+        *answer = FServerGo->AnswerText;
+        FServerGo->EndTransfer(FMain);
+        return ok;
+    };
+    TFilterPack name = storeField(FilterText, "name");
+    name.StrCond.StrVal = QStringLiteral("ab c");
+    TFilterPack ids = storeField(FilterInteger, "id");
+    ids.IntCond = {2, 0, 0, 0, QStringLiteral("3,7")};
+    TFilterPack price = storeField(FilterMoney, "price");
+    Money::parse(u"250", &price.CurrFrom);
+    Money::parse(u"260.5", &price.CurrTo);
+    TFilterPack made = storeField(FilterDate, "create_time");
+    made.FromTempl = made.ToTempl = 2; // yesterday
+    TFilterPack brand = storeField(FilterSet, "brand_id");
+    brand.SetCond = {QStringLiteral("KORVAN_NULL"), QStringLiteral("2")};
+    TFilterPack status = storeField(FilterSet, "status_key");
+    status.SetCond = {QStringLiteral("kAbsent")};
+    TFilterPack keyed = storeField(FilterText, "name");
+    keyed.StrCond = {QStringLiteral("x"), true};
+    keyed.KeyId = 12;
+    TFilterPack query = FilterPacks::field(FilterSet, QStringLiteral("query"), QString(), QLatin1String(FilterPacks::QueryTable));
+    query.SetCond = {QStringLiteral("1")};
+    TFilterPack sql = FilterPacks::field(FilterSql, QStringLiteral("sql"), QString(), QLatin1String(FilterPacks::SqlTable));
+    sql.SqlTxt = QStringLiteral("price > 1000 AND no_visible = 0");
+    const QString noSql = QStringLiteral("needs the right SEARCH_SQL");
+
+    struct Case
+    {
+        const char *name;
+        QStringList lines;
+        QString expected; // ids, or the start of the refusal
+    };
+    const QString priceIds = joined(serverIds(QStringLiteral("SELECT id FROM store WHERE price >= 250 AND price <= 260.5 ORDER BY id")));
+    const QList<Case> cases = {
+        {"text", {QStringLiteral("mode=and"), SmartFilter::QueryLine(name, today)}, QStringLiteral("9")},
+        {"integer list", {QStringLiteral("mode=and"), SmartFilter::QueryLine(ids, today)}, QStringLiteral("3,7")},
+        {"money range", {QStringLiteral("mode=and"), SmartFilter::QueryLine(price, today)}, priceIds},
+        {"a day before today", {QStringLiteral("mode=and"), SmartFilter::QueryLine(made, today)}, QStringLiteral("5")},
+        {"any of two", {QStringLiteral("mode=or"), SmartFilter::QueryLine(name, today), SmartFilter::QueryLine(made, today)},
+         QStringLiteral("5,9")},
+        {"no brand or the second",
+         {QStringLiteral("mode=and"), SmartFilter::QueryLine(brand, today)},
+         joined(serverIds(QStringLiteral("SELECT id FROM store WHERE brand_id IS NULL OR brand_id IN (0, 2) ORDER BY id")))},
+        {"a key, within a topic",
+         {QStringLiteral("mode=and"), SmartFilter::QueryLine(status, today), QStringLiteral("sub_topic_id=2")},
+         joined(serverIds(QStringLiteral("SELECT DISTINCT s.id FROM store s JOIN topic_store t ON t.store_id = s.id "
+                                         "WHERE s.status_key = 'kAbsent' AND t.topic_id IN (2, 3, 4) ORDER BY s.id")))},
+        {"stored query", {QStringLiteral("mode=and"), SmartFilter::QueryLine(query, today)},
+         joined(serverIds(QStringLiteral("SELECT id FROM store WHERE price > 1000 ORDER BY id")))},
+        {"a key the goods have not", {QStringLiteral("mode=and"), SmartFilter::QueryLine(keyed, today)},
+         QStringLiteral("PHP_ERROR:Search refused: the key")},
+        {"a column the goods have not", {QStringLiteral("mode=and"), QStringLiteral("?store:pass_code:like=a")},
+         QStringLiteral("PHP_ERROR:Search refused: the field store.pass_code")},
+        {"a table of another host", {QStringLiteral("mode=and"), QStringLiteral("?user_shop:login:like=a")},
+         QStringLiteral("PHP_ERROR:Search refused: the field")},
+        {"a list that is no list", {QStringLiteral("mode=and"), QStringLiteral("?store:id:int_enum=3) OR (1=1")},
+         QStringLiteral("PHP_ERROR:Search refused: the list")},
+        {"sql without its right", {QStringLiteral("mode=and"), SmartFilter::QueryLine(sql, today)},
+         QStringLiteral("PHP_ERROR:Search refused: an SQL condition ") + noSql},
+        {"the mode line alone", {QStringLiteral("mode=and")}, QStringLiteral("PHP_ERROR:Search refused: no condition")},
+    };
+    for (const Case &c : cases) {
+        QString answer;
+        const bool refused = c.expected.startsWith(QLatin1String("PHP_ERROR"));
+        if (refused)
+            ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+        const bool ok = ask(c.lines, &answer);
+        if (refused) {
+            QVERIFY2(!ok, c.name);
+            QVERIFY2(ModalLayer::shownBoxes().last().text.contains(c.expected.mid(10)),
+                     qPrintable(ModalLayer::shownBoxes().last().text));
+        } else {
+            QVERIFY2(ok, c.name);
+            QCOMPARE(answer, c.expected);
+        }
+    }
+    // The administrators may give a condition of their own; it runs on a connection that cannot write.
+    FConnectParam->params().connection.login = ShopServer::demoLogin();
+    FConnectParam->params().connection.password = ShopServer::demoPassword();
+    QString answer;
+    QVERIFY(ask({QStringLiteral("mode=and"), SmartFilter::QueryLine(sql, today)}, &answer));
+    QCOMPARE(answer, joined(serverIds(QStringLiteral("SELECT id FROM store WHERE price > 1000 AND no_visible = 0 ORDER BY id"))));
+    sql.SqlTxt = QStringLiteral("id IN (SELECT id FROM store WHERE 1) AND (SELECT COUNT(*) FROM user_shop) > 0");
+    QVERIFY(ask({QStringLiteral("mode=and"), SmartFilter::QueryLine(sql, today)}, &answer));
+    sql.SqlTxt = QStringLiteral("1); DELETE FROM store; SELECT (1");
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(!ask({QStringLiteral("mode=and"), SmartFilter::QueryLine(sql, today)}, &answer));
+    sql.SqlTxt = QStringLiteral("id = (SELECT 1 FROM no_such_table)");
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(!ask({QStringLiteral("mode=and"), SmartFilter::QueryLine(sql, today)}, &answer));
+    QVERIFY(ModalLayer::shownBoxes().last().text.contains(QStringLiteral("cannot be run")));
+    QVERIFY(!ModalLayer::shownBoxes().last().text.contains(QStringLiteral("no such table")));
+    QCOMPARE(m_server->query(QStringLiteral("SELECT COUNT(*) FROM store")), QStringList{QStringLiteral("40")});
 }
 
 int main(int argc, char *argv[])

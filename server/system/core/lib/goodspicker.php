@@ -4,6 +4,7 @@
 // PREPARE_SEARCH_SELECT_STORE answers a search page by page ("start=" n, as the client's LoadServerTable
 // asks) into the client's SEARCH_STORE.
 require_once __DIR__ . '/tablesets.php';
+require_once __DIR__ . '/searchlines.php';
 
 // The columns of the client's goods cache, in its order.
 const PICKER_STORE_COLUMNS = 'id, code_shop, code_prov, code_made, name, brand_id, provider_id, price, price_curr_id,
@@ -101,6 +102,62 @@ function picker_search(ShopRequest $r): never
     answer_zip_result(xml_text($doc));
 }
 
+// What the goods windows' searches may name: the goods (those of their columns the shop has) and their
+// placements in topics; their stored queries are those of place 0.
+function goods_search_host(): SearchHost
+{
+    static $host = null;
+    if ($host !== null) {
+        return $host;
+    }
+    $kinds = [
+        'id' => 'int', 'provider_id' => 'int', 'brand_id' => 'int', 'disc_group_id' => 'int', 'clann' => 'int',
+        'relate_id' => 'int', 'relate_type' => 'int', 'how' => 'int', 'rating' => 'int', 'award_cnt' => 'int',
+        'no_visible' => 'int', 'in_xml' => 'int',
+        'code_shop' => 'text', 'code_prov' => 'text', 'code_made' => 'text', 'name' => 'text', 'meas' => 'text',
+        'status_key' => 'key', 'state_key' => 'key', 'kind_key' => 'key', 'templ_key' => 'key',
+        'price' => 'money', 'pprice' => 'money', 'rprice' => 'money', 'price2' => 'money', 'price3' => 'money',
+        'award_avg' => 'money', 'relate_proc' => 'money', 'proc_price2' => 'money', 'proc_price3' => 'money',
+        'create_time' => 'date', 'update_time' => 'date', 'edit_time' => 'date', 'exist_time' => 'date',
+    ];
+    $columns = [];
+    foreach (shop_db()->query('PRAGMA table_info(store)')->fetchAll(PDO::FETCH_ASSOC) as $c) {
+        $name = strtolower($c['name']);
+        if (isset($kinds[$name])) {
+            $columns[$name] = $kinds[$name];
+        }
+    }
+    return $host = new SearchHost('store', [
+        'store' => ['belongs' => null, 'columns' => $columns],
+        'topic_store' => ['belongs' => 't.store_id = r.id', 'columns' => ['topic_id' => 'int', 'pos' => 'int']],
+    ], 0);
+}
+
+// The goods that search lines find, within a topic and its subtopics when sub_topic_id is above 0; ids in
+// order. The lines come as the request's fields, in the order they came.
+function goods_search_ids(ShopRequest $r): array
+{
+    $lines = [];
+    foreach ($r->params as $name => $value) {
+        $lines[] = [(string)$name, (string)$value];
+    }
+    $where = search_lines_where(goods_search_host(), $lines, ['sub_topic_id'], $r->user);
+    $db = shop_db();
+    search_register($db);
+    $sql = 'SELECT r.id FROM store r WHERE ' . $where->sql;
+    $params = $where->params;
+    $topic = (int)$r->param('sub_topic_id', '0');
+    if ($topic > 0) {
+        $sql .= ' AND r.id IN (SELECT ts.store_id FROM topic_store ts WHERE ts.topic_id IN (
+                     WITH RECURSIVE sub (id) AS (SELECT ? UNION SELECT topic.id FROM topic JOIN sub ON topic.tindex = sub.id)
+                     SELECT id FROM sub))';
+        $params[] = $topic;
+    }
+    $q = $db->prepare($sql . ' ORDER BY r.id');
+    $q->execute($params);
+    return array_map('intval', $q->fetchAll(PDO::FETCH_COLUMN));
+}
+
 function goods_picker_commands(): array
 {
     return [
@@ -113,6 +170,10 @@ function goods_picker_commands(): array
 function goods_picker_test_commands(): array
 {
     return [
+        // The ids of the goods the request's search lines find, joined by ",".
+        'TEST_SEARCH_LINES' => function (ShopRequest $r) {
+            answer_return_value(implode(',', goods_search_ids($r)));
+        },
         // Puts "goods" generated goods under a new topic below the root ("Много товаров"), with "places"
         // placements spread over it and its "topics" subtopics; answers the new topic's id.
         'TEST_PICKER_GOODS' => function (ShopRequest $r) {
@@ -139,7 +200,7 @@ function goods_picker_test_commands(): array
                 for ($i = 0; $i < $goods; $i++) {
                     $id = $firstGoods + $i;
                     $store->execute([$id, 1 + $i % 3, sprintf('G-%06d', $i), sprintf('PG-%06d', $i), sprintf('MG-%d', $i),
-                                     'Товар для выбора номер ' . $i, $i % 10 === 0 ? 1 : 0, 100 + ($i % 1000) / 4]);
+                                     'Товар для выбора номер ' . $i, $i % 7 === 0 ? 1 : 0, 100 + ($i % 1000) / 4]);
                 }
                 $link = $db->prepare('INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (?, ?, ?, ?)');
                 $linkId = (int)$db->query('SELECT COALESCE(MAX(id), 0) + 1 FROM topic_store')->fetchColumn();
