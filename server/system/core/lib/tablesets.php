@@ -7,12 +7,14 @@ require_once __DIR__ . '/upload.php';
 
 // The tables of an operation name (the COMMAND of an operation that is no folder), in answer order, each
 // with its server table, local table, the select of its own the server keeps (oper_table_source) and
-// whether it is a files table (named "files_" or "u_files_"); empty when the name defines no set. A set
+// whether it is a files table (named "files_" or "u_files_") and how the client stores its rows (the
+// answer's Command: "PartInsert", or none for "DeleteBefore"); empty when the name defines no set. A set
 // that names one of the server's own tables, or no table of the shop, is refused whole.
 function set_tables(string $name): array
 {
     $q = shop_db()->prepare(
         "SELECT t.server_table AS server_table, t.local_table AS local_table, s.select_sql AS select_sql,
+                s.answer_command AS answer_command,
                 (SELECT COUNT(*) FROM sqlite_master m WHERE m.type IN ('table', 'view') AND m.name = t.server_table)
                     AS known,
                 (SELECT COUNT(*) FROM private_tables p WHERE p.name = t.server_table) AS private
