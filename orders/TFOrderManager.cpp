@@ -102,9 +102,8 @@ TFOrderManager::TFOrderManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     ui->QPBProgress->setTextVisible(false);
     ui->SOrder->setStretchFactor(0, 3);
     ui->SOrder->setStretchFactor(1, 2);
-    ui->SDetail->setSizes({260, 360, 560});
-    ui->SStore->setStretchFactor(0, 3);
-    ui->SStore->setStretchFactor(1, 2);
+    ui->SOrder->setSizes({480, 240});
+    ui->SDetail->setSizes({400, 360, 560});
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
 }
@@ -215,8 +214,9 @@ void TFOrderManager::buildGrids()
     column(g, "STORE_NAME", nullptr, false);
     column(g, "TOTAL_SUM", ",0.00")->setFooter(DBGridColumn::FooterSum, QStringLiteral(",0.00"));
     column(g, "USER_NAME", nullptr, false);
-    g->setColumnWidth(g->column(1), 90);
-    g->setColumnWidth(g->column(2), 130);
+    const int orderWidths[] = {60, 80, 150, 150, 150, 120, 150, 120, 150, 260, 100, 140};
+    for (int i = 0; i < g->columnCount(); ++i)
+        g->setColumnWidth(g->column(i), orderWidths[i]);
     g->onGetCellParams = [](DBGridCellParams &p) {
         const QString color = p.value(QStringLiteral("COLOR_SET")).toString().trimmed();
         if (!color.isEmpty())
@@ -235,6 +235,9 @@ void TFOrderManager::buildGrids()
     column(g, "NAME");
     column(g, "DATE_TIME", "ddddd t");
     column(g, "TOTAL_SUM", ",0.00");
+    g->setColumnWidth(g->column(2), 130);
+    g->setColumnWidth(g->column(3), 150);
+    g->setColumnWidth(g->column(4), 90);
     g->onGetCellParams = [this](DBGridCellParams &p) {
         MainServices *main = MainServices::instance();
         if (main && FDSOrder->isActive() && !FDSOrder->isEmpty() &&
@@ -251,7 +254,8 @@ void TFOrderManager::buildGrids()
     column(g, "FIELD_ID", nullptr, false);
     column(g, "TAB_NAME");
     column(g, "CONTENT");
-    g->setColumnWidth(g->column(1), 160);
+    g->setColumnWidth(g->column(1), 140);
+    g->setColumnWidth(g->column(2), 200);
     g->onGetCellParams = [](DBGridCellParams &p) {
         if (p.value(QStringLiteral("FOLDER")).toInt() == 1)
             p.font.setBold(true);
@@ -278,7 +282,10 @@ void TFOrderManager::buildGrids()
     column(g, "PROFIT", ",0.00", false);
     column(g, "OUT_SUM", ",0.00")->setFooter(DBGridColumn::FooterSum, QStringLiteral(",0.00"));
     column(g, "PROFIT_SUM", ",0.00", false)->setFooter(DBGridColumn::FooterSum, QStringLiteral(",0.00"));
-    g->setColumnWidth(g->column(4), 220);
+    g->setColumnWidth(g->column(1), 80);
+    g->setColumnWidth(g->column(4), 240);
+    g->setColumnWidth(g->column(5), 110);
+    g->setColumnWidth(g->column(12), 70);
 
     g = ui->DBOption;
     g->setDataSource(DSOption);
@@ -311,6 +318,8 @@ void TFOrderManager::buildActions()
 {
     const auto toolBar = [](QToolBar *bar, const QList<QAction *> &actions) {
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // All its buttons show: a row has room for them.
+        bar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         for (QAction *a : actions) {
             if (a)
                 bar->addAction(a);
@@ -318,11 +327,11 @@ void TFOrderManager::buildActions()
                 bar->addSeparator();
         }
     };
-    toolBar(ui->TBOrder,
-            {ui->AOrderRefresh, ui->AOrderRequest, ui->ALocalFilter, nullptr, ui->AOrderNew, ui->AOrderEdit,
-             ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete, nullptr, ui->AOrderVersionGet});
+    toolBar(ui->TBProfile, {ui->AOrderRefresh, ui->AOrderRequest, ui->ALocalFilter});
+    toolBar(ui->TBOrder, {ui->AOrderNew, ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete, nullptr,
+                          ui->AOrderVersionGet});
     toolBar(ui->TBReport, {ui->AReportStart, ui->AService});
-    if (QWidget *filterButton = ui->TBOrder->widgetForAction(ui->ALocalFilter))
+    if (QWidget *filterButton = ui->TBProfile->widgetForAction(ui->ALocalFilter))
         filterButton->setObjectName(QStringLiteral("TBFilter"));
     ui->BRelativeRefresh->setDefaultAction(ui->AOrderRelativeRefresh);
 
