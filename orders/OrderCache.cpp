@@ -4,6 +4,7 @@
 #include "platform/db/FbSavepoint.h"
 #include "platform/db/FbTransaction.h"
 
+#include <QHash>
 #include <QList>
 
 namespace OrderCache {
@@ -14,29 +15,52 @@ namespace {
 const QStringList kVersionRows = {QStringLiteral("ORDER_CLIENT_FIELD"), QStringLiteral("ORDER_STORE"),
                                   QStringLiteral("ORDER_STORE_OPTION"), QStringLiteral("ORDER_OPTION_SET")};
 
-// The ids a select gives, or none after a failure.
-bool idsOf(FbQuery &q, const QString &sql, qint64 id, QList<qint64> &ids)
+// The statements of one piece of work on one transaction, each prepared once however often it runs.
+class Statements
 {
-    q.setSql(sql);
-    q.setParam(QStringLiteral("ID"), id);
-    if (!q.exec())
-        return false;
-    for (; !q.eof(); q.next()) {
-        const qint64 v = q.value(0).toLongLong();
-        if (!ids.contains(v))
-            ids << v;
-    }
-    q.close();
-    return true;
-}
+public:
+    Statements(FbDatabase *database, FbTransaction *transaction) : m_database(database), m_transaction(transaction) {}
+    ~Statements() { qDeleteAll(m_queries); }
 
-bool run(FbQuery &q, const QString &sql, const QVariant &id = QVariant())
-{
-    q.setSql(sql);
-    if (id.isValid())
+    FbQuery &query(const QString &sql)
+    {
+        FbQuery *&q = m_queries[sql];
+        if (!q) {
+            q = new FbQuery(m_database);
+            q->setObjectName(QStringLiteral("QUpdate"));
+            q->setTransaction(m_transaction);
+            q->setSql(sql);
+        }
+        return *q;
+    }
+    bool run(const QString &sql, const QVariant &id = QVariant())
+    {
+        FbQuery &q = query(sql);
+        if (id.isValid())
+            q.setParam(QStringLiteral("ID"), id);
+        return q.exec();
+    }
+    // Adds the ids a select gives; false after a failure.
+    bool ids(const QString &sql, qint64 id, QList<qint64> &ids)
+    {
+        FbQuery &q = query(sql);
         q.setParam(QStringLiteral("ID"), id);
-    return q.exec();
-}
+        if (!q.exec())
+            return false;
+        for (; !q.eof(); q.next()) {
+            const qint64 v = q.value(0).toLongLong();
+            if (!ids.contains(v))
+                ids << v;
+        }
+        q.close();
+        return true;
+    }
+
+private:
+    FbDatabase *m_database;
+    FbTransaction *m_transaction;
+    QHash<QString, FbQuery *> m_queries;
+};
 
 } // namespace
 
@@ -78,11 +102,9 @@ bool emptyLanding(FbDatabase *database, FbTransaction *transaction)
     FbSavepoint work(transaction, QStringLiteral("ORDER_LANDING"));
     if (!work.ok())
         return false;
-    FbQuery q(database);
-    q.setObjectName(QStringLiteral("QUpdate"));
-    q.setTransaction(transaction);
+    Statements sql(database, transaction);
     for (const QString &table : cacheTables()) {
-        if (!run(q, QStringLiteral("DELETE FROM ") + landingTable(table)))
+        if (!sql.run(QStringLiteral("DELETE FROM ") + landingTable(table)))
             return false; // the savepoint takes it back
     }
     return work.release() && transaction->commit();
@@ -93,34 +115,32 @@ bool replaceOrder(FbDatabase *database, FbTransaction *transaction, qint64 order
     FbSavepoint work(transaction, QStringLiteral("ORDER_REPLACE"));
     if (!work.ok())
         return false;
-    FbQuery q(database);
-    q.setObjectName(QStringLiteral("QUpdate"));
-    q.setTransaction(transaction);
+    Statements sql(database, transaction);
     // The versions the cache holds of the order and those that come: each by its id, so the large tables
     // are only read through their indexes.
     QList<qint64> versions;
     QList<qint64> orders{orderId};
-    if (!idsOf(q, QStringLiteral("SELECT ID FROM ORDER_VERSION WHERE ORDER_ID = :ID"), orderId, versions) ||
-        !idsOf(q, QStringLiteral("SELECT ID FROM PART_ORDER_VERSION"), 0, versions) ||
-        !idsOf(q, QStringLiteral("SELECT ID FROM PART_ORDERS"), 0, orders))
+    if (!sql.ids(QStringLiteral("SELECT ID FROM ORDER_VERSION WHERE ORDER_ID = :ID"), orderId, versions) ||
+        !sql.ids(QStringLiteral("SELECT ID FROM PART_ORDER_VERSION"), 0, versions) ||
+        !sql.ids(QStringLiteral("SELECT ID FROM PART_ORDERS"), 0, orders))
         return false;
     for (qint64 version : std::as_const(versions)) {
         for (const QString &table : kVersionRows) {
-            if (!run(q, QStringLiteral("DELETE FROM %1 WHERE VERSION_ID = :ID").arg(table), version))
+            if (!sql.run(QStringLiteral("DELETE FROM %1 WHERE VERSION_ID = :ID").arg(table), version))
                 return false;
         }
-        if (!run(q, QStringLiteral("DELETE FROM ORDER_VERSION WHERE ID = :ID"), version))
+        if (!sql.run(QStringLiteral("DELETE FROM ORDER_VERSION WHERE ID = :ID"), version))
             return false;
     }
     for (qint64 order : std::as_const(orders)) {
-        if (!run(q, QStringLiteral("DELETE FROM ORDERS WHERE ID = :ID"), order))
+        if (!sql.run(QStringLiteral("DELETE FROM ORDERS WHERE ID = :ID"), order))
             return false;
     }
     // The same columns in the same order; the landing is empty again afterwards, so its rows never come in
     // a second time.
     for (const QString &table : cacheTables()) {
-        if (!run(q, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(table, landingTable(table))) ||
-            !run(q, QStringLiteral("DELETE FROM ") + landingTable(table)))
+        if (!sql.run(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(table, landingTable(table))) ||
+            !sql.run(QStringLiteral("DELETE FROM ") + landingTable(table)))
             return false;
     }
     return work.release() && transaction->commit();

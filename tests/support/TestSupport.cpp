@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 
 TempDatabase::TempDatabase(const QString &charSet)
@@ -40,7 +41,9 @@ bool TempDatabase::exec(const QString &script)
 
 QString testsupport::programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // The tests lie beside the program; the benchmarks in a folder of their own beside it.
+    const QString here = QCoreApplication::applicationDirPath();
+    return QFile::exists(here + QStringLiteral("/Install.sql")) ? here : here + QStringLiteral("/../bin");
 }
 
 QStringList testsupport::cutTexts(QWidget *root)
