@@ -153,8 +153,8 @@ void TFOrderManager::buildDataSets()
                                       "WHERE O.VERSION_ID = :ID ORDER BY O.OPTION_POS",
                             .master = FDSVersion});
     FDSClientFieldList = NewDataSet(this, "FDSClientFieldList",
-                                    {.select = "SELECT ID, LPAD('', 2 * COALESCE(TLEVEL, 0)) || NAME AS TAB_NAME "
-                                               "FROM CUT_CLIENT_FIELD ORDER BY ABSINDEX"});
+                                    {.select = "SELECT ID, LPAD('', 2 * COALESCE(TLEVEL, 0)) || NAME AS TAB_NAME, "
+                                               "FOLDER FROM CUT_CLIENT_FIELD ORDER BY ABSINDEX"});
     FDSOptionList = NewDataSet(this, "FDSOptionList", {.select = "SELECT ID, NAME FROM CUT_ORDER_OPTION ORDER BY POS"});
     FDSOptionName = NewDataSet(this, "FDSOptionName",
                                {.select = "SELECT ID, SKEY, OPTION_ID, NAME, DESCR, KIND_KEY, MODIFY_SUM, SUM_CURR_ID, "
@@ -704,9 +704,14 @@ void TFOrderManager::readSettings()
     const auto read = [&](const char *key, const QString &fallback) {
         return s.ReadShopIni(kSection, QLatin1String(key), fallback);
     };
+    // The first row of a list; of the profile's tree the first field (a folder holds no value to show).
     const auto firstId = [](FbDataSet *list) {
-        return list->isActive() && !list->isEmpty() ? list->value(QStringLiteral("ID")).toString()
-                                                    : QStringLiteral("0");
+        const int folder = list->fieldIndex(QStringLiteral("FOLDER"));
+        for (int r = 0; list->isActive() && r < list->recordCount(); ++r) {
+            if (folder < 0 || list->valueAt(r, folder).toInt() != 1)
+                return list->valueAt(r, list->fieldIndex(QStringLiteral("ID"))).toString();
+        }
+        return QStringLiteral("0");
     };
     m_reportKey = read("Report", QString());
     m_serviceKey = numberOr(read("Service", QStringLiteral("1")), 1);

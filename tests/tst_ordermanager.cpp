@@ -219,8 +219,8 @@ void TestOrderManager::firstLoad_data()
     QTest::addColumn<bool>("autoRefresh");
     // Report and Service as the close writes them back.
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("nothing stored: the first field and option")
-        << QByteArray() << QList<int>{1, 0, 1, 0} << false << false << QStringList{"", "1"};
+    QTest::newRow("nothing stored: the first field (not its folder) and the first option")
+        << QByteArray() << QList<int>{2, 0, 1, 0} << false << false << QStringList{"", "1"};
     QTest::newRow("stored choices")
         << QByteArray("[OrderManager]\r\nReport=5\r\nService=3\r\nClientField=2\r\nClientFieldPlus=4\r\n"
                       "OptionField=2\r\nOptionFieldPlus=1\r\nStoreName=True\r\nAutoRefresh=True\r\n")
