@@ -193,16 +193,7 @@ CREATE TABLE order_access (
     user_id INTEGER
 );
 
--- The shop's key sets, currencies and brands, where the catalogue has not made them yet.
-CREATE TABLE IF NOT EXISTS key_value (
-    id INTEGER PRIMARY KEY,
-    key_set_code TEXT NOT NULL,
-    key_name TEXT NOT NULL,
-    value_txt TEXT,
-    sys_key INTEGER NOT NULL DEFAULT 0,
-    pos INTEGER NOT NULL DEFAULT 0
-);
-
+-- The shop's currencies and brands, where the catalogue has not made them yet.
 CREATE TABLE IF NOT EXISTS currency (
     id INTEGER PRIMARY KEY,
     skey TEXT,

@@ -5,25 +5,39 @@
 // fetch orders; later order commands are the managers'.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$managers = 2;
-$guests = 3;
-
-// Key sets the order windows read, where the catalogue has not made them.
-$keySet = function (string $code, array $keys) use ($db) {
-    $q = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ?');
-    $q->execute([$code]);
-    if ((int)$q->fetchColumn() > 0) {
-        return;
-    }
-    $insert = $db->prepare('INSERT INTO key_value (id, key_set_code, key_name, value_txt, sys_key, pos)
-                            VALUES ((SELECT COALESCE(MAX(id), 0) + 1 FROM key_value), ?, ?, ?, ?, ?)');
-    foreach (array_values($keys) as $pos => [$name, $text]) {
-        $insert->execute([$code, $name, $text, $name === 'kDefault' ? 1 : 0, $pos + 1]);
-    }
+$groupOf = function (string $login) use ($db): ?int {
+    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
+    $q->execute([$login]);
+    $group = $q->fetchColumn();
+    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
 };
-$keySet('ORDER_TRANSPORT', [['kDefault', 'Сохранить и уведомить покупателя'], ['kSilent', 'Сохранить без уведомления'],
-                            ['kManager', 'Уведомить только менеджера']]);
-$keySet('STORE_STATUS_KEY', [['kDefault', 'В наличии'], ['kOrder', 'Под заказ'], ['kAbsent', 'Нет в наличии']]);
+$managers = $groupOf('менеджер');
+$readers = array_values(array_unique(array_filter([$managers, $groupOf('reader')])));
+
+// Key sets the order windows read, where the key set area has not made them.
+$keySets = [
+    'ORDER_TRANSPORT' => ['Отправка заказа', [['kDefault', 'Сохранить и уведомить покупателя', 1],
+                                              ['kSilent', 'Сохранить без уведомления', 0],
+                                              ['kManager', 'Уведомить только менеджера', 0]]],
+    'STORE_STATUS_KEY' => ['Наличие товара', [['kDefault', 'В наличии', 1], ['kOrder', 'Под заказ', 0],
+                                              ['kAbsent', 'Нет в наличии', 1]]],
+];
+$hasKeys = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ?');
+$hasSet = $db->prepare('SELECT COUNT(*) FROM key_set WHERE code = ?');
+$set = $db->prepare('INSERT INTO key_set (code, name, tindex, tlevel, absindex, folder) VALUES (?, ?, 0, 0, ?, 0)');
+$key = $db->prepare('INSERT INTO key_value (key_set_code, key_name, value_txt, sys_key, pos) VALUES (?, ?, ?, ?, ?)');
+foreach ($keySets as $code => [$name, $keys]) {
+    $hasSet->execute([$code]);
+    if ((int)$hasSet->fetchColumn() === 0) {
+        $set->execute([$code, $name, 1 + (int)$db->query('SELECT COALESCE(MAX(absindex), 0) FROM key_set')->fetchColumn()]);
+    }
+    $hasKeys->execute([$code]);
+    if ((int)$hasKeys->fetchColumn() === 0) {
+        foreach ($keys as $pos => [$keyName, $text, $system]) {
+            $key->execute([$code, $keyName, $text, $system, $pos + 1]);
+        }
+    }
+}
 
 // The profile: a tree of folders and fields, the city with a list of values.
 $field = $db->prepare('INSERT INTO client_field (id, skey, name, tindex, tlevel, absindex, folder, kind_key, spec_key)
@@ -77,7 +91,9 @@ foreach ($values as $id => [$skey, $optionId, $name, $sum, $color]) {
     $valuePos[$optionId] = ($valuePos[$optionId] ?? 0) + 1;
     $optionValue->execute([$id, $skey, $optionId, $name, 'kDefault', $sum, 1, 1, $color, $valuePos[$optionId]]);
 }
-$db->exec("INSERT INTO order_right (id, option_id, group_id) VALUES (1, 1, $managers), (2, 2, $managers)");
+if ($managers !== null) {
+    $db->exec("INSERT INTO order_right (id, option_id, group_id) VALUES (1, 1, $managers), (2, 2, $managers)");
+}
 $db->exec('INSERT INTO order_access (id, group_id) VALUES (1, 1)');
 
 // Ten buyers and thirty orders, the same every time (a fixed seed and fixed dates).
@@ -190,8 +206,8 @@ $cache = [
     ['order_store_option', 'ORDER_STORE_OPTION', "SELECT * FROM order_store_option WHERE version_id IN ($chosenVersions)"],
     ['order_option_set', 'ORDER_OPTION_SET', "SELECT * FROM order_option_set WHERE version_id IN ($chosenVersions)"],
 ];
-$readers = [$managers, $guests];
-define_set($db, 'Заказы', 'GET_ORDER_RELATIVE', 'Заказы: справочники', [
+$folder = 'Заказы';
+define_set($db, $folder, 'GET_ORDER_RELATIVE', 'Заказы: справочники', [
     ['user_shop', 'CUT_USER_SHOP', 'SELECT id, group_id, login, name FROM user_shop'],
     ['user_group', 'CUT_USER_GROUP', 'SELECT id, name, pos FROM user_group'],
     ['provider', 'CUT_PROVIDER'],
@@ -206,18 +222,12 @@ define_set($db, 'Заказы', 'GET_ORDER_RELATIVE', 'Заказы: справ�
     ['store_option_value', 'CUT_STORE_OPTION_VALUE'],
     ['order_right', 'CUT_ORDER_RIGHT'],
     ['order_access', 'V_ORDER_ACCESS'],
-], $readers);
-define_set($db, 'Заказы', 'PREPARE_SEARCH_ORDERS', 'Заказы: поиск', [], $readers);
-define_set($db, 'Заказы', 'PREPARE_EXTEND_ORDERS', 'Заказы: отбор по условиям', [], $readers);
-define_set($db, 'Заказы', 'GET_ORDERS', 'Заказы: получение', $cache, $readers);
-define_set($db, 'Заказы', 'GET_ORDER_VERSION', 'Заказы: обновление заказа',
-           array_map(fn($t) => [$t[0], 'PART_' . $t[1], $t[2]], $cache), $readers);
+], $readers, english: 'Orders: lists');
+define_set($db, $folder, 'PREPARE_SEARCH_ORDERS', 'Заказы: поиск', [], $readers, english: 'Orders: search');
+define_set($db, $folder, 'PREPARE_EXTEND_ORDERS', 'Заказы: отбор по условиям', [], $readers,
+           english: 'Orders: choice by conditions');
+define_set($db, $folder, 'GET_ORDERS', 'Заказы: получение', $cache, $readers, english: 'Orders: fetch');
+define_set($db, $folder, 'GET_ORDER_VERSION', 'Заказы: обновление заказа',
+           array_map(fn($t) => [$t[0], 'PART_' . $t[1], $t[2]], $cache), $readers, english: 'Orders: refresh of an order');
 // A fetch adds the orders it brings to the client's cache; the refresh of one order lands in emptied tables.
 $db->exec("UPDATE oper_table_source SET answer_command = 'PartInsert' WHERE command = 'GET_ORDERS'");
-
-$captions = $db->prepare('INSERT OR IGNORE INTO operation_captions (name, caption) VALUES (?, ?)');
-foreach (['GET_ORDER_RELATIVE' => 'Заказы: справочники', 'PREPARE_SEARCH_ORDERS' => 'Заказы: поиск',
-          'PREPARE_EXTEND_ORDERS' => 'Заказы: отбор по условиям', 'GET_ORDERS' => 'Заказы: получение',
-          'GET_ORDER_VERSION' => 'Заказы: обновление заказа'] as $command => $caption) {
-    $captions->execute([$command, $caption]);
-}
