@@ -751,11 +751,16 @@ void TFOrderManager::writeSettings()
 
 bool TFOrderManager::FormCloseQuery()
 {
-    if (ui->ALocalFilter->isChecked())
-        ui->ALocalFilter->trigger();
-    writeSettings();
     // A report run shows its progress: the window stays until it ends.
     return !ui->PProgress->isVisibleTo(this);
+}
+
+void TFOrderManager::FormClose()
+{
+    if (ui->ALocalFilter->isChecked())
+        ui->ALocalFilter->trigger();
+    // Also when the program ends, which closes the window without asking.
+    writeSettings();
 }
 
 void TFOrderManager::BCloseClick()

@@ -86,6 +86,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery() override;
+    void FormClose() override;
 
 private:
     void buildDataSets();

@@ -18,6 +18,7 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
+#include "shell/TextRoutines.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,6 +55,7 @@ private slots:
     void goodsNamesGiveARowPerLine();
     void refreshReplacesTheOrder();
     void twoUsersSearchAtOnce();
+    void searchLines();
 };
 
 namespace {
@@ -282,8 +284,12 @@ void TestOrderManager::firstLoad()
     QVERIFY(FOrderManager->FDSOrder->isActive());
     QVERIFY(part<QLineEdit>("DBESearch")->text().isEmpty());
 
-    // Closing keeps them, and only hides the window.
+    // Closing keeps them, and only hides the window; not while a report run shows its progress.
     pick("DBLBClientFieldPlusList", 5);
+    part<QWidget>("PProgress")->show();
+    part<QPushButton>("BClose")->click();
+    QVERIFY(FOrderManager->isVisible());
+    part<QWidget>("PProgress")->hide();
     part<QPushButton>("BClose")->click();
     QVERIFY(!FOrderManager->isVisible());
     QVERIFY(!FOrderManager->FDSOrder->isActive());
@@ -302,7 +308,7 @@ void TestOrderManager::firstLoad()
 }
 
 // A refused reference download closes the window and leaves the stored choices alone; the next show loads
-// anew.
+// anew, and its choices are kept however the window closes.
 void TestOrderManager::refusedReferencesCloseTheWindow()
 {
     ShopServer server;
@@ -322,6 +328,11 @@ void TestOrderManager::refusedReferencesCloseTheWindow()
     QVERIFY(FOrderManager->isVisible());
     QCOMPARE(part<DBLookupComboBox>("DBLBClientFieldList")->keyValue().toInt(), 2);
     QVERIFY(part<QCheckBox>("DBCBStoreName")->isChecked());
+    // The program's end closes the window without a question, and the choices are kept too.
+    pick("DBLBClientFieldList", 3);
+    FOrderManager->closeWithoutQuestion();
+    QVERIFY(!FOrderManager->isVisible());
+    QCOMPARE(s.ReadShopIni(QStringLiteral("OrderManager"), QStringLiteral("ClientField"), "-"), QStringLiteral("3"));
 }
 
 // Enter in an empty edit sends nothing; up to 100 orders come without a question, more only after Yes;
@@ -670,22 +681,80 @@ void TestOrderManager::twoUsersSearchAtOnce()
     QCOMPARE(command, QStringLiteral("PartInsert"));
     QCOMPARE(server.query(QStringLiteral("SELECT user_id, order_id FROM order_prepared ORDER BY user_id")),
              (QStringList{QStringLiteral("1|2"), QStringLiteral("2|1")}));
+}
 
-    // The reader may search and fetch too.
+// What the server makes of search lines, as the reader sends them: each condition counts, repeated names and
+// all; a line it cannot read, or one naming what the orders may not be searched by, refuses the search.
+void TestOrderManager::searchLines()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
     OtherClient reader(server, QStringLiteral("reader"), QStringLiteral("reader"));
-    QString count;
-    QCOMPARE(reader.send(QStringLiteral("sc_order_manager.php"), QStringLiteral("PREPARE_EXTEND_ORDERS"), QString(),
-                         {QStringLiteral("mode=and"), QStringLiteral("?orders:id:int_enum=%273%27%2C%277%27")}, &count),
-             QString());
-    QCOMPARE(count, QStringLiteral("2"));
-    // A line the server cannot read refuses the search rather than fetching more than was asked.
-    QCOMPARE(reader.send(QStringLiteral("sc_order_manager.php"), QStringLiteral("PREPARE_EXTEND_ORDERS"), QString(),
-                         {QStringLiteral("mode=and"), QStringLiteral("?orders:id:int_enum=%273%27%2C%277%27"),
-                          QStringLiteral("?users:pass_code:like=a")},
-                         &count),
-             QStringLiteral("PHPError"));
-    QCOMPARE(server.query(QStringLiteral("SELECT order_id FROM order_prepared WHERE user_id = 3 ORDER BY order_id")),
-             (QStringList{QStringLiteral("3"), QStringLiteral("7")}));
+    const auto count = [&](const QString &sql) {
+        return server.query(QStringLiteral("SELECT COUNT(*) FROM ") + sql).value(0);
+    };
+    const QString current = QStringLiteral("orders o JOIN order_version v ON v.id = o.version_id ");
+    struct Case
+    {
+        const char *name;
+        QList<QPair<QString, QString>> lines; // name, value before its encoding
+        QString expected;                     // the count, or the refusal's message key
+    };
+    const QString refused = QStringLiteral("PHPError");
+    const QList<Case> cases = {
+        {"one order", {{"?orders:id:int_fix", "5"}}, "1"},
+        {"a list of ids", {{"mode", "and"}, {"?orders:id:int_enum", "'3','7'"}}, "2"},
+        {"a number's part of the code", {{"?orders:code:like", "100"}}, "9"},
+        {"a buyer's field in another case",
+         {{"?order_client_field:content:like:2", "ИВАНОВ"}},
+         count(current + "JOIN order_client_field f ON f.version_id = o.version_id AND f.field_id = 2 "
+                         "WHERE f.content = 'Иванов'")},
+        {"a percent sign is no wildcard", {{"?order_client_field:content:like", "%"}}, "0"},
+        {"an option's values",
+         {{"?order_option_set:value_id:enum:1", "'4','5'"}},
+         count(current + "JOIN order_option_set s ON s.version_id = o.version_id AND s.option_id = 1 "
+                         "WHERE s.value_id IN (4, 5)")},
+        {"an option without a value", {{"?order_option_set:value_id:enum:1", "'KORVAN_NULL'"}}, "0"},
+        {"a period",
+         {{"?orders:date_time:dt_from_to", "2025-02-01/2025-02-28 23:59:59"}},
+         count("orders WHERE date_time BETWEEN '2025-02-01' AND '2025-02-28 23:59:59'")},
+        {"a range of sums",
+         {{"?order_version:total_sum:from_to", "1000/2000.5"}},
+         count(current + "WHERE v.total_sum BETWEEN 1000 AND 2000.5")},
+        {"the same name twice: both hold", {{"?orders:id:from_to", "1/10"}, {"?orders:id:from_to", "5/20"}}, "6"},
+        {"either of two", {{"mode", "or"}, {"?orders:id:int_fix", "1"}, {"?orders:id:int_fix", "2"}}, "2"},
+        {"a number with more in it", {{"?orders:id:int_fix", "5 OR 1=1"}}, refused},
+        {"a table no order search names", {{"?user_shop:pass_code:like", "a"}}, refused},
+        {"a column no order search names", {{"?orders:version_id:int_fix", "1"}}, refused},
+        {"a condition the column does not take", {{"?orders:id:like", "1"}}, refused},
+        {"a key on the orders themselves", {{"?orders:id:int_fix:2", "1"}}, refused},
+        {"a key on a sum", {{"?order_version:total_sum:from_to:2", "1/2"}}, refused},
+        {"a day that does not exist", {{"?orders:date_time:dt_from_to", "2025-02-30/2025-03-01"}}, refused},
+        {"a list without quotes", {{"?orders:id:int_enum", "3,7"}}, refused},
+        {"the mode after a condition", {{"?orders:id:int_fix", "1"}, {"mode", "or"}}, refused},
+        {"a mode of its own", {{"mode", "xor"}, {"?orders:id:int_fix", "1"}}, refused},
+        {"a name with SQL in it", {{"?orders;drop:id:int_fix", "1"}}, refused},
+        {"an SQL condition", {{"?KORVAN_SQL:sql:sql", "1=1"}}, refused},
+        {"nothing to search by", {{"mode", "and"}}, refused},
+    };
+    for (const Case &c : cases) {
+        QStringList lines;
+        for (const auto &[name, value] : c.lines)
+            lines << name + QLatin1Char('=') + UrlEncode(value);
+        QString answer;
+        const QString key = reader.send(QStringLiteral("sc_order_manager.php"), QStringLiteral("PREPARE_EXTEND_ORDERS"),
+                                        QString(), lines, &answer);
+        QVERIFY2((key.isEmpty() ? answer : key) == c.expected,
+                 qPrintable(QStringLiteral("%1: %2 %3").arg(QLatin1String(c.name), key, answer)));
+        if (key.isEmpty()) {
+            QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_prepared WHERE user_id = 3")).value(0),
+                     c.expected);
+        }
+    }
+    // The quick search needs a text.
+    QCOMPARE(reader.send(QStringLiteral("sc_order_manager.php"), QStringLiteral("PREPARE_SEARCH_ORDERS"), QString(),
+                         {QStringLiteral("search=+")}),
+             refused);
 }
 
 int main(int argc, char *argv[])
