@@ -1,4 +1,4 @@
--- Reference copies the price and discount windows read
+-- Reference copies the price, discount and order windows read
 
 /* The shop's currencies as the server sends them (reference copy of CURRENCY). A sum in a currency is
    worth the sum times MULTIPLEX in the base currency when DIVISION is 0, the sum divided by it when 1. */

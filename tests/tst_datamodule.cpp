@@ -4,6 +4,8 @@
 #include "catalogue/TFStoreSelect.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/OrderCache.h"
+#include "orders/TFOrderManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -18,6 +20,7 @@
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TextRoutines.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
@@ -409,8 +412,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFParam params;
     TFDiscount discounts;
     TFStoreSelect picker;
+    TFOrderManager orders;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &picker}) {
+                                                            &params, &discounts, &picker, &orders}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -420,6 +424,12 @@ void TestDataModule::routinesRunOnTheSchema()
             }
         }
     }
+    // The order list with goods names, the other of its two selects.
+    FbStatement storeNames(db);
+    if (!storeNames.prepare(
+            m_dm->FIBTransaction,
+            FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
+        errors << storeNames.lastError().message;
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
     const GoodsCache::Filter filter{QStringLiteral("kPresent"), QStringLiteral("kDefault"), QStringLiteral("kNew"), 2};

@@ -137,11 +137,7 @@ function goods_search_host(): SearchHost
 // order. The lines come as the request's fields, in the order they came.
 function goods_search_ids(ShopRequest $r): array
 {
-    $lines = [];
-    foreach ($r->params as $name => $value) {
-        $lines[] = [(string)$name, (string)$value];
-    }
-    $where = search_lines_where(goods_search_host(), $lines, ['sub_topic_id'], $r->user);
+    $where = search_lines_where(goods_search_host(), $r->paramLines, ['sub_topic_id'], $r->user);
     $db = shop_db();
     search_register($db);
     $sql = 'SELECT r.id FROM store r WHERE ' . $where->sql;
