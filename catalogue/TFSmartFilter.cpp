@@ -45,13 +45,16 @@ TFSmartFilter::TFSmartFilter(QWidget *parent) : QDialog(parent), ui(std::make_un
 {
     ui->setupUi(this);
     ui->LayoutPage->setStretch(1, 1);
-    ui->SPFields->setStretchFactor(0, 2);
-    ui->SPFields->setStretchFactor(1, 3);
+    ui->SPFields->setStretchFactor(0, 1);
+    ui->SPFields->setStretchFactor(1, 1);
     // The choices of a date end; the language set names them.
     for (QComboBox *choice : {ui->DBCBDateFromTemplate, ui->DBCBDateToTemplate})
         choice->addItems({QStringLiteral("Select DateTime"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
                           QStringLiteral("This Week"), QStringLiteral("Last Week"), QStringLiteral("This Month"),
                           QStringLiteral("Last Month"), QStringLiteral("This Year"), QStringLiteral("Last Year")});
+    for (QComboBox *choice : {ui->DBCBDateFromTemplate, ui->DBCBDateToTemplate})
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui->LayoutDate->setColumnStretch(1, 1);
     const QString sqlLexer =
         SyntaxLexers::names().contains(QStringLiteral("MySQL SQL")) ? QStringLiteral("MySQL SQL") : QStringLiteral("SQL");
     SyntaxLexers::apply(ui->SMSQLQuery, sqlLexer);
@@ -106,6 +109,9 @@ TFSmartFilter::TFSmartFilter(QWidget *parent) : QDialog(parent), ui(std::make_un
     connect(ui->BTopicSelect, &QToolButton::clicked, this, &TFSmartFilter::BTopicSelectClick);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    // The chosen period is read whole, in the language's words.
+    for (QComboBox *choice : {ui->DBCBDateFromTemplate, ui->DBCBDateToTemplate})
+        choice->setMinimumWidth(choice->sizeHint().width());
 }
 
 TFSmartFilter::~TFSmartFilter()

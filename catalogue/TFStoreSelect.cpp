@@ -190,6 +190,8 @@ void TFStoreSelect::setUpGrid()
     price->setDisplayFormat(QStringLiteral(",0.00"));
     price->setFooter(DBGridColumn::FooterSum, QStringLiteral(",0.00"));
     grid->column(GridColumnIndex(grid, QStringLiteral("PROVIDER_NAME")))->setWidth(160);
+    for (const char *code : {"CODE_SHOP", "CODE_PROV", "CODE_MADE"})
+        grid->column(GridColumnIndex(grid, QLatin1String(code)))->setWidth(130);
     grid->column(GridColumnIndex(grid, QStringLiteral("NAME")))->setWidth(260);
     for (const char *box : {"NO_VISIBLE", "IN_XML"})
         grid->column(GridColumnIndex(grid, QLatin1String(box)))->setCheckBox(true);

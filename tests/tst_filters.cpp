@@ -413,6 +413,20 @@ void TestFilters::frameInAHost()
              QStringLiteral(" AND ((S.name  CONTAINING 'it''s' ) OR (S.id IN ('3','7') ) OR (S.brand_id IN ('0') OR "
                             "S.brand_id IS NULL ) OR ((S.price >= '0' ) AND (S.price <= '20.5' ) ) )"));
 
+    // A date entry shown and left again ticks nothing by itself.
+    frame->Packs.append(dates(s, QStringLiteral("create_time"), at("2024-03-05 00:00:00.000"), at("2024-03-05 23:59:59.999")));
+    frame->AInitExecute();
+    ui->CLBFields->setFocus();
+    ui->CLBFields->setCurrentRow(5);
+    QVERIFY(ui->GBDate->isVisible());
+    ui->DBNECurrFrom->setFocus();
+    QTest::qWait(100);
+    ui->CLBFields->setFocus();
+    ui->CLBFields->setCurrentRow(0);
+    QTest::qWait(100);
+    QVERIFY2(frame->editors()->ticked().isEmpty(), qPrintable(QString::number(frame->editors()->ticked().value(0))));
+    frame->Packs.removeLast();
+
     // Reset unticks everything and gives the host all its rows back; a new init shows the first entry again.
     frame->AResetFilterExecute();
     QCOMPARE(applied, 4);

@@ -10,6 +10,7 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/FilterEditors.h"
 #include "catalogue/FilterPack.h"
 #include "catalogue/TFSmartFilter.h"
 #include "catalogue/TFStoreSelect.h"
@@ -27,6 +28,7 @@
 #include "ui_TFStoreSelect.h"
 #include "ui_TFrameLocalFilter.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
@@ -170,16 +172,26 @@ void TestPickersScreen::smartFilter()
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
         auto *smart = static_cast<TFSmartFilter *>(d);
         placed = settled(smart) && fits(smart);
+        smart->form()->CLBFields->setFocus();
         for (int entry : {0, 2, 3, 4}) {
             smart->form()->CLBFields->setCurrentRow(entry);
             QTest::qWait(50);
             cut << testsupport::cutTexts(smart);
-            if (entry == 3) {
-                smart->form()->DBCBDateFromTemplate->setCurrentIndex(4);
-                emit smart->form()->DBCBDateFromTemplate->activated(4);
-                screenshot(QStringLiteral("smart_filter_dates"));
-            }
         }
+        // Showing entries ticks none of them.
+        if (!smart->editors()->ticked().isEmpty())
+            cut << QStringLiteral("ticked by showing: %1").arg(smart->editors()->ticked().first());
+        smart->form()->CLBFields->setCurrentRow(3);
+        smart->form()->DBCBDateFromTemplate->setFocus();
+        smart->form()->DBCBDateFromTemplate->setCurrentIndex(4);
+        emit smart->form()->DBCBDateFromTemplate->activated(4);
+        QTest::qWait(50);
+        if (smart->editors()->ticked() != QList<int>{3})
+            cut << QStringLiteral("a chosen period does not tick its entry");
+        screenshot(QStringLiteral("smart_filter_dates"));
+        const int choice = smart->form()->DBCBDateFromTemplate->width();
+        if (choice < smart->form()->DBCBDateFromTemplate->sizeHint().width())
+            cut << QStringLiteral("DBCBDateFromTemplate: %1 < %2").arg(choice).arg(smart->form()->DBCBDateFromTemplate->sizeHint().width());
         smart->form()->CLBFields->setCurrentRow(0);
         smart->form()->MIntEnum->setPlainText(QStringLiteral("7\n12"));
         screenshot(QStringLiteral("smart_filter"));
