@@ -98,6 +98,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // A stop signal closes the open dialog as Escape does (the database's client would take it otherwise).
+    FbDatabase::setStopSignalHandler([] {
+        ModalLayer::setEnding(true);
+        ModalLayer::closeOpen();
+    });
     QCommandLineParser args;
     args.addHelpOption();
     const auto option = [&](const char *name, const char *help, const char *value, const char *fallback) {
@@ -147,6 +152,7 @@ int main(int argc, char *argv[])
     gateway.setDataModule(&dm);
     FServerGo = &gateway;
     std::printf("Shop folder: %s\n", qPrintable(shop));
+    std::fflush(stdout);
 
     const QString which = args.value(QStringLiteral("window"));
     if (which != QLatin1String("picker")) {
@@ -165,6 +171,7 @@ int main(int argc, char *argv[])
         if (ModalLayer::execDialog(filter) == QDialog::Accepted)
             for (const QString &line : std::as_const(filter->QueryLines))
                 std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
     }
     if (which != QLatin1String("filter")) {
         TFStoreSelect *picker = TFStoreSelect::instance();
