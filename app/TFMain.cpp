@@ -676,6 +676,9 @@ void TFMain::AShopReestrExecute()
 {
     if (!CloseToolWindows())
         return;
+    // The chat and the notices of the shop being left end here, before another shop is chosen.
+    if (FSystemTalk)
+        FSystemTalk->stopPolls();
     TFDBSelect *dialog = shopListDialog();
     dialog->setCurrentFolder(ShopFolder);
     ModalLayer::execDialog(dialog);
@@ -704,6 +707,8 @@ void TFMain::closeEvent(QCloseEvent *event)
     }
     if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
         talk->close();
+    if (FSystemTalk)
+        FSystemTalk->stopPolls();
     event->accept();
     emit programEnds();
 }
