@@ -5,6 +5,7 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/os/StopRequest.h"
 
 #include <QRegularExpression>
 
@@ -149,6 +150,7 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
 {
     m_rows = 0;
     m_problem = {};
+    m_stopped = false;
     // The rules by column number; a rule of a field the import does not know stops the run before it reads.
     QList<PreparedRule> byColumn;
     for (const ImportRule &r : rules) {
@@ -209,6 +211,11 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
         ++index;
         if (progress && index % 20 == 0)
             progress(index, lineCount);
+        if (StopRequest::requested()) {
+            transaction.rollback();
+            m_stopped = true;
+            return false;
+        }
         // An empty line holds no goods: it would only make a row of empty fields.
         if (number < fromLine || line.isEmpty())
             continue;
