@@ -9,6 +9,8 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -402,7 +404,10 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user}) {
+    TFParam params;
+    TFDiscount discounts;
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
