@@ -179,7 +179,8 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
         return false;
     }
     const int lineCount = ImportSource::countLines(path);
-    FbTransaction transaction(m_database, FbTransaction::RepeatableRead);
+    // Given up whole at any line: without an undo log the old result comes back at once.
+    FbTransaction transaction(m_database, FbTransaction::BulkWrite);
     // Line 0: the result table itself could not be emptied or written.
     const auto dbFail = [&](int line, const FbError &error) {
         transaction.rollback();

@@ -622,6 +622,19 @@ void TestSystemTalk::refusedOrEmptyMessageStaysInTheField()
     QVERIFY(QTest::qWaitFor([&] { return text->isEnabled() && text->toPlainText().isEmpty(); }, 10000));
     QCOMPARE(serverRows(server, QStringLiteral("SELECT message_txt, to_user_id FROM chat_messages")),
              QStringList{QStringLiteral("Отказано|NULL")});
+
+    // Past the server's bound on a sender's messages the box names the bound.
+    serverRows(server, QStringLiteral("UPDATE server_settings SET value = '1' WHERE name = 'chat_rate_messages'"));
+    ModalLayer::clearShown();
+    text->setPlainText(QStringLiteral("Ещё одно"));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    send->click();
+    QVERIFY(QTest::qWaitFor([] { return !ModalLayer::shownKeys().isEmpty(); }, 10000));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ChatRefused")});
+    QVERIFY2(ModalLayer::shownBoxes().constFirst().text.contains(
+                 LangText(FServerGo->LangMessages, QStringLiteral("SecurityLimit"))),
+             qPrintable(ModalLayer::shownBoxes().constFirst().text));
+    QCOMPARE(text->toPlainText(), QStringLiteral("Ещё одно"));
 }
 
 void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
@@ -684,7 +697,9 @@ void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
     QCOMPARE(ModalLayer::shownBoxes().constFirst().text.count(QStringLiteral("менеджер")), 3);
     QCOMPARE(FSystemTalk->announcementsWaiting(), 0);
 
-    // A flood in one box: the newest messages in its text, every one in its details.
+    // A flood in one box, from a server that lets it through (its bound on a sender's messages off): the
+    // newest messages in its text, every one in its details.
+    serverRows(server, QStringLiteral("UPDATE server_settings SET value = '0' WHERE name = 'chat_rate_messages'"));
     ModalLayer::setAnswering(true);
     ModalLayer::clearShown();
     p.program.main()->setBusy(true);
