@@ -739,7 +739,7 @@ void TFSystemTalk::boxTexts(QString *text, QString *details) const
     *text = shown.join(between);
     if (earlier > 0)
         *text = FormatMessage(LangText(LangMessages, QStringLiteral("EarlierMessages")), {earlier}) + between + *text;
-    const bool whole = earlier == 0 && shown.constLast().size() == m_boxMessages.constLast().size();
+    const bool whole = earlier == 0 && (shown.isEmpty() || shown.constLast().size() == m_boxMessages.constLast().size());
     *details = whole ? QString() : m_boxMessages.join(between);
 }
 
