@@ -518,7 +518,8 @@ private:
             openPage(2);
         } else if (m_opened && !m_closing) {
             EmbeddedBrowser *page = FOutsidePage->pageBrowser(2);
-            if (page && page->isReady() && page->lastLoadOk() && page->url().path().endsWith(QLatin1String("page.php"))) {
+            if (page && page->isReady() && page->lastLoadOk() &&
+                page->url().path().endsWith(QLatin1String("page.php"))) {
                 m_closing = true;
                 std::printf("ready\n");
                 std::fflush(stdout);
@@ -558,8 +559,9 @@ void TestOutsidePage::programEndsQuietlyAfterPages()
     const QString shop = f.shopFolder(QStringLiteral("Pages"));
     f.writeFile(QStringLiteral("ShopList.ini"), ("Pages=" + shop + "\r\n").toUtf8());
     f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Pages/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    f.writeFile(
+        QStringLiteral("Pages/Shop.ini"),
+        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
     ProgramProcess p;
     p.readErrors();
     QVERIFY(p.start(QCoreApplication::applicationFilePath(),

@@ -204,7 +204,8 @@ private:
             rules->post();
         }
         FDataExchange->findChild<QSpinBox *>(QStringLiteral("DBNEImpFromLine"))->setValue(2);
-        FDataExchange->findChild<DBComboBox *>(QStringLiteral("DBCBImpCodeType"))->setValue(QStringLiteral("CODE_SHOP"));
+        FDataExchange->findChild<DBComboBox *>(QStringLiteral("DBCBImpCodeType"))
+            ->setValue(QStringLiteral("CODE_SHOP"));
         FDataExchange->findChild<QPushButton *>(QStringLiteral("BImpStart"))->click();
         std::printf("import ended\n");
         std::fflush(stdout);

@@ -609,8 +609,8 @@ void TestSystemTalk::refusedOrEmptyMessageStaysInTheField()
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
         send->click();
         QVERIFY(QTest::qWaitFor([] { return !ModalLayer::shownKeys().isEmpty(); }, 10000));
-        QCOMPARE(ModalLayer::shownKeys(), QStringList{reason.isEmpty() ? QStringLiteral("ChatNotSent")
-                                                                       : QStringLiteral("ChatRefused")});
+        QCOMPARE(ModalLayer::shownKeys(),
+                 QStringList{reason.isEmpty() ? QStringLiteral("ChatNotSent") : QStringLiteral("ChatRefused")});
         QVERIFY2(ModalLayer::shownBoxes().constFirst().text.contains(reason),
                  qPrintable(ModalLayer::shownBoxes().constFirst().text));
         QCOMPARE(text->toPlainText(), message);
@@ -672,7 +672,8 @@ void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
             opened << box;
             open.start();
             manager.requester.start(QStringLiteral("/system/core/sc_systalk.php"), QStringLiteral("POST_USER_CHAT"),
-                                    post(QStringLiteral("третье")), [&](const QString &v) { thirdSent = !v.isEmpty(); });
+                                    post(QStringLiteral("третье")),
+                                    [&](const QString &v) { thirdSent = !v.isEmpty(); });
         }
         if (texts.isEmpty() || texts.constLast() != box->text())
             texts << box->text();
@@ -891,9 +892,9 @@ void TestSystemTalk::chatAndNoticesGoOnWhileTheWindowIsClosed()
     // The other program's message and lock, while the window is closed, reach this one.
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
     ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
-    QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"),
-                          QStringLiteral("mess_text=") + UrlEncode(QStringLiteral("Пока окно закрыто")) +
-                              QStringLiteral("&to_user=NULL")),
+    QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), QStringLiteral("mess_text=") +
+                                                                UrlEncode(QStringLiteral("Пока окно закрыто")) +
+                                                                QStringLiteral("&to_user=NULL")),
              QStringLiteral("QUERY_EXECUTE"));
     QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
                           QStringLiteral("for_command=PUT_DEMO")),

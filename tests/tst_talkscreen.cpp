@@ -77,8 +77,8 @@ QStringList cutItems(QListWidget *list)
         option.initFrom(list->viewport());
         option.rect = list->visualItemRect(item);
         option.text = item->text();
-        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator |
-                          QStyleOptionViewItem::WrapText;
+        option.features =
+            QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText;
         option.font = list->font();
         option.fontMetrics = QFontMetrics(list->font());
         const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);

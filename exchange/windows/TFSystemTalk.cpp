@@ -433,15 +433,14 @@ void TFSystemTalk::TalkRequest(const QString &scriptPath, const QString &command
     ReturnValue.clear();
     const ConnectParams *params = m_talk.connectParams();
     const ConnectionTexts sentWith = params ? params->connection : ConnectionTexts{};
-    const bool sent =
-        m_talk.start(scriptPath, command, options, [this, command, sentWith, then](const QString &value) {
-            m_inFlight.clear();
-            ReturnValue = value;
-            if (m_talk.lastMessageKey() == QLatin1String("WrongPassword"))
-                refuseLogin(sentWith);
-            then();
-            emit answered(command);
-        });
+    const bool sent = m_talk.start(scriptPath, command, options, [this, command, sentWith, then](const QString &value) {
+        m_inFlight.clear();
+        ReturnValue = value;
+        if (m_talk.lastMessageKey() == QLatin1String("WrongPassword"))
+            refuseLogin(sentWith);
+        then();
+        emit answered(command);
+    });
     if (sent)
         m_inFlight = command;
     else
@@ -739,7 +738,8 @@ void TFSystemTalk::boxTexts(QString *text, QString *details) const
     *text = shown.join(between);
     if (earlier > 0)
         *text = FormatMessage(LangText(LangMessages, QStringLiteral("EarlierMessages")), {earlier}) + between + *text;
-    const bool whole = earlier == 0 && (shown.isEmpty() || shown.constLast().size() == m_boxMessages.constLast().size());
+    const bool whole =
+        earlier == 0 && (shown.isEmpty() || shown.constLast().size() == m_boxMessages.constLast().size());
     *details = whole ? QString() : m_boxMessages.join(between);
 }
 
