@@ -141,8 +141,11 @@ TFMain::~TFMain()
 
 void TFMain::closeOnStopSignal()
 {
-    // A long run on the stack sees the request at its next step and unwinds; nothing closes under it.
+    // A long run on the stack sees the request at its next step and unwinds; nothing closes under it. The
+    // signal is taken meanwhile, and a run that does not let go is ended from outside.
     if (StopRequest::inLongRun()) {
+        HardEnd::signalTaken();
+        HardEnd::arm(kHardEndMs + kWatchdogGraceMs);
         if (m_deferredSignals++ == 0)
             QTimer::singleShot(20, this, [this] {
                 for (int n = std::exchange(m_deferredSignals, 0); n > 0; --n)
@@ -154,7 +157,9 @@ void TFMain::closeOnStopSignal()
     ++m_stopSignals;
     if (m_stopSignals == 1 && KShopApplication::hasDisplay() && !QApplication::activeModalWidget() &&
         ModalLayer::openCount() == 0 && !transferShowing()) {
-        // Somebody kept a window open: the program goes on, and so do its long runs.
+        // A window may ask somebody, who takes the time it takes; one kept open and the program goes on, and
+        // so do its long runs.
+        HardEnd::disarm();
         if (!close() && !m_ending)
             StopRequest::clear();
         return;

@@ -152,9 +152,14 @@ void HardEnd::arm(int ms) noexcept
 {
     if (!watching.load())
         return;
-    const long long at = nowMs() + ms;
-    long long before = deadline.load();
-    while ((before == 0 || at < before) && !deadline.compare_exchange_weak(before, at)) {
-    }
+    deadline.store(nowMs() + ms);
+    wake();
+}
+
+void HardEnd::disarm() noexcept
+{
+    if (!watching.load())
+        return;
+    deadline.store(0);
     wake();
 }

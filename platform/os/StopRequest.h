@@ -37,7 +37,10 @@ bool started() noexcept;
 void signalArrived() noexcept;
 // The main thread handles the signals that came so far.
 void signalTaken() noexcept;
-// The process ends this many milliseconds from now (or earlier, when armed earlier) unless it ends itself.
+// The process ends this many milliseconds from now unless it ends itself first; a later call sets a new
+// deadline in its place.
 void arm(int ms) noexcept;
+// No deadline any more: the program goes on, or asks somebody first.
+void disarm() noexcept;
 
 } // namespace HardEnd
