@@ -2,6 +2,8 @@
 
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/OrderCache.h"
+#include "orders/TFOrderManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -16,6 +18,7 @@
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TextRoutines.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
@@ -406,8 +409,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFOrderManager orders;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts}) {
+                                                            &params, &discounts, &orders}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -417,6 +421,12 @@ void TestDataModule::routinesRunOnTheSchema()
             }
         }
     }
+    // The order list with goods names, the other of its two selects.
+    FbStatement storeNames(db);
+    if (!storeNames.prepare(
+            m_dm->FIBTransaction,
+            FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
+        errors << storeNames.lastError().message;
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
