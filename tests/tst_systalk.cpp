@@ -649,11 +649,22 @@ void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
         return QStringLiteral("mess_text=") + UrlEncode(text) + QStringLiteral("&to_user=NULL");
     };
 
+    // Messages posted while the chat poll waits all come with its next answer (a poll that finds messages
+    // waiting to be shown waits itself).
+    const auto holdChatPolls = [] {
+        FSystemTalk->TGetUserChat.stop();
+        const bool idle = QTest::qWaitFor([] { return !FSystemTalk->requester().busy(); }, 15000);
+        FSystemTalk->TGetUserChat.stop();
+        return idle;
+    };
+
     // Two messages come while a transfer holds the program: they wait, and then show in one box.
     p.program.main()->setBusy(true);
+    QVERIFY(holdChatPolls());
     for (const char *text : {"первое", "второе"})
         QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), post(QString::fromUtf8(text))),
                  QStringLiteral("QUERY_EXECUTE"));
+    FSystemTalk->TGetUserChat.start(10);
     QVERIFY(QTest::qWaitFor([] { return FSystemTalk->announcementsWaiting() == 2; }, 10000));
 
     // The box is a real one; a third message, sent while it is open, joins it.
@@ -704,9 +715,11 @@ void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
     ModalLayer::setAnswering(true);
     ModalLayer::clearShown();
     p.program.main()->setBusy(true);
+    QVERIFY(holdChatPolls());
     for (int i = 1; i <= 25; ++i)
         QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), post(QStringLiteral("№%1.").arg(i))),
                  QStringLiteral("QUERY_EXECUTE"));
+    FSystemTalk->TGetUserChat.start(10);
     QVERIFY(QTest::qWaitFor([] { return FSystemTalk->announcementsWaiting() == 25; }, 10000));
     ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
     p.program.main()->setBusy(false);

@@ -166,12 +166,17 @@ void TestTalkScreen::loginWarningAndAFullChatBox()
     QVERIFY(QTest::qWaitFor([&] { return !FSystemTalk->chatStartTime().isEmpty(); }, 15000));
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
     p.program.main()->setBusy(true);
+    // All of them come with one answer of the chat poll, which is held meanwhile.
+    FSystemTalk->TGetUserChat.stop();
+    QVERIFY(QTest::qWaitFor([] { return !FSystemTalk->requester().busy(); }, 15000));
+    FSystemTalk->TGetUserChat.stop();
     for (int i = 1; i <= 14; ++i)
         QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"),
                               QStringLiteral("mess_text=") +
                                   UrlEncode(QStringLiteral("Сообщение №%1: проверьте цены на чай.").arg(i)) +
                                   QStringLiteral("&to_user=NULL")),
                  QStringLiteral("QUERY_EXECUTE"));
+    FSystemTalk->TGetUserChat.start(10);
     QVERIFY(QTest::qWaitFor([] { return FSystemTalk->announcementsWaiting() == 14; }, 10000));
 
     ModalLayer::setAnswering(false);
