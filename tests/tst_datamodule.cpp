@@ -9,6 +9,7 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -402,7 +403,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user}) {
+    TFPriceManager priceManager;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &priceManager}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -411,6 +414,13 @@ void TestDataModule::routinesRunOnTheSchema()
                     errors << sql + QStringLiteral(": ") + st.lastError().message;
             }
         }
+    }
+    // The goods query of every topic mode.
+    for (int mode : {0, 1, 2}) {
+        FbStatement st(db);
+        const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
