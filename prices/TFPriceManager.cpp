@@ -443,6 +443,7 @@ void TFPriceManager::TGetDataTimer()
         PriceWorkingCopy::Wipe(DMMain);
     if (!ARelativeRefreshExecute()) {
         BCloseClick();
+        emit firstLoadDone();
         return;
     }
     fillTree();
@@ -459,6 +460,7 @@ void TFPriceManager::TGetDataTimer()
     FilterText.clear();
     FDSStore->setParam(QStringLiteral("PARAM_ID"), m_paramId);
     DBCBTopicTypeChange();
+    emit firstLoadDone();
 }
 
 bool TFPriceManager::ARelativeRefreshExecute()

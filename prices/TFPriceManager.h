@@ -78,6 +78,10 @@ public:
     static QString StoreSelectSql(int mode, const QString &filter);
     static QString StoreRefreshSql(const QString &filter);
 
+signals:
+    // The first load after a show has ended (the window may have closed on the way).
+    void firstLoadDone();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery() override;

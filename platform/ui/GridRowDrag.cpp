@@ -176,7 +176,8 @@ bool GridRowDropTarget::eventFilter(QObject *watched, QEvent *event)
             e->ignore();
             return true;
         }
-        const bool copy = (e->modifiers() & Qt::ControlModifier) || e->dropAction() == Qt::CopyAction;
+        // Ctrl at the drop decides, as it decided the cursor.
+        const bool copy = e->modifiers() & Qt::ControlModifier;
         e->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
         e->accept();
         if (m_drop)

@@ -148,7 +148,7 @@ foreach ($kinds as $topic => [$prefix, $provider, $brand, $title, $meas, $curren
     }
 }
 // Some goods stand in a second topic too, and the newest ones in "Новинки".
-foreach ([[6, 7], [6, 14], [6, 21], [6, 28], [2, 8], [5, 4]] as [$topic, $store]) {
+foreach ([[6, 7], [6, 14], [6, 21], [6, 28], [6, 1], [2, 8]] as [$topic, $store]) {
     $place($topic, $store);
 }
 $valueId = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM store_param')->fetchColumn();
