@@ -27,17 +27,15 @@ bool Wipe(TDMMain *dm)
 bool Merge(TDMMain *dm, const KeepLocal &keepLocal)
 {
     UpdateWork work(dm, QStringLiteral("PRICE_MERGE"));
-    // Which goods have changes of their own, of their places or of their values. Rows that already carry
-    // the right mark are left alone, so a large working copy is not written through for nothing.
+    // Which goods have changes of their own, of their places or of their values (one pass over the goods;
+    // rows that already carry the right mark are left alone). A place or value not yet sent (new, or to be
+    // deleted) is a change too: a fetch must not drop it unasked.
     work.exec(QStringLiteral("UPDATE PRICE_STORE SET HAS_CHANGES = 0 WHERE HAS_CHANGES IS NULL OR HAS_CHANGES <> 0"));
-    work.exec(QStringLiteral("UPDATE PRICE_STORE SET HAS_CHANGES = 1 WHERE WAS_UPDATE = 1"));
-    // A place or value not yet sent (new, or to be deleted) is a change too: a fetch must not drop it unasked.
-    work.exec(QStringLiteral("UPDATE PRICE_STORE S SET HAS_CHANGES = 1 WHERE S.HAS_CHANGES = 0 AND EXISTS "
-                             "(SELECT 1 FROM PRICE_TOPIC_STORE T WHERE T.STORE_ID = S.ID AND (T.WAS_UPDATE > 0 OR "
-                             "T.WILL_DELETE > 0 OR T.BASE_ID IS NULL))"));
-    work.exec(QStringLiteral("UPDATE PRICE_STORE S SET HAS_CHANGES = 1 WHERE S.HAS_CHANGES = 0 AND EXISTS "
-                             "(SELECT 1 FROM PRICE_STORE_PARAM P WHERE P.STORE_ID = S.ID AND (P.WAS_UPDATE > 0 OR "
-                             "P.WILL_DELETE > 0 OR P.BASE_ID IS NULL))"));
+    work.exec(QStringLiteral(
+        "UPDATE PRICE_STORE S SET HAS_CHANGES = 1 WHERE S.WAS_UPDATE = 1 OR EXISTS (SELECT 1 FROM PRICE_TOPIC_STORE T "
+        "WHERE T.STORE_ID = S.ID AND (T.WAS_UPDATE > 0 OR T.WILL_DELETE > 0 OR T.BASE_ID IS NULL)) OR EXISTS (SELECT 1 "
+        "FROM PRICE_STORE_PARAM P WHERE P.STORE_ID = S.ID AND (P.WAS_UPDATE > 0 OR P.WILL_DELETE > 0 OR "
+        "P.BASE_ID IS NULL))"));
     // Unchanged goods fetched again give way to the fetched copy.
     work.exec(QStringLiteral("DELETE FROM PRICE_STORE S WHERE S.HAS_CHANGES = 0 AND EXISTS "
                              "(SELECT 1 FROM PART_PRICE_STORE P WHERE P.ID = S.ID)"));

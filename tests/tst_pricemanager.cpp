@@ -328,6 +328,7 @@ void TestPriceManager::loadsTheListsAndTheLandingTableMatches()
 void TestPriceManager::mergeCases_data()
 {
     QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("removed");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("topicGone");
     QTest::addColumn<qint64>("second");
@@ -336,18 +337,23 @@ void TestPriceManager::mergeCases_data()
     QTest::addColumn<QString>("links");
     QTest::addColumn<bool>("orphanKept");
     // Goods 7 stands in topics 3 and 6; goods 41 only in 6. Topic 6 is fetched first.
-    QTest::newRow("a topic fetched twice") << false << 0 << false << qint64(6) << "240" << "0" << "3|0,6|0" << true;
-    QTest::newRow("an edited goods item, Yes keeps it") << true << int(IdYes) << false << qint64(6) << "999" << "1"
-                                                        << "3|0,6|0" << true;
-    QTest::newRow("an edited goods item, No gives it up") << true << int(IdNo) << false << qint64(6) << "240" << "0"
-                                                          << "3|0,6|0" << true;
+    QTest::newRow("a topic fetched twice") << false << false << 0 << false << qint64(6) << "240" << "0" << "3|0,6|0"
+                                           << true;
+    QTest::newRow("an edited goods item, Yes keeps it")
+        << true << false << int(IdYes) << false << qint64(6) << "999" << "1" << "3|0,6|0" << true;
+    QTest::newRow("an edited goods item, No gives it up")
+        << true << false << int(IdNo) << false << qint64(6) << "240" << "0" << "3|0,6|0" << true;
+    // A place still to be deleted on the server is unsent work of its goods item too.
+    QTest::newRow("a place marked for deletion, Yes keeps the mark")
+        << false << true << int(IdYes) << false << qint64(6) << "240" << "0" << "3|0,6|1" << true;
     QTest::newRow("a place in a topic gone, a goods item left without one")
-        << false << 0 << true << qint64(4) << "240" << "0" << "3|0" << false;
+        << false << false << 0 << true << qint64(4) << "240" << "0" << "3|0" << false;
 }
 
 void TestPriceManager::mergeCases()
 {
     QFETCH(bool, edited);
+    QFETCH(bool, removed);
     QFETCH(int, answer);
     QFETCH(bool, topicGone);
     QFETCH(qint64, second);
@@ -360,6 +366,12 @@ void TestPriceManager::mergeCases()
     const QString bases = one(QStringLiteral("SELECT LIST(BASE_ID) FROM PRICE_TOPIC_STORE WHERE STORE_ID = 7"));
     if (edited)
         QVERIFY(edit(7, QStringLiteral("PRICE"), 999));
+    if (removed) {
+        selectGoods({7});
+        pushBoxAnswer(IdYes);
+        action("AStoreDel")->trigger();
+        clearShown();
+    }
     if (topicGone) {
         QVERIFY(serverExec(server, QStringLiteral("DELETE FROM topic_store WHERE topic_id = 6")));
         QVERIFY(serverExec(server, QStringLiteral("DELETE FROM topic WHERE id = 6")));
