@@ -298,8 +298,9 @@ void TFPriceManager::setUpGrid()
         ->setDropDownColumns({{QStringLiteral("NAME"), QStringLiteral("NAME"), 0},
                               {QStringLiteral("MIN_PROC"), QStringLiteral("MIN_PROC"), 0},
                               {QStringLiteral("MAX_PROC"), QStringLiteral("MAX_PROC"), 0}});
-    for (const char *field : {"CODE_SHOP", "CODE_PROV", "BRAND_NAME", "PROVIDER_NAME"})
-        grid->setColumnWidth(grid->column(GridColumnIndex(grid, QLatin1String(field))), 100);
+    for (const auto &[field, width] : QList<QPair<const char *, int>>{
+             {"CODE_SHOP", 110}, {"CODE_PROV", 130}, {"BRAND_NAME", 120}, {"PROVIDER_NAME", 130}, {"STATE_NAME", 110}})
+        grid->setColumnWidth(grid->column(GridColumnIndex(grid, QLatin1String(field))), width);
     grid->setColumnWidth(grid->column(GridColumnIndex(grid, QStringLiteral("NAME"))), 260);
 
     // Later styles win: the status, hidden goods, clans, related goods, unsent changes, places to delete.
@@ -349,13 +350,15 @@ void TFPriceManager::setUpActions()
         a->setEnabled(false);
     ui->AStoreAdd->setEnabled(false);
 
+    // The bar holds the goods commands; the tree's and lists' refreshes and Clear are in the menu.
     const QList<QPair<QAction *, QStyle::StandardPixmap>> bar = {
-        {ui->AStoreTopicRequest, QStyle::SP_ArrowDown}, {ui->ATopicRefresh, QStyle::SP_BrowserReload},
-        {ui->AStoreAdd, QStyle::SP_FileIcon},           {ui->AStoreDel, QStyle::SP_TrashIcon},
-        {ui->ANewClann, QStyle::SP_FileDialogNewFolder}, {ui->AStoreUp, QStyle::SP_ArrowUp},
-        {ui->AStoreDown, QStyle::SP_ArrowDown},         {ui->AStoreSavePos, QStyle::SP_DialogSaveButton},
-        {ui->AStoreClear, QStyle::SP_DialogResetButton}, {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
+        {ui->AStoreTopicRequest, QStyle::SP_ArrowDown}, {ui->AStoreAdd, QStyle::SP_FileIcon},
+        {ui->AStoreDel, QStyle::SP_TrashIcon},           {ui->ANewClann, QStyle::SP_FileDialogNewFolder},
+        {ui->AStoreUp, QStyle::SP_ArrowUp},              {ui->AStoreDown, QStyle::SP_ArrowDown},
+        {ui->AStoreSavePos, QStyle::SP_DialogSaveButton}, {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
     };
+    for (QAction *a : {ui->ATopicRefresh, ui->AStoreClear, ui->ARelativeRefresh})
+        a->setIcon(style()->standardIcon(a == ui->AStoreClear ? QStyle::SP_DialogResetButton : QStyle::SP_BrowserReload));
     ui->TBStore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const auto &[action, icon] : bar) {
         action->setIcon(style()->standardIcon(icon));
