@@ -1,8 +1,6 @@
--- Reference copies of prices and merchandising
+-- Reference copies the price and discount windows read
 
-/* The shop's brands, currencies, discount groups with their rates and goods parameters, as the server sends
-   them (read only). A currency converts a sum into the shop's base currency: sum * MULTIPLEX when DIVISION
-   is 0, sum / MULTIPLEX when it is 1. */
+/* The shop's brands, as the server sends them (reference copy of BRAND). */
 CREATE TABLE CUT_BRAND (
   ID INTEGER NOT NULL PRIMARY KEY,
   SKEY VARCHAR(100),
@@ -15,6 +13,8 @@ CREATE TABLE CUT_BRAND (
 );
 CREATE GENERATOR GEN_CUT_BRAND_ID;
 
+/* The shop's currencies as the server sends them (reference copy of CURRENCY). A sum in a currency is
+   worth the sum times MULTIPLEX in the base currency when DIVISION is 0, the sum divided by it when 1. */
 CREATE TABLE CUT_CURRENCY (
   ID INTEGER NOT NULL PRIMARY KEY,
   SKEY VARCHAR(100),
@@ -25,6 +25,8 @@ CREATE TABLE CUT_CURRENCY (
 );
 CREATE GENERATOR GEN_CUT_CURRENCY_ID;
 
+/* Discount groups with their rates, and the goods parameters' definitions (reference copies of DISC_GROUP,
+   DISC_RATE and PARAM). */
 CREATE TABLE CUT_DISC_GROUP (
   ID INTEGER NOT NULL PRIMARY KEY,
   SKEY VARCHAR(100),

@@ -9,6 +9,8 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
@@ -403,9 +405,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
+    TFParam params;
+    TFDiscount discounts;
     TFPriceManager priceManager;
-    for (QWidget *window :
-         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &priceManager}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts, &priceManager}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -286,14 +286,16 @@ void TestPriceManager::loadsTheListsAndTheLandingTableMatches()
 {
     ProgramFixture f;
     ShopServer server;
-    QVERIFY(openWindow(f, server));
+    QVERIFY(openWindow(f, server,
+                       {QStringLiteral("INSERT INTO store_param (id, store_id, param_id, value_name, pos) "
+                                       "VALUES (501, 1, 1, '100 г', 1)")}));
     QVERIFY(FPriceManager->isVisible());
     QCOMPARE(f.main()->TCWindows->windowAt(f.main()->TCWindows->currentIndex()), FPriceManager);
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_CURRENCY")), QStringLiteral("2"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_BRAND")), QStringLiteral("3"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = 'STORE_STATUS_KEY'")),
              QStringLiteral("5"));
-    QCOMPARE(FPriceManager->FDSDiscGroup->asString(QStringLiteral("MAX_PROC")), QStringLiteral("7"));
+    QCOMPARE(FPriceManager->FDSDiscGroup->asString(QStringLiteral("MAX_PROC")), QStringLiteral("100"));
     QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("Магазин"));
     QVERIFY(tree()->topLevelItem(0)->isExpanded());
     QVERIFY(!action("AStoreAdd")->isEnabled()); // the shop's root topic takes no new goods
@@ -781,6 +783,14 @@ void TestPriceManager::anotherUsersLockRefusesTheSave()
              qPrintable(shownBoxes().constFirst().text));
     QCOMPARE(one(QStringLiteral("SELECT WAS_UPDATE FROM PRICE_STORE WHERE ID = 9")), QStringLiteral("1"));
     QCOMPARE(server.query(QStringLiteral("SELECT price FROM store WHERE id = 9")), QStringList{"260"});
+    // New goods wait as well.
+    clearShown();
+    pushBoxAnswer(IdOk);
+    answerName(QStringLiteral("Подождёт"));
+    action("AStoreAdd")->trigger();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("TablesBusyFull")});
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store")), QStringList{"40"});
+    QCOMPARE(store()->recordCount(), 9);
 
     QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("UNLOCK_TABLES"),
                         QStringLiteral("for_command=GET_PART_PRICE_STORE")),

@@ -1,8 +1,8 @@
 <?php
 // The price manager's sets and commands with their rights and captions, and the demo catalogue's selling
-// data: two currencies, brands, a discount group with its rates, a parameter, the goods' key sets and some
-// forty goods (the six of the goods import among them), a few of them in two topics. The managers' group
-// edits prices; the guests' group (the reader) may only fetch.
+// data: two currencies, brands, the goods' key sets and some forty goods (the six of the goods import among
+// them), a few of them in two topics (the params and discounts area makes the parameters and discount
+// groups). The managers' group edits prices; the guests' group (the reader) may only fetch.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
 $groupOf = function (int $user) use ($db): array {
@@ -30,7 +30,7 @@ define_set($db, 'Цены', 'GET_PRICE_STORE_RELATIVE', 'Цены: списки'
     ['disc_rate', 'CUT_DISC_RATE'],
     ['param', 'CUT_PARAM'],
     ['key_value', 'CUT_KEY_VALUE'],
-], $fetching);
+], $fetching, english: 'Prices: lists');
 define_set($db, 'Цены', 'GET_PART_PRICE_STORE', 'Цены: товары разделов', [
     ['store', 'PART_PRICE_STORE', "SELECT $storeColumns, 0 AS was_update FROM store WHERE id IN ($chosen)"],
     ['topic_store', 'PART_PRICE_TOPIC_STORE',
@@ -38,29 +38,22 @@ define_set($db, 'Цены', 'GET_PART_PRICE_STORE', 'Цены: товары ра
     ['store_param', 'PART_PRICE_STORE_PARAM',
      "SELECT id, store_id, param_id, value_name, value_sum, value_curr_id, pos FROM store_param
       WHERE store_id IN ($chosen)"],
-], $fetching);
+], $fetching, english: 'Prices: goods of topics');
 define_set($db, 'Цены', 'UPDATE_PRICE_STORE', 'Цены: изменения товаров', [
     ['store', 'V_PRICE_STORE_UPDATE'],
     ['topic_store', 'PRICE_TOPIC_STORE'],
     ['store_param', 'PRICE_STORE_PARAM'],
-], $managers);
+], $managers, english: 'Prices: changes of goods');
 // The goods themselves are only changed by a price save; they are made by ADD_PRICE_STORE and removed
 // elsewhere.
 $db->exec("INSERT INTO oper_table_commands (command, server_table, commands) VALUES
     ('UPDATE_PRICE_STORE', 'store', 'Update'),
     ('UPDATE_PRICE_STORE', 'topic_store', 'Update InsertAutoGen Delete'),
     ('UPDATE_PRICE_STORE', 'store_param', 'Update InsertAutoGen Delete')");
-define_set($db, 'Команды сервера', 'PREPARE_PART_PRICE_STORE', 'Цены: выбор товаров разделов', [], $fetching);
-define_set($db, 'Команды сервера', 'ADD_PRICE_STORE', 'Цены: новый товар', [], $managers);
-define_set($db, 'Команды сервера', 'NEW_CLANN', 'Новое семейство товаров', [], $managers);
-
-$captions = $db->prepare('INSERT OR IGNORE INTO operation_captions (name, caption) VALUES (?, ?)');
-foreach ([['GET_PRICE_STORE_RELATIVE', 'Цены: списки'], ['GET_PART_PRICE_STORE', 'Цены: товары разделов'],
-          ['UPDATE_PRICE_STORE', 'Цены: изменения товаров'],
-          ['PREPARE_PART_PRICE_STORE', 'Цены: выбор товаров разделов'], ['ADD_PRICE_STORE', 'Цены: новый товар'],
-          ['NEW_CLANN', 'Новое семейство товаров']] as $c) {
-    $captions->execute($c);
-}
+define_set($db, 'Команды сервера', 'PREPARE_PART_PRICE_STORE', 'Цены: выбор товаров разделов', [], $fetching,
+           english: 'Prices: choosing the goods of topics');
+define_set($db, 'Команды сервера', 'ADD_PRICE_STORE', 'Цены: новый товар', [], $managers, english: 'Prices: new goods');
+define_set($db, 'Команды сервера', 'NEW_CLANN', 'Новое семейство товаров', [], $managers, english: 'New goods clan');
 
 // The goods' key sets, where the shop has none yet.
 $keys = $db->prepare('INSERT INTO key_value (id, key_set_code, key_name, value_txt, sys_key, pos) VALUES (?, ?, ?, ?, ?, ?)');
@@ -87,15 +80,6 @@ $db->exec("INSERT INTO brand (id, skey, name, kind_key, pos) VALUES
     (1, 'GREENFIELD', 'Зелёное поле', 'kDefault', 1),
     (2, 'HIGHLAND', 'Highland', 'kDefault', 2),
     (3, 'SWEET', 'Сладкий край', 'kDefault', 3)");
-if ((int)$db->query('SELECT COUNT(*) FROM disc_group')->fetchColumn() === 0) {
-    $db->exec("INSERT INTO disc_group (id, skey, name, pos) VALUES (1, 'REGULAR', 'Постоянные покупатели', 1)");
-    $db->exec("INSERT INTO disc_rate (id, group_id, kind_key, from_sum, sum_curr_id, disc_proc, begin_time, end_time)
-               VALUES (1, 1, 'kGoods', 1000, 1, 3, '2024-01-01 00:00:00', '2034-01-01 00:00:00'),
-                      (2, 1, 'kGoods', 5000, 1, 7, '2024-01-01 00:00:00', '2034-01-01 00:00:00')");
-}
-if ((int)$db->query('SELECT COUNT(*) FROM param')->fetchColumn() === 0) {
-    $db->exec("INSERT INTO param (id, skey, name, kind_key, pos) VALUES (1, 'WEIGHT', 'Вес', 'kDefault', 1)");
-}
 
 // The six goods of the import get their selling data, then the rest of the catalogue follows.
 $db->exec("UPDATE store SET price_curr_id = 1, pprice_curr_id = 1, status_key = 'kPresent', kind_key = 'kDefault',
@@ -111,8 +95,6 @@ $goods = $db->prepare('INSERT INTO store (id, provider_id, brand_id, disc_group_
                                           create_time, update_time)
                        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, 1, ?, ?)');
 $links = $db->prepare('INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (?, ?, ?, ?)');
-$values = $db->prepare('INSERT INTO store_param (id, store_id, param_id, value_name, value_sum, value_curr_id, pos)
-                        VALUES (?, ?, 1, ?, ?, NULL, 1)');
 $made = '2024-04-10 09:30:00';
 $linkId = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM topic_store')->fetchColumn();
 $pos = [];
@@ -150,9 +132,4 @@ foreach ($kinds as $topic => [$prefix, $provider, $brand, $title, $meas, $curren
 // Some goods stand in a second topic too, and the newest ones in "Новинки".
 foreach ([[6, 7], [6, 14], [6, 21], [6, 28], [6, 1], [2, 8]] as [$topic, $store]) {
     $place($topic, $store);
-}
-$valueId = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM store_param')->fetchColumn();
-foreach ([[1, '100 г', 100], [2, '100 г', 100], [3, '250 г', 250], [4, '1 кг', 1000], [7, '50 г', 50],
-          [8, '75 г', 75]] as [$store, $text, $sum]) {
-    $values->execute([$valueId++, $store, $text, $sum]);
 }

@@ -112,6 +112,13 @@ void ProgramFixture::prepareShop(const QString &name)
 bool ProgramFixture::startOnServer(const ShopServer &server, const QString &login, const QString &password,
                                    const QString &name, const QByteArray &moreShopIni)
 {
+    prepareServerShop(server, login, password, name, moreShopIni);
+    return FMain->FormShow();
+}
+
+void ProgramFixture::prepareServerShop(const ShopServer &server, const QString &login, const QString &password,
+                                       const QString &name, const QByteArray &moreShopIni)
+{
     const QString shop = shopFolder(name);
     writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
     writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
@@ -123,5 +130,4 @@ bool ProgramFixture::startOnServer(const ShopServer &server, const QString &logi
         d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         return d->result();
     });
-    return FMain->FormShow();
 }

@@ -2,8 +2,8 @@
 // The price manager's commands: PREPARE_PART_PRICE_STORE chooses the goods placed in the topics the
 // request names (each topic id is a field name with an empty value) for the sender's next
 // GET_PART_PRICE_STORE; ADD_PRICE_STORE makes a hidden goods item named "name" and answers its id (its place
-// in "topic_id" comes with the client's next save). The changes themselves come as UPDATE_PRICE_STORE row
-// uploads of sc_table.php.
+// in "topic_id" comes with the client's next save; it is refused like a save while another user holds the
+// goods' tables). The changes themselves come as UPDATE_PRICE_STORE row uploads of sc_table.php.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 
@@ -34,6 +34,8 @@ function price_prepare_part(ShopRequest $r): never
 function price_add_store(ShopRequest $r): never
 {
     require_right($r, 'ADD_PRICE_STORE');
+    // New goods wait, as a price save does, while another user holds the goods' tables.
+    lock_not_busy($r, 'UPDATE_PRICE_STORE');
     $topic = (string)$r->param('topic_id', '');
     if (!preg_match('/^\d{1,18}$/', $topic)) {
         throw new ShopAnswer('PHP_ERROR', 'The parameter topic_id is not a topic id');
