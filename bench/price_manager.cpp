@@ -68,11 +68,12 @@ bool run(TDMMain &dm, const QString &sql)
 // The reference lists, the topics and the working copy, written inside the database.
 bool fillWorkingCopy(TDMMain &dm, int goods)
 {
-    return run(dm, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
-                                  "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
-                                  "I = I + 1; END END")
-                       .arg(kTopics)) &&
+    return run(dm,
+               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                              "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
+                              "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
+                              "I = I + 1; END END")
+                   .arg(kTopics)) &&
            run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
                                   "VALUES (1, 'руб.', 1, 0, 1)")) &&
            run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
@@ -81,22 +82,23 @@ bool fillWorkingCopy(TDMMain &dm, int goods)
            run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
            run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
                                   "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
-           run(dm, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, "
-                                  "MEAS, NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, "
-                                  "PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, "
-                                  "'S-' || :I, 'P-' || :I, 'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', "
-                                  "'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, "
-                                  "'2024-03-05 13:05:00', '2024-03-05 13:05:00', IIF(MOD(:I, 100) = 0, 1, 0)); "
-                                  "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                                  "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
-                                  "IF (MOD(I, 2) = 1) THEN BEGIN "
-                                  "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                                  "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
-                                  "END ELSE "
-                                  "INSERT INTO PRICE_STORE_PARAM (ID, BASE_ID, STORE_ID, PARAM_ID, VALUE_NAME, POS) "
-                                  "VALUES (GEN_ID(GEN_PRICE_STORE_PARAM_ID, 1), :I, :I, 1, :I || ' г', 1); "
-                                  "I = I + 1; END END")
+           run(dm, QStringLiteral(
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                       "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, "
+                       "MEAS, NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, "
+                       "PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, "
+                       "'S-' || :I, 'P-' || :I, 'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', "
+                       "'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, "
+                       "'2024-03-05 13:05:00', '2024-03-05 13:05:00', IIF(MOD(:I, 100) = 0, 1, 0)); "
+                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
+                       "IF (MOD(I, 2) = 1) THEN BEGIN "
+                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
+                       "END ELSE "
+                       "INSERT INTO PRICE_STORE_PARAM (ID, BASE_ID, STORE_ID, PARAM_ID, VALUE_NAME, POS) "
+                       "VALUES (GEN_ID(GEN_PRICE_STORE_PARAM_ID, 1), :I, :I, 1, :I || ' г', 1); "
+                       "I = I + 1; END END")
                        .arg(goods)
                        .arg(kTopics));
 }
@@ -128,7 +130,8 @@ double bareInsertLanding(FbDatabase &db, int first, int goods)
             return -1;
     }
     {
-        BareInsert insert(db, "INSERT INTO PART_PRICE_TOPIC_STORE (ID, TOPIC_ID, STORE_ID, POS) VALUES (?, ?, ?, ?)", 4);
+        BareInsert insert(db, "INSERT INTO PART_PRICE_TOPIC_STORE (ID, TOPIC_ID, STORE_ID, POS) VALUES (?, ?, ?, ?)",
+                          4);
         for (int i = first + 1; i <= first + goods; ++i) {
             const int places = i % 2 == 1 ? 2 : 1;
             for (int p = 0; p < places; ++p) {
@@ -207,9 +210,9 @@ bool oneRun(int goods, Figures &f, long *peakAfterMerge)
         window.show();
         // The window's own first load fetches from the server; here only its grid is measured.
         window.TGetData.stop();
-        for (FbDataSet *lookup : {window.FDSProvider, window.FDSBrand, window.FDSKeyValueStatusKey,
-                                  window.FDSKeyValueKindKey, window.FDSKeyValueStateKey, window.FDSCurrency,
-                                  window.FDSDiscGroup, window.FDSParamList})
+        for (FbDataSet *lookup :
+             {window.FDSProvider, window.FDSBrand, window.FDSKeyValueStatusKey, window.FDSKeyValueKindKey,
+              window.FDSKeyValueStateKey, window.FDSCurrency, window.FDSDiscGroup, window.FDSParamList})
             lookup->open();
         window.FDSStore->setParam(QStringLiteral("PARAM_ID"), 1);
         window.findChild<DBComboBox *>(QStringLiteral("DBCBTopicType"))->setCurrentIndex(2);

@@ -18,8 +18,9 @@ int UnsentCount(TDMMain *dm)
 bool Wipe(TDMMain *dm)
 {
     UpdateWork work(dm, QStringLiteral("PRICE_WIPE"));
-    for (const char *sql : {"DELETE FROM PRICE_TOPIC_STORE", "DELETE FROM PRICE_STORE", "DELETE FROM PRICE_STORE_PARAM",
-                            "SET GENERATOR GEN_PRICE_STORE_PARAM_ID TO 0", "SET GENERATOR GEN_PRICE_TOPIC_STORE_ID TO 0"})
+    for (const char *sql :
+         {"DELETE FROM PRICE_TOPIC_STORE", "DELETE FROM PRICE_STORE", "DELETE FROM PRICE_STORE_PARAM",
+          "SET GENERATOR GEN_PRICE_STORE_PARAM_ID TO 0", "SET GENERATOR GEN_PRICE_TOPIC_STORE_ID TO 0"})
         work.exec(QLatin1String(sql));
     return work.commit();
 }

@@ -53,12 +53,13 @@ const QString kParamJoin =
 
 // What a posted edit writes: every editable column, and the goods row marked changed.
 const QStringList kEditable = {
-    "PROVIDER_ID", "BRAND_ID",   "CODE_SHOP",      "CODE_PROV", "CODE_MADE",      "NAME",        "MEAS",
-    "NO_VISIBLE",  "STATUS_KEY", "KIND_KEY",       "STATE_KEY", "CLANN",          "RELATE_ID",   "RATING",
-    "DISC_GROUP_ID", "HOW",      "PPRICE",         "PPRICE_CURR_ID", "RPRICE",    "RPRICE_CURR_ID", "PRICE",
-    "PRICE_CURR_ID", "PRICE2",   "PRICE2_CURR_ID", "PRICE3",    "PRICE3_CURR_ID", "RELATE_TYPE", "RELATE_PROC",
-    "PROC_PRICE2", "PROC_PRICE3", "MIN_ORDER",     "STEP_ORDER", "IN_XML",        "CREATE_TIME", "UPDATE_TIME",
-    "EXIST_TIME",  "AWARD_CNT",  "AWARD_AVG"};
+    "PROVIDER_ID", "BRAND_ID",       "CODE_SHOP",     "CODE_PROV",     "CODE_MADE",   "NAME",
+    "MEAS",        "NO_VISIBLE",     "STATUS_KEY",    "KIND_KEY",      "STATE_KEY",   "CLANN",
+    "RELATE_ID",   "RATING",         "DISC_GROUP_ID", "HOW",           "PPRICE",      "PPRICE_CURR_ID",
+    "RPRICE",      "RPRICE_CURR_ID", "PRICE",         "PRICE_CURR_ID", "PRICE2",      "PRICE2_CURR_ID",
+    "PRICE3",      "PRICE3_CURR_ID", "RELATE_TYPE",   "RELATE_PROC",   "PROC_PRICE2", "PROC_PRICE3",
+    "MIN_ORDER",   "STEP_ORDER",     "IN_XML",        "CREATE_TIME",   "UPDATE_TIME", "EXIST_TIME",
+    "AWARD_CNT",   "AWARD_AVG"};
 
 QString storeUpdateSql()
 {
@@ -171,9 +172,11 @@ void TFPriceManager::setUpDataSets()
                              {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS"});
     FDSDiscGroup = NewDataSet(
         this, "FDSDiscGroup",
-        {.select = "SELECT G.ID, G.NAME, MIN(R.DISC_PROC) AS MIN_PROC, MAX(R.DISC_PROC) AS MAX_PROC FROM CUT_DISC_GROUP G "
-                   "LEFT JOIN CUT_DISC_RATE R ON G.ID = R.GROUP_ID GROUP BY G.ID, G.NAME, G.POS ORDER BY G.POS"});
-    FDSParamList = NewDataSet(this, "FDSParamList", {.select = "SELECT ID, NAME, KIND_KEY, POS FROM CUT_PARAM ORDER BY POS"});
+        {.select =
+             "SELECT G.ID, G.NAME, MIN(R.DISC_PROC) AS MIN_PROC, MAX(R.DISC_PROC) AS MAX_PROC FROM CUT_DISC_GROUP G "
+             "LEFT JOIN CUT_DISC_RATE R ON G.ID = R.GROUP_ID GROUP BY G.ID, G.NAME, G.POS ORDER BY G.POS"});
+    FDSParamList =
+        NewDataSet(this, "FDSParamList", {.select = "SELECT ID, NAME, KIND_KEY, POS FROM CUT_PARAM ORDER BY POS"});
 
     FDSStore = NewDataSet(this, "FDSStore",
                           {.select = StoreSelectSql(0, QString()),
@@ -352,13 +355,18 @@ void TFPriceManager::setUpActions()
 
     // The bar holds the goods commands; the tree's and lists' refreshes and Clear are in the menu.
     const QList<QPair<QAction *, QStyle::StandardPixmap>> bar = {
-        {ui->AStoreTopicRequest, QStyle::SP_ArrowDown}, {ui->AStoreAdd, QStyle::SP_FileIcon},
-        {ui->AStoreDel, QStyle::SP_TrashIcon},           {ui->ANewClann, QStyle::SP_FileDialogNewFolder},
-        {ui->AStoreUp, QStyle::SP_ArrowUp},              {ui->AStoreDown, QStyle::SP_ArrowDown},
-        {ui->AStoreSavePos, QStyle::SP_DialogSaveButton}, {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
+        {ui->AStoreTopicRequest, QStyle::SP_ArrowDown},
+        {ui->AStoreAdd, QStyle::SP_FileIcon},
+        {ui->AStoreDel, QStyle::SP_TrashIcon},
+        {ui->ANewClann, QStyle::SP_FileDialogNewFolder},
+        {ui->AStoreUp, QStyle::SP_ArrowUp},
+        {ui->AStoreDown, QStyle::SP_ArrowDown},
+        {ui->AStoreSavePos, QStyle::SP_DialogSaveButton},
+        {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
     };
     for (QAction *a : {ui->ATopicRefresh, ui->AStoreClear, ui->ARelativeRefresh})
-        a->setIcon(style()->standardIcon(a == ui->AStoreClear ? QStyle::SP_DialogResetButton : QStyle::SP_BrowserReload));
+        a->setIcon(
+            style()->standardIcon(a == ui->AStoreClear ? QStyle::SP_DialogResetButton : QStyle::SP_BrowserReload));
     ui->TBStore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const auto &[action, icon] : bar) {
         action->setIcon(style()->standardIcon(icon));
@@ -513,7 +521,8 @@ void TFPriceManager::TVTopicChange(QTreeWidgetItem *current, QTreeWidgetItem *)
         return;
     AStoreAskPosExecute();
     const qint64 id = TreeNodeId(current);
-    const bool same = FDSTopic->isActive() && !FDSTopic->isEmpty() && FDSTopic->value(QStringLiteral("ID")).toLongLong() == id;
+    const bool same =
+        FDSTopic->isActive() && !FDSTopic->isEmpty() && FDSTopic->value(QStringLiteral("ID")).toLongLong() == id;
     if (topicMode() == 1)
         FillSubTree(*DMMain->QUpdate, current);
     DSTopic->setAutoEdit(LocateTreeNode(*FDSTopic, current));
@@ -772,18 +781,22 @@ void TFPriceManager::AStoreAddExecute()
     if (id <= 0)
         return;
     // The goods item is hidden on the site; its place in the topic goes to the server with the next save.
-    const int lastPos = FDSStore->isActive() && !FDSStore->isEmpty()
-                            ? FDSStore->valueAt(FDSStore->recordCount() - 1, FDSStore->fieldIndex(QStringLiteral("POS"))).toInt()
-                            : 0;
+    const int lastPos =
+        FDSStore->isActive() && !FDSStore->isEmpty()
+            ? FDSStore->valueAt(FDSStore->recordCount() - 1, FDSStore->fieldIndex(QStringLiteral("POS"))).toInt()
+            : 0;
     UpdateWork work(DMMain, QStringLiteral("PRICE_STORE_ADD"));
     const QDateTime now = QDateTime::currentDateTime();
     work.exec(QStringLiteral("INSERT INTO PRICE_STORE (ID, NAME, NO_VISIBLE, KIND_KEY, STATUS_KEY, STATE_KEY, "
                              "CREATE_TIME, UPDATE_TIME) VALUES (:ID, :NAME, 1, 'kDefault', 'kAbsent', 'kDefault', "
                              ":CREATE_TIME, :UPDATE_TIME)"),
-              {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("CREATE_TIME"), now},
+              {{QStringLiteral("ID"), id},
+               {QStringLiteral("NAME"), name},
+               {QStringLiteral("CREATE_TIME"), now},
                {QStringLiteral("UPDATE_TIME"), now}});
-    work.exec(QStringLiteral("INSERT INTO PRICE_TOPIC_STORE (TOPIC_ID, STORE_ID, POS) VALUES (:TOPIC_ID, :STORE_ID, :POS)"),
-              {{QStringLiteral("TOPIC_ID"), topic}, {QStringLiteral("STORE_ID"), id}, {QStringLiteral("POS"), lastPos + 1}});
+    work.exec(
+        QStringLiteral("INSERT INTO PRICE_TOPIC_STORE (TOPIC_ID, STORE_ID, POS) VALUES (:TOPIC_ID, :STORE_ID, :POS)"),
+        {{QStringLiteral("TOPIC_ID"), topic}, {QStringLiteral("STORE_ID"), id}, {QStringLiteral("POS"), lastPos + 1}});
     work.commit();
     reloadStore();
     FDSStore->last();
@@ -837,11 +850,12 @@ bool TFPriceManager::saveSteps()
         return false;
     // Places, then parameter values: new ones, changed ones, and the ones to delete, whose refusal keeps
     // their marks for the next save without stopping the rest.
-    const QList<QPair<QString, QString>> tables = {{QStringLiteral("PRICE_TOPIC_STORE"), QStringLiteral("topic_store")},
-                                                   {QStringLiteral("PRICE_STORE_PARAM"), QStringLiteral("store_param")}};
+    const QList<QPair<QString, QString>> tables = {
+        {QStringLiteral("PRICE_TOPIC_STORE"), QStringLiteral("topic_store")},
+        {QStringLiteral("PRICE_STORE_PARAM"), QStringLiteral("store_param")}};
     for (const auto &[local, server] : tables) {
         const QString views = local == QLatin1String("PRICE_TOPIC_STORE") ? QStringLiteral("V_PRICE_TOPIC_STORE")
-                                                                           : QStringLiteral("V_STORE_PARAM");
+                                                                          : QStringLiteral("V_STORE_PARAM");
         if (!go->PutInsertedRows(kOperation, views + QStringLiteral("_INSERT"), server, 0) ||
             !go->PutUpdatedRows(kOperation, views + QStringLiteral("_UPDATE"), server, 0))
             return false;

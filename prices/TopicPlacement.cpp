@@ -7,8 +7,6 @@
 #include "shell/RowLoop.h"
 #include "shell/UpdateWork.h"
 
-
-
 TopicPlacement::TopicPlacement(TDMMain *dataModule, FbDataSet *dataSet, DBGrid *grid, Links links)
     : m_dm(dataModule), m_dataSet(dataSet), m_grid(grid), m_links(std::move(links))
 {
@@ -69,8 +67,8 @@ bool TopicPlacement::savePositions()
     {
         FrozenRows frozen(m_dataSet);
         UpdateWork work(m_dm, QStringLiteral("TOPIC_POSITIONS"));
-        FbQuery *write = work.prepare(
-            QStringLiteral("UPDATE %1 SET WAS_UPDATE = 1, POS = :POS WHERE ID = :ID").arg(m_links.table));
+        FbQuery *write =
+            work.prepare(QStringLiteral("UPDATE %1 SET WAS_UPDATE = 1, POS = :POS WHERE ID = :ID").arg(m_links.table));
         const int field = m_dataSet->fieldIndex(m_links.linkField);
         for (int r = 0; r < m_dataSet->recordCount() && work.ok(); ++r)
             work.run(write, {{QStringLiteral("POS"), r + 1}, {QStringLiteral("ID"), m_dataSet->valueAt(r, field)}});
@@ -101,11 +99,12 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
         RowProgress shown(progress, int(rows.size()), busy);
         UpdateWork work(m_dm, QStringLiteral("TOPIC_DROP"));
         const QString &t = m_links.table;
-        FbQuery *find =
-            work.prepare(QStringLiteral("SELECT ID FROM %1 WHERE TOPIC_ID = :TOPIC_ID AND STORE_ID = :STORE_ID").arg(t));
+        FbQuery *find = work.prepare(
+            QStringLiteral("SELECT ID FROM %1 WHERE TOPIC_ID = :TOPIC_ID AND STORE_ID = :STORE_ID").arg(t));
         FbQuery *place = work.prepare(
             copy ? QStringLiteral("INSERT INTO %1 (TOPIC_ID, STORE_ID, POS) VALUES (:TOPIC_ID, :STORE_ID, :POS)").arg(t)
-                 : QStringLiteral("UPDATE %1 SET WAS_UPDATE = 1, TOPIC_ID = :TOPIC_ID, POS = :POS WHERE ID = :ID").arg(t));
+                 : QStringLiteral("UPDATE %1 SET WAS_UPDATE = 1, TOPIC_ID = :TOPIC_ID, POS = :POS WHERE ID = :ID")
+                       .arg(t));
         FbQuery *mark = work.prepare(QStringLiteral("UPDATE %1 SET WILL_DELETE = 1 WHERE ID = :ID").arg(t));
         FbQuery *remove = work.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = :ID").arg(t));
         const int linkField = m_dataSet->fieldIndex(m_links.linkField);
@@ -117,7 +116,8 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
             const int r = m_dataSet->rowOfBookmark(rows[i]);
             const QVariant link = m_dataSet->valueAt(r, linkField);
             const QVariant goods = m_dataSet->valueAt(r, goodsField);
-            const qint64 there = work.number(find, {{QStringLiteral("TOPIC_ID"), topicId}, {QStringLiteral("STORE_ID"), goods}});
+            const qint64 there =
+                work.number(find, {{QStringLiteral("TOPIC_ID"), topicId}, {QStringLiteral("STORE_ID"), goods}});
             if (there <= 0) {
                 // The dropped goods come first: their positions are below every position there.
                 QVariantMap values{{QStringLiteral("TOPIC_ID"), topicId}, {QStringLiteral("POS"), i - n}};

@@ -325,6 +325,16 @@ void TestPriceManager::loadsTheListsAndTheLandingTableMatches()
     QVERIFY(action("AStoreAdd")->isEnabled() && action("AStoreUp")->isEnabled());
     setMode(1);
     QVERIFY(!action("AStoreUp")->isEnabled() && !action("AStoreDown")->isEnabled());
+
+    // A topic marked as the place of the current goods gets its own image back with a click on the tree; in
+    // mode 2 the click goes back to the topic alone.
+    setMode(2);
+    MarkTopicNode(node(3));
+    QCOMPARE(TreeNodeImage(node(3)), TopicMarkImage);
+    QVERIFY(!node(3)->icon(0).isNull());
+    FPriceManager->TVTopicClick();
+    QCOMPARE(TreeNodeImage(node(3)), 1);
+    QCOMPARE(FPriceManager->topicMode(), 0);
 }
 
 void TestPriceManager::mergeCases_data()
@@ -339,17 +349,24 @@ void TestPriceManager::mergeCases_data()
     QTest::addColumn<QString>("links");
     QTest::addColumn<bool>("orphanKept");
     // Goods 7 stands in topics 3 and 6; goods 41 only in 6. Topic 6 is fetched first.
-    QTest::newRow("a topic fetched twice") << false << false << 0 << false << qint64(6) << "240" << "0" << "3|0,6|0"
-                                           << true;
-    QTest::newRow("an edited goods item, Yes keeps it")
-        << true << false << int(IdYes) << false << qint64(6) << "999" << "1" << "3|0,6|0" << true;
-    QTest::newRow("an edited goods item, No gives it up")
-        << true << false << int(IdNo) << false << qint64(6) << "240" << "0" << "3|0,6|0" << true;
+    QTest::newRow("a topic fetched twice") << false << false << 0 << false << qint64(6) << "240"
+                                           << "0"
+                                           << "3|0,6|0" << true;
+    QTest::newRow("an edited goods item, Yes keeps it") << true << false << int(IdYes) << false << qint64(6) << "999"
+                                                        << "1"
+                                                        << "3|0,6|0" << true;
+    QTest::newRow("an edited goods item, No gives it up") << true << false << int(IdNo) << false << qint64(6) << "240"
+                                                          << "0"
+                                                          << "3|0,6|0" << true;
     // A place still to be deleted on the server is unsent work of its goods item too.
     QTest::newRow("a place marked for deletion, Yes keeps the mark")
-        << false << true << int(IdYes) << false << qint64(6) << "240" << "0" << "3|0,6|1" << true;
+        << false << true << int(IdYes) << false << qint64(6) << "240"
+        << "0"
+        << "3|0,6|1" << true;
     QTest::newRow("a place in a topic gone, a goods item left without one")
-        << false << false << 0 << true << qint64(4) << "240" << "0" << "3|0" << false;
+        << false << false << 0 << true << qint64(4) << "240"
+        << "0"
+        << "3|0" << false;
 }
 
 void TestPriceManager::mergeCases()
@@ -389,7 +406,8 @@ void TestPriceManager::mergeCases()
     QTEST(linksOf(7), "links");
     QTEST(one(QStringLiteral("SELECT COUNT(*) FROM PRICE_STORE WHERE ID = 41")) == QLatin1String("1"), "orphanKept");
     // No place twice, none without its goods, and the local rows of a kept goods item are the ones it had.
-    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT BASE_ID) FROM PRICE_TOPIC_STORE")), QStringLiteral("0"));
+    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT BASE_ID) FROM PRICE_TOPIC_STORE")),
+             QStringLiteral("0"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM PRICE_TOPIC_STORE T WHERE NOT EXISTS "
                                 "(SELECT 1 FROM PRICE_STORE S WHERE S.ID = T.STORE_ID)")),
              QStringLiteral("0"));
@@ -421,7 +439,8 @@ void TestPriceManager::saveSendsEveryKindOfChange()
     action("AStoreAdd")->trigger();
     const QString added = shownGoods().constLast();
     QVERIFY(added.toInt() > 40);
-    QCOMPARE(one(QStringLiteral("SELECT BASE_ID FROM PRICE_TOPIC_STORE WHERE STORE_ID = ") + added), QStringLiteral("NULL"));
+    QCOMPARE(one(QStringLiteral("SELECT BASE_ID FROM PRICE_TOPIC_STORE WHERE STORE_ID = ") + added),
+             QStringLiteral("NULL"));
 
     clearShown();
     part<QPushButton>("BSave")->click();
@@ -429,11 +448,13 @@ void TestPriceManager::saveSendsEveryKindOfChange()
     QCOMPARE(server.query(QStringLiteral("SELECT price FROM store WHERE id = 9")), QStringList{"1234.5"});
     QCOMPARE(server.query(QStringLiteral("SELECT topic_id, pos FROM topic_store WHERE store_id = 10")),
              QStringList{"4|1"});
-    QCOMPARE(server.query(QStringLiteral("SELECT topic_id, pos FROM topic_store WHERE store_id = 11 ORDER BY topic_id")),
-             (QStringList{"3|7", "5|1"}));
+    QCOMPARE(
+        server.query(QStringLiteral("SELECT topic_id, pos FROM topic_store WHERE store_id = 11 ORDER BY topic_id")),
+        (QStringList{"3|7", "5|1"}));
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic_store WHERE store_id = 12")), QStringList{"0"});
     QCOMPARE(server.query(QStringLiteral("SELECT s.name, s.no_visible, s.status_key, t.topic_id FROM store s "
-                                         "JOIN topic_store t ON t.store_id = s.id WHERE s.id = ") + added),
+                                         "JOIN topic_store t ON t.store_id = s.id WHERE s.id = ") +
+                          added),
              QStringList{"Пуэр «Новый»|1|kAbsent|3"});
     // The goods of topic 4 that the working copy did not hold keep their places after the moved one.
     QCOMPARE(server.query(QStringLiteral("SELECT MIN(pos) FROM topic_store WHERE topic_id = 4 AND store_id <> 10")),
@@ -458,8 +479,10 @@ void TestPriceManager::refusedStepsKeepTheirMarks_data()
     QTest::addColumn<QString>("newPlace");
     QTest::addColumn<QString>("goodsMark");
     // The save sends the changed goods, the new place, then the deletion.
-    QTest::newRow("a refused insert of a place ends the save") << 1 << "NULL" << "1";
-    QTest::newRow("a refused deletion keeps its mark, the rest goes") << 2 << "sent" << "0";
+    QTest::newRow("a refused insert of a place ends the save") << 1 << "NULL"
+                                                               << "1";
+    QTest::newRow("a refused deletion keeps its mark, the rest goes") << 2 << "sent"
+                                                                      << "0";
 }
 
 void TestPriceManager::refusedStepsKeepTheirMarks()
@@ -522,7 +545,8 @@ void TestPriceManager::oneGoodsInTwoTopics()
     fetch(2);
     setMode(1);
     QVERIFY(rowOf(8, 2) >= 0 && rowOf(8, 3) >= 0);
-    const QString linkOfEdited = store()->valueAt(rowOf(8, edited), store()->fieldIndex(QStringLiteral("TS_ID"))).toString();
+    const QString linkOfEdited =
+        store()->valueAt(rowOf(8, edited), store()->fieldIndex(QStringLiteral("TS_ID"))).toString();
     QVERIFY(edit(8, QStringLiteral("PRICE"), 777, edited));
     // The row read back after the post is its own place's.
     QCOMPARE(store()->asString(QStringLiteral("TS_ID")), linkOfEdited);
@@ -548,11 +572,12 @@ void TestPriceManager::droppedGoodsComeFirst()
     ProgramFixture f;
     ShopServer server;
     // Topic 9 holds goods 3 (first) and 5.
-    QVERIFY(openWindow(f, server,
-                       {QStringLiteral("INSERT INTO topic (id, name, tindex, tlevel, absindex, no_visible, kind_key) "
-                                       "VALUES (9, 'Акции', 1, 1, 8, 0, 'kGoods')"),
-                        QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (901, 9, 3, 1)"),
-                        QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (902, 9, 5, 2)")}));
+    QVERIFY(
+        openWindow(f, server,
+                   {QStringLiteral("INSERT INTO topic (id, name, tindex, tlevel, absindex, no_visible, kind_key) "
+                                   "VALUES (9, 'Акции', 1, 1, 8, 0, 'kGoods')"),
+                    QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (901, 9, 3, 1)"),
+                    QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (902, 9, 5, 2)")}));
     fetch(9);
     fetch(3);
 
@@ -582,8 +607,9 @@ void TestPriceManager::droppedGoodsComeFirst()
     // Their own places moved: goods 7 keeps its place in "Новинки".
     QCOMPARE(linksOf(7), QStringLiteral("6|0,9|0"));
     QVERIFY(grid()->selectedRows().isEmpty());
-    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM PRICE_TOPIC_STORE WHERE TOPIC_ID = 3 AND STORE_ID IN (7, 9, 11)")),
-             QStringLiteral("0"));
+    QCOMPARE(
+        one(QStringLiteral("SELECT COUNT(*) FROM PRICE_TOPIC_STORE WHERE TOPIC_ID = 3 AND STORE_ID IN (7, 9, 11)")),
+        QStringLiteral("0"));
 
     part<QPushButton>("BSave")->click();
     QCOMPARE(server.query(QStringLiteral("SELECT store_id FROM topic_store WHERE topic_id = 9 ORDER BY pos")),
@@ -598,8 +624,8 @@ void TestPriceManager::movingOntoAPlaceTheGoodsHas_data()
     QTest::addColumn<qint64>("to");
     QTest::addColumn<QString>("links");
     // Goods 7 stands in topics 3 and 6 on the server; goods 9 only in 3.
-    QTest::newRow("a place the server has is marked for deletion") << qint64(7) << false << qint64(3) << qint64(6)
-                                                                 << "3|1,6|0";
+    QTest::newRow("a place the server has is marked for deletion")
+        << qint64(7) << false << qint64(3) << qint64(6) << "3|1,6|0";
     QTest::newRow("a new place goes at once") << qint64(9) << true << qint64(6) << qint64(3) << "3|0";
 }
 
@@ -645,9 +671,10 @@ void TestPriceManager::positionsAreOfferedOnce()
     selectTopic(3);
     QCOMPARE(shownKeys(), QStringList{QStringLiteral("SaveStorePos")});
     QCOMPARE(shownGoods(), (QStringList{"1", "2", "7", "9", "8", "10", "11", "12", "13"}));
-    QCOMPARE(local(QStringLiteral("SELECT POS, WAS_UPDATE FROM PRICE_TOPIC_STORE WHERE TOPIC_ID = 3 AND STORE_ID IN (8, 9) "
-                                  "ORDER BY STORE_ID")),
-             (QStringList{"5|1", "4|1"}));
+    QCOMPARE(
+        local(QStringLiteral("SELECT POS, WAS_UPDATE FROM PRICE_TOPIC_STORE WHERE TOPIC_ID = 3 AND STORE_ID IN (8, 9) "
+                             "ORDER BY STORE_ID")),
+        (QStringList{"5|1", "4|1"}));
 
     // Changing the mode offers it too; No leaves the positions.
     clearShown();
@@ -678,8 +705,9 @@ void TestPriceManager::newGoodsAndClans()
     QCOMPARE(store()->asInt(QStringLiteral("NO_VISIBLE")), 1);
     QCOMPARE(store()->asInt(QStringLiteral("POS")), count.toInt() + 1); // after the last, which has place 9
     QCOMPARE(store()->asInt(QStringLiteral("WAS_UPDATE")), 0);
-    QCOMPARE(server.query(QStringLiteral("SELECT name, no_visible, kind_key, state_key FROM store WHERE id = %1").arg(id)),
-             QStringList{"Улун|1|kDefault|kDefault"});
+    QCOMPARE(
+        server.query(QStringLiteral("SELECT name, no_visible, kind_key, state_key FROM store WHERE id = %1").arg(id)),
+        QStringList{"Улун|1|kDefault|kDefault"});
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic_store WHERE store_id = %1").arg(id)),
              QStringList{"0"});
     // Its place is not on the server yet: the row has the look of an unsent change.
@@ -701,7 +729,8 @@ void TestPriceManager::newGoodsAndClans()
     // A clan for three goods: one number from the server, the rows changed.
     selectGoods({7, 8, 9});
     action("ANewClann")->trigger();
-    const QStringList clans = local(QStringLiteral("SELECT DISTINCT CLANN, WAS_UPDATE FROM PRICE_STORE WHERE ID IN (7, 8, 9)"));
+    const QStringList clans =
+        local(QStringLiteral("SELECT DISTINCT CLANN, WAS_UPDATE FROM PRICE_STORE WHERE ID IN (7, 8, 9)"));
     QCOMPARE(clans.size(), 1);
     const qint64 clann = clans.first().section(QLatin1Char('|'), 0, 0).toLongLong();
     QVERIFY(clann > 0);
@@ -712,7 +741,8 @@ void TestPriceManager::newGoodsAndClans()
     // Another client asking before the save gets another clan.
     OtherClient admin(server, ShopServer::demoLogin(), ShopServer::demoPassword());
     QString answer;
-    QCOMPARE(admin.send(QStringLiteral("sc_universal.php"), QStringLiteral("NEW_CLANN"), QString(), {}, &answer), QString());
+    QCOMPARE(admin.send(QStringLiteral("sc_universal.php"), QStringLiteral("NEW_CLANN"), QString(), {}, &answer),
+             QString());
     QCOMPARE(answer.toLongLong(), clann + 1);
 
     part<QPushButton>("BSave")->click();
@@ -724,7 +754,8 @@ void TestPriceManager::newGoodsAndClans()
     QCOMPARE(server.query(QStringLiteral("SELECT pos FROM topic_store WHERE topic_id = 3 AND store_id = %1").arg(id)),
              QStringList{QString::number(count.toInt() + 1)});
     // A clan is above every clan in use.
-    QCOMPARE(admin.send(QStringLiteral("sc_universal.php"), QStringLiteral("NEW_CLANN"), QString(), {}, &answer), QString());
+    QCOMPARE(admin.send(QStringLiteral("sc_universal.php"), QStringLiteral("NEW_CLANN"), QString(), {}, &answer),
+             QString());
     QCOMPARE(answer.toLongLong(), clann + 2);
 }
 
@@ -732,10 +763,14 @@ void TestPriceManager::onlyPositiveAnswersChangeAnything_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("box");
-    QTest::newRow("zero") << "RETURN_VALUE:0" << "";
-    QTest::newRow("negative") << "RETURN_VALUE:-4" << "";
-    QTest::newRow("not a number") << "RETURN_VALUE:12x" << "";
-    QTest::newRow("a refusal") << "PHP_ERROR:no" << "PHPError";
+    QTest::newRow("zero") << "RETURN_VALUE:0"
+                          << "";
+    QTest::newRow("negative") << "RETURN_VALUE:-4"
+                              << "";
+    QTest::newRow("not a number") << "RETURN_VALUE:12x"
+                                  << "";
+    QTest::newRow("a refusal") << "PHP_ERROR:no"
+                               << "PHPError";
 }
 
 void TestPriceManager::onlyPositiveAnswersChangeAnything()
@@ -843,9 +878,8 @@ void TestPriceManager::serverTakesOnlyPriceCommands()
         QString answer;
         manager.engine.SendRequest(QStringLiteral("/system/core/sc_table.php"), QStringLiteral("PUT_TABLES"),
                                    QStringLiteral("for_command=UPDATE_PRICE_STORE"), QString(),
-                                   "<DIRERADORA Version=\"6\">" + commands +
-                                       "</DIRERADORA>",
-                                   ExtractRule(), {}, {}, key, answer);
+                                   "<DIRERADORA Version=\"6\">" + commands + "</DIRERADORA>", ExtractRule(), {}, {},
+                                   key, answer);
         return key;
     };
     // A price save changes goods; it never makes or removes them, nor touches another table.
@@ -982,8 +1016,9 @@ void TestPriceManager::unsentRowsAfterAKill()
     const QString shop = f.shopFolder(QStringLiteral("Prices"));
     f.writeFile(QStringLiteral("ShopList.ini"), ("Prices=" + shop + "\r\n").toUtf8());
     f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Prices/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    f.writeFile(
+        QStringLiteral("Prices/Shop.ini"),
+        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
     {
         ProgramProcess child;
         QVERIFY(child.start(QCoreApplication::applicationFilePath(),
@@ -994,8 +1029,8 @@ void TestPriceManager::unsentRowsAfterAKill()
     }
     // The next show of the window asks about the rows the killed program left; No keeps them. The shop's
     // database is the one the killed program built.
-    const QString version = IniFile(shop + QStringLiteral("Shop.ini")).readString(QStringLiteral("System"),
-                                                                                 QStringLiteral("DBVersion"));
+    const QString version =
+        IniFile(shop + QStringLiteral("Shop.ini")).readString(QStringLiteral("System"), QStringLiteral("DBVersion"));
     QVERIFY(!version.isEmpty());
     f.withSystemTalk = false;
     QVERIFY(f.startOnServer(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword(),

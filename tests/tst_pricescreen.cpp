@@ -98,9 +98,18 @@ QPoint nodePoint(qint64 topic)
 bool dragWithTheMouse(const QPoint &from, const QPoint &to, bool copy)
 {
     const auto n = [](int v) { return QString::number(v); };
-    QStringList args{QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("mousedown"),
-                     QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
-                     n(from.x() + 12), n(from.y() + 12), QStringLiteral("sleep"), QStringLiteral("0.3")};
+    QStringList args{QStringLiteral("mousemove"),
+                     n(from.x()),
+                     n(from.y()),
+                     QStringLiteral("mousedown"),
+                     QStringLiteral("1"),
+                     QStringLiteral("sleep"),
+                     QStringLiteral("0.3"),
+                     QStringLiteral("mousemove"),
+                     n(from.x() + 12),
+                     n(from.y() + 12),
+                     QStringLiteral("sleep"),
+                     QStringLiteral("0.3")};
     if (copy)
         args << QStringLiteral("keydown") << QStringLiteral("ctrl") << QStringLiteral("sleep") << QStringLiteral("0.2");
     args << QStringLiteral("mousemove") << n((from.x() + to.x()) / 2) << n((from.y() + to.y()) / 2)
@@ -142,8 +151,9 @@ void TestPriceScreen::rowsDraggedWithTheMouse()
     const QString shop = f.shopFolder(QStringLiteral("Prices"));
     f.writeFile(QStringLiteral("ShopList.ini"), ("Prices=" + shop + "\r\n").toUtf8());
     f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Prices/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    f.writeFile(
+        QStringLiteral("Prices/Shop.ini"),
+        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
     f.withSystemTalk = false;
     f.createWindows();
     ModalLayer::pushDialogAnswer([](QDialog *d) {

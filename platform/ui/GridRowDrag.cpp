@@ -17,8 +17,7 @@ namespace {
 // The grid's mark: this program and the grid, so equal marks come from the same grid of the same run.
 QByteArray markOf(const DBGrid *grid)
 {
-    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-           QByteArray::number(quintptr(grid), 16);
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(grid), 16);
 }
 
 QPixmap pixmapOf(const QCursor &cursor)
