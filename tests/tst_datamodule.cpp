@@ -13,6 +13,7 @@
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -410,8 +411,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFParam params;
     TFDiscount discounts;
     TFOrderManager orders;
+    TFPriceManager priceManager;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders}) {
+                                                            &params, &discounts, &orders, &priceManager}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -427,6 +429,13 @@ void TestDataModule::routinesRunOnTheSchema()
             m_dm->FIBTransaction,
             FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
         errors << storeNames.lastError().message;
+    // The goods query of every topic mode.
+    for (int mode : {0, 1, 2}) {
+        FbStatement st(db);
+        const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
