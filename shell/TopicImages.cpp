@@ -73,8 +73,8 @@ QList<QIcon> TopicImages()
     const QColor link(0x3A, 0xA6, 0x5A);
     const QColor other(0x9A, 0x9A, 0x9A);
     QList<QIcon> images = {folder(root, false, true),   folder(goods, false, false), folder(link, false, false),
-            folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
-            folder(other, true, false)};
+                           folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
+                           folder(other, true, false)};
     while (images.size() < TopicMarkImage)
         images.append(QIcon());
     images.append(mark());

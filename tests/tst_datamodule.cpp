@@ -15,6 +15,7 @@
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -413,8 +414,9 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFPriceManager priceManager;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &picker, &orders}) {
+                                                            &params, &discounts, &picker, &orders, &priceManager}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -430,6 +432,13 @@ void TestDataModule::routinesRunOnTheSchema()
             m_dm->FIBTransaction,
             FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
         errors << storeNames.lastError().message;
+    // The goods query of every topic mode.
+    for (int mode : {0, 1, 2}) {
+        FbStatement st(db);
+        const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
     const GoodsCache::Filter filter{QStringLiteral("kPresent"), QStringLiteral("kDefault"), QStringLiteral("kNew"), 2};

@@ -193,27 +193,6 @@ CREATE TABLE order_access (
     user_id INTEGER
 );
 
--- The shop's currencies and brands, where the catalogue has not made them yet.
-CREATE TABLE IF NOT EXISTS currency (
-    id INTEGER PRIMARY KEY,
-    skey TEXT,
-    name TEXT NOT NULL DEFAULT '',
-    multiplex REAL,
-    division INTEGER NOT NULL DEFAULT 0,
-    pos INTEGER NOT NULL DEFAULT 0
-);
-
-CREATE TABLE IF NOT EXISTS brand (
-    id INTEGER PRIMARY KEY,
-    skey TEXT,
-    name TEXT NOT NULL DEFAULT '',
-    descr TEXT,
-    kind_key TEXT,
-    params TEXT,
-    seo_code TEXT,
-    pos INTEGER NOT NULL DEFAULT 0
-);
-
 -- What a search chose for each user's next download (PREPARE_SEARCH_ORDERS, PREPARE_EXTEND_ORDERS, then
 -- GET_ORDERS or GET_ORDER_VERSION): each user has a choice of his own, so one user's search never changes
 -- what another one downloads. A server table of its own: no set names it.
