@@ -5,12 +5,14 @@
 // the same schema.
 // Then the grid is opened on the fullest topic with a status and a visibility filter and the picker's six
 // lookups, against a bare fetch of the same select. Prints the peak memory after the fetch; run it with
-// 10000 and 100000 goods to see that it stays flat. The last line holds the merge, the bare insert and
+// 10000 and 100000 goods to see that it stays flat. Arguments: GOODS (100000) and the number of runs (3). The last line holds the merge, the bare insert and
 // their ratio (medians of several runs).
 
 #include "GatewayFixture.h"
 #include "TestSupport.h"
+#include "support/BareFetch.h"
 #include "support/BareInsert.h"
+#include "support/Measures.h"
 
 #include "catalogue/GoodsCache.h"
 #include "platform/db/FbDataSet.h"
@@ -31,9 +33,7 @@
 #include <ibase.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -44,17 +44,6 @@ long peakKilobytes()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 ISC_TIMESTAMP stamp(int days, int seconds)
@@ -115,60 +104,6 @@ double bareInsert(int goods, int places, int firstGoods, int firstTopic)
     return msSince(timer);
 }
 
-// The select prepared with the C API alone, its parameters given, every row fetched into its buffers.
-double bareFetch(FbDatabase &db, const QByteArray &sql, int topic, int &rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle tr = 0;
-    isc_stmt_handle stmt = 0;
-    std::vector<char> outBuffer(XSQLDA_LENGTH(40));
-    auto *out = reinterpret_cast<XSQLDA *>(outBuffer.data());
-    out->version = SQLDA_VERSION1;
-    out->sqln = 40;
-    std::vector<char> inBuffer(XSQLDA_LENGTH(2));
-    auto *in = reinterpret_cast<XSQLDA *>(inBuffer.data());
-    in->version = SQLDA_VERSION1;
-    in->sqln = 2;
-    if (isc_start_transaction(st, &tr, 1, db.handle(), 0, nullptr) || isc_dsql_allocate_statement(st, db.handle(), &stmt) ||
-        isc_dsql_prepare(st, &tr, &stmt, 0, sql.constData(), 1, out) || isc_dsql_describe_bind(st, &stmt, 1, in) ||
-        in->sqld != 2) {
-        isc_print_status(st);
-        return -1;
-    }
-    ISC_LONG topicValue = topic;
-    char status[64] = {};
-    const short statusLength = 8;
-    std::memcpy(status + 2, "kPresent", 8);
-    std::memcpy(status, &statusLength, 2);
-    in->sqlvar[0].sqldata = reinterpret_cast<char *>(&topicValue);
-    in->sqlvar[0].sqltype = SQL_LONG;
-    in->sqlvar[0].sqllen = 4;
-    in->sqlvar[1].sqldata = status;
-    in->sqlvar[1].sqltype = SQL_VARYING;
-    in->sqlvar[1].sqllen = 50;
-    std::vector<std::vector<char>> buffers(size_t(out->sqld));
-    std::vector<short> nulls(size_t(out->sqld));
-    for (int i = 0; i < out->sqld; ++i) {
-        XSQLVAR &v = out->sqlvar[i];
-        buffers[size_t(i)].assign(size_t(v.sqllen) + 2, 0);
-        v.sqldata = buffers[size_t(i)].data();
-        v.sqlind = &nulls[size_t(i)];
-    }
-    if (isc_dsql_execute(st, &tr, &stmt, 1, in)) {
-        isc_print_status(st);
-        return -1;
-    }
-    rows = 0;
-    while (isc_dsql_fetch(st, &stmt, 1, out) == 0)
-        ++rows;
-    const double ms = msSince(timer);
-    isc_dsql_free_statement(st, &stmt, DSQL_drop);
-    isc_commit_transaction(st, &tr);
-    return ms;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -177,7 +112,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int goods = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     const int places = goods + goods / 2;
-    const int runs = 3;
+    const int runs = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 3;
     ModalLayer::setAnswering(true);
     ProgramPaths::setProgramFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
 
@@ -300,9 +235,10 @@ int main(int argc, char **argv)
         const double openMs = msSince(open);
         shownRows = store->recordCount();
         int bareRows = 0;
+        // The same select with its two values written in.
         QByteArray bareSql = GoodsCache::gridSql(true, filter).toUtf8();
-        bareSql.replace(":ID", "?").replace(":STATUS_KEY", "?");
-        const double fetchMs = bareFetch(*f.dm->FIBDatabase, bareSql, fullest.toInt(), bareRows);
+        bareSql.replace(":ID", fullest.toUtf8()).replace(":STATUS_KEY", "'kPresent'");
+        const double fetchMs = BareFetch(*f.dm->FIBDatabase, bareSql.constData(), bareRows);
         if (fetchMs < 0 || bareRows != shownRows) {
             std::fprintf(stderr, "bare fetch failed (%d rows, the grid %d)\n", bareRows, shownRows);
             return 1;

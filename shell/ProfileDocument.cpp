@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 void ProfileDocument::reset()
@@ -27,6 +28,12 @@ ProfileDocument::LoadResult ProfileDocument::load(const QString &path)
     QFile file(path);
     if (!file.exists())
         return NoFile;
+    if (!QFileInfo(path).isFile()) {
+        // A folder (or a device) is no profile file: left where it is, and nothing is saved over it.
+        m_loadError = QStringLiteral("not a file");
+        m_blocked = true;
+        return Unreadable;
+    }
     QDomDocument read;
     if (!file.open(QIODevice::ReadOnly)) {
         m_loadError = file.errorString();

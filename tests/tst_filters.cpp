@@ -14,6 +14,7 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/Money.h"
+#include "shell/ProfileDocument.h"
 #include "shell/TDMMain.h"
 #include "shell/TextRoutines.h"
 #include "ui_TFSmartFilter.h"
@@ -732,6 +733,15 @@ void TestFilters::unreadableProfileFileIsKeptAside()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("<Profiles><Profile name=\"a\"><Filter"));
     QCOMPARE(TFSmartFilter::ProfileNames(QStringLiteral("SmartFilterTest.xml")), QStringList{QStringLiteral("Новый")});
+
+    // A folder where a profile file should be is left alone and never saved over.
+    ProfileDocument folder;
+    const QString shop = TFSmartFilter::ProfilePath(QString());
+    QCOMPARE(folder.load(shop), ProfileDocument::Unreadable);
+    QString error;
+    QVERIFY(!folder.save(&error));
+    QVERIFY(QFileInfo(shop).isDir());
+    QVERIFY(QFileInfo::exists(shop + QStringLiteral("DATABASE.FDB")));
 }
 
 QTEST_MAIN(TestFilters)
