@@ -220,6 +220,8 @@ private:
     void writeEditKind(int kind);
     void refreshSpanFields();
     void flashElement(const HtmlElement &element);
+    // The style attribute as it was written (attribute()), or none when it was null.
+    void putBackStyle(const HtmlElement &element, const QVariant &written);
     void fitFrame();
     void buildMenus();
     void connectActions();

@@ -467,7 +467,7 @@ void TFEditorHTML::DBEStyleLineEditButtons0Click()
     if (!visualReady() || CurrentElement.isNull())
         return;
     const HtmlElement element = CurrentElement;
-    const QString former = m_bridge->styleText(element);
+    const QVariant former = m_bridge->attribute(element, QStringLiteral("style"));
     TFEditorHTMLStyleEdit *d = dialog(FEditorHTMLStyleEdit, this);
     d->Document = m_bridge;
     d->Element = element;
@@ -478,7 +478,7 @@ void TFEditorHTML::DBEStyleLineEditButtons0Click()
     if (ok)
         ui->DBEStyleLine->setText(m_bridge->styleText(element));
     else
-        m_bridge->setStyleText(element, former);
+        putBackStyle(element, former);
     InspectElement(element);
 }
 

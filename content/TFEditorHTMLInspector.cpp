@@ -397,15 +397,26 @@ void TFEditorHTML::InspectElement(const HtmlElement &element)
 
 void TFEditorHTML::flashElement(const HtmlElement &element)
 {
-    const QString style = m_bridge->styleText(element);
+    // The style attribute goes back as it was written, or away when there was none: inspecting changes
+    // nothing of the text.
+    const QVariant written = m_bridge->attribute(element, QStringLiteral("style"));
     for (const char *border : {"1px dashed red", "1px dashed white", "1px dashed black"}) {
         m_bridge->setStyleProperty(element, QStringLiteral("border"), QString::fromLatin1(border));
         QEventLoop pause;
         QTimer::singleShot(33, &pause, &QEventLoop::quit);
         pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    m_bridge->setStyleText(element, style);
+    putBackStyle(element, written);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFEditorHTML::putBackStyle(const HtmlElement &element, const QVariant &written)
+{
+    // Set as text first: after a change through the style object the engine writes an emptied style back as
+    // style="" unless the attribute itself was set since.
+    m_bridge->setAttribute(element, QStringLiteral("style"), written.isNull() ? QString() : written.toString());
+    if (written.isNull())
+        m_bridge->removeAttribute(element, QStringLiteral("style"));
 }
 
 void TFEditorHTML::fillInspector(const HtmlElement &element, const QString &tag)
@@ -514,9 +525,22 @@ void TFEditorHTML::writeEditKind(int kind)
         return;
     }
     if (kind == 1) {
-        m_bridge->setStyleText(element, ui->DBEStyleLine->text());
-        SetElementAttribute(element, QStringLiteral("id"), false, ui->DBEID->text().trimmed());
-        SetElementAttribute(element, QStringLiteral("class"), false, ui->DBEClass->text().trimmed());
+        // Only what the user changed is written: an untouched field adds no attribute and rewrites none.
+        const QString style = ui->DBEStyleLine->text();
+        if (style != m_bridge->styleText(element)) {
+            if (style.trimmed().isEmpty())
+                putBackStyle(element, QVariant());
+            else
+                m_bridge->setStyleText(element, style);
+        }
+        const QVariantList written =
+            m_bridge->attributeValues(element, {QStringLiteral("id"), QStringLiteral("class")});
+        const QString id = ui->DBEID->text().trimmed();
+        const QString className = ui->DBEClass->text().trimmed();
+        if (id != written.value(0).toString())
+            SetElementAttribute(element, QStringLiteral("id"), false, id);
+        if (className != written.value(1).toString())
+            SetElementAttribute(element, QStringLiteral("class"), false, className);
         refreshSpanFields();
         return;
     }
