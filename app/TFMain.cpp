@@ -464,7 +464,8 @@ bool TFMain::openShopDatabase()
                         this);
         } else if (QFile::exists(dbFile) && stored != VersionFull) {
             LangMessage(LangMessages, QStringLiteral("GetNewVersion"), {}, caption, 64, this);
-            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, 52, this) == ModalLayer::IdYes) {
+            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, ModalLayer::MbDestructiveWarning,
+                            this) == ModalLayer::IdYes) {
                 QFile::remove(dbFile);
                 WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), VersionFull);
             }

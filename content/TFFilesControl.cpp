@@ -712,8 +712,8 @@ void TFFilesControl::AFileDelExecute()
     if (!action(QStringLiteral("AFileDel"))->isEnabled() || gridEditing())
         return;
     RenumberPos(FDSFiles);
-    if (LangMessage(LangMessages, QStringLiteral("SureDelFile"), {}, windowTitle(),
-                    ModalLayer::MbYesNo | ModalLayer::MbIconQuestion, this) != ModalLayer::IdYes)
+    if (LangMessage(LangMessages, QStringLiteral("SureDelFile"), {}, windowTitle(), ModalLayer::MbDestructiveQuestion,
+                    this) != ModalLayer::IdYes)
         return;
     // The rows go; their files stay in the store.
     DeleteSelectedRows(FDSFiles, ui->DBFiles, ui->PBGroup, MainServices::instance());

@@ -31,6 +31,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -178,6 +180,8 @@ private slots:
     void askCloseHow();
     void closeQuestionDialogLooks();
     void readOnlyAndEditLooks();
+    void enterAnswersTheDefaultButton_data();
+    void enterAnswersTheDefaultButton();
     void contrastColours_data();
     void contrastColours();
     void colourEditText();
@@ -797,6 +801,37 @@ void TestUiWidgets::readOnlyAndEditLooks()
     QWidget bare; // a window without the strip and the buttons
     SetEditLook(&bare);
     SetReadOnlyLook(&bare);
+}
+
+void TestUiWidgets::enterAnswersTheDefaultButton_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("answer");
+    using namespace ModalLayer;
+    QTest::newRow("yes and no: yes") << int(MbYesNo | MbIconQuestion) << int(IdYes);
+    QTest::newRow("a destructive question: no") << int(MbYesNo | MbIconWarning | MbDefButton2) << int(IdNo);
+    QTest::newRow("yes, no, cancel: the second") << int(MbYesNoCancel | MbDefButton2) << int(IdNo);
+    QTest::newRow("yes, no, cancel: the third") << int(MbYesNoCancel | MbDefButton3) << int(IdCancel);
+    QTest::newRow("a lone button takes no second") << int(MbOk | MbDefButton2) << int(IdOk);
+}
+
+// Enter pressed on a real box, as a stray key would: the box's default button answers.
+void TestUiWidgets::enterAnswersTheDefaultButton()
+{
+    QFETCH(int, style);
+    QFETCH(int, answer);
+    ModalLayer::setAnswering(false);
+    bool pressed = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = nullptr;
+        if (QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)) {
+            QTest::keyClick(box, Qt::Key_Return);
+            pressed = true;
+        }
+        ModalLayer::closeOpen(); // a box the key did not close never holds the test
+    });
+    QCOMPARE(ModalLayer::messageBox(nullptr, QStringLiteral("Replace it?"), QStringLiteral("Box"), style), answer);
+    QVERIFY(pressed);
 }
 
 void TestUiWidgets::contrastColours_data()

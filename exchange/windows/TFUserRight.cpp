@@ -472,7 +472,8 @@ void TFUserRight::AGroupDelExecute()
     const QList<quint64> rows = chosenRows(ui->DBUserGroup, FDSUserGroup);
     for (quint64 b : rows)
         ui->DBUserGroup->setSelected(b, true);
-    if (LangMessage(LangMessages, QStringLiteral("SureGroupDelete"), {}, windowTitle(), 36, this) == 7)
+    if (LangMessage(LangMessages, QStringLiteral("SureGroupDelete"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     for (quint64 b : rows) {
         if (!FDSUserGroup->gotoBookmark(b))
@@ -523,7 +524,8 @@ void TFUserRight::AUserDelExecute()
     const QList<quint64> rows = chosenRows(ui->DBUsers, FDSUsers);
     for (quint64 b : rows)
         ui->DBUsers->setSelected(b, true);
-    if (LangMessage(LangMessages, QStringLiteral("SureUsersDelete"), {}, windowTitle(), 36, this) == 7)
+    if (LangMessage(LangMessages, QStringLiteral("SureUsersDelete"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     for (quint64 b : rows) {
         if (!FDSUsers->gotoBookmark(b))
@@ -581,7 +583,8 @@ void TFUserRight::AOperEditExecute()
 void TFUserRight::AOperDelExecute()
 {
     if (!ui->TVOperate->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelOperation"), {}, windowTitle(), 36, this) != 6)
+        LangMessage(LangMessages, QStringLiteral("SureDelOperation"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     TreeDeleteNode(*FDSOperate, ui->TVOperate);
 }
@@ -608,7 +611,8 @@ void TFUserRight::AOperTableEditExecute()
 void TFUserRight::AOperTableDelExecute()
 {
     if (!ui->AOperTableDel->isEnabled() ||
-        LangMessage(LangMessages, QStringLiteral("SureOperTableDelete"), {}, windowTitle(), 36, this) != 6)
+        LangMessage(LangMessages, QStringLiteral("SureOperTableDelete"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     DeleteSelectedRows(FDSOperTable, ui->DBOperTable, nullptr, MainServices::instance());
     updateActions();
