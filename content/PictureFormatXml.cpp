@@ -129,13 +129,14 @@ bool readFrame(Reader &r, PictureSettings &s)
     QList<QPoint> points;
     for (QDomElement p = r.current().firstChildElement(QStringLiteral("POINT")); !p.isNull();
          p = p.nextSiblingElement(QStringLiteral("POINT"))) {
+        // A polygon holds no more: the points beyond stay unread and the settings after the frame are read.
+        if (points.size() == PictureSettings::MaxPolygonPoints)
+            break;
         int x = 0, y = 0;
         if (!Reader::number(p, QStringLiteral("X"), -kMaxSize, kMaxSize, x) ||
             !Reader::number(p, QStringLiteral("Y"), -kMaxSize, kMaxSize, y))
             return false;
         points << QPoint(x, y);
-        if (points.size() > PictureSettings::MaxPolygonPoints)
-            return false;
     }
     if (kind == PictureSettings::Polygon) {
         s.polygon = points;

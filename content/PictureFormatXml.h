@@ -19,7 +19,8 @@
 //     </DIRERADORA>
 //
 // Readers find the elements by name among the root's children and stop at the first element or value
-// they cannot read; what was read before it stays. Numbers beyond a setting's range are taken at its edge.
+// they cannot read; what was read before it stays. Numbers beyond a setting's range are taken at its edge, and
+// a polygon keeps its first MaxPolygonPoints points.
 
 // A rectangle frame is written as its left-top and right-bottom points, a polygon as all its points.
 QString BuildFormatXML(const PictureSettings &settings, const QString &shopVersion);

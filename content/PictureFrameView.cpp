@@ -114,10 +114,9 @@ bool PictureFrameView::busy() const
 
 void PictureFrameView::setFrameKind(int kind)
 {
+    // A polygon being marked stays open: it ends only by closing it, back in its own kind.
     m_kind = kind;
     m_stretching = false;
-    if (m_polygon.marking())
-        m_polygon.setPoints(m_polygon.points());
     unsetCursor();
     update();
     emit frameDrawn();
@@ -226,7 +225,7 @@ void PictureFrameView::mouseMoveEvent(QMouseEvent *event)
         }
         updatePointer(at);
     }
-    const bool drawing = m_stretching || m_polygon.marking();
+    const bool drawing = m_stretching || (m_kind == 1 && m_polygon.marking());
     m_crossHair = !drawing && m_pointerInside;
     if (m_crossHair)
         m_crossHairTimer.start();
