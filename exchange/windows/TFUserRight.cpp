@@ -568,7 +568,10 @@ void TFUserRight::AOperFolderExecute()
 
 void TFUserRight::AOperAddExecute(bool asChild)
 {
-    TreeAddNode(*FDSOperate, ui->TVOperate, LangText(LangMessages, QStringLiteral("NewOperation")), asChild);
+    if (!TreeAddNode(*FDSOperate, ui->TVOperate, LangText(LangMessages, QStringLiteral("NewOperation")), asChild))
+        return;
+    // A new row is an operation (FOLDER 0 or none): its node shows the operation's image.
+    SetTreeNodeImage(ui->TVOperate->currentItem(), 0);
 }
 
 void TFUserRight::AOperEditExecute()
