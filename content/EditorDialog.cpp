@@ -3,6 +3,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/LayoutStore.h"
 #include "shell/LanguageSet.h"
+#include "shell/LayoutBounds.h"
 #include "shell/MainServices.h"
 
 #include <QGuiApplication>
@@ -108,24 +109,14 @@ void EditorDialog::setLayoutValue(const QString &key, const QString &value)
 
 void EditorDialog::restorePlace()
 {
-    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect work = s ? s->availableGeometry() : QRect();
-    bool ok[4] = {};
-    const QRect saved(
-        layoutValue(QStringLiteral("Left")).toInt(&ok[0]), layoutValue(QStringLiteral("Top")).toInt(&ok[1]),
-        layoutValue(QStringLiteral("Width")).toInt(&ok[2]), layoutValue(QStringLiteral("Height")).toInt(&ok[3]));
-    if (ok[0] && ok[1] && ok[2] && ok[3] && saved.width() > 0 && saved.height() > 0 && work.intersects(saved)) {
-        setGeometry(saved);
+    if (LayoutBounds::restore(this))
         return;
-    }
-    move(work.center() - rect().center());
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s)
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void EditorDialog::savePlace()
 {
-    const QRect g = geometry();
-    setLayoutValue(QStringLiteral("Left"), QString::number(g.left()));
-    setLayoutValue(QStringLiteral("Top"), QString::number(g.top()));
-    setLayoutValue(QStringLiteral("Width"), QString::number(g.width()));
-    setLayoutValue(QStringLiteral("Height"), QString::number(g.height()));
+    LayoutBounds::save(this);
 }

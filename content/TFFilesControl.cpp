@@ -2,7 +2,7 @@
 
 #include "content/FilesTables.h"
 #include "content/JpegWriter.h"
-#include "content/LayoutBounds.h"
+#include "shell/LayoutBounds.h"
 #include "content/PictureClipboard.h"
 #include "content/PictureFormatXml.h"
 #include "content/PictureFrameView.h"

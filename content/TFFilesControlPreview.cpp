@@ -1,6 +1,6 @@
 #include "content/TFFilesControlPreview.h"
 
-#include "content/LayoutBounds.h"
+#include "shell/LayoutBounds.h"
 #include "content/PreviewPicture.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "shell/LanguageSet.h"

@@ -9,10 +9,15 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "content/TFFilesControl.h"
+#include "content/TFFilesControlPreview.h"
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbQuery.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainGeometry.h"
@@ -22,9 +27,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -151,6 +158,7 @@ private slots:
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
+    void filesPreviewReopensWhereItWasStored();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -376,6 +384,76 @@ void TestScreen::boxIsWideEnoughForItsCaption()
     // with the gaps around them.
     QVERIFY2(frame.width() >= captionWidth + 4 * 16 + 6 * 5,
              qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
+}
+
+// The preview of the site files window opens where it was stored, frame and all, and stores the place it
+// shows: closed and opened again it stays put.
+void TestScreen::filesPreviewReopensWhereItWasStored()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    const QString picture = f.shopFolder(QStringLiteral("Demo")) + QStringLiteral("files/2024/05_17/10_30/p.png");
+    QDir().mkpath(QFileInfo(picture).path());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+    FbQuery *q = DMMain->QAutoCommit;
+    q->setSql(QStringLiteral("INSERT INTO U_FILES_STORE (ID, ELEM_ID, USER_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+                             "UPLOAD_OK, REAL_NAME, POS) VALUES (1, 42, 7, 'kBase', 'p.png', :T, 1, 'p.png', 1)"));
+    q->setParam(QStringLiteral("T"), QDateTime(QDate(2024, 5, 17), QTime(10, 30, 12)));
+    QVERIFY(q->exec());
+    q->close();
+    const QString section = QStringLiteral("FFilesControlPreview");
+    const auto stored = [&] {
+        const IniFile ini(LayoutStore::fileName());
+        return QRect(ini.readString(section, QStringLiteral("Left")).toInt(),
+                     ini.readString(section, QStringLiteral("Top")).toInt(),
+                     ini.readString(section, QStringLiteral("Width")).toInt(),
+                     ini.readString(section, QStringLiteral("Height")).toInt());
+    };
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("620"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("347"));
+        ini.writeString(section, QStringLiteral("Width"), QStringLiteral("320"));
+        ini.writeString(section, QStringLiteral("Height"), QStringLiteral("260"));
+    }
+    QList<QRect> shown;
+    const auto open = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            auto *w = static_cast<TFFilesControl *>(d);
+            if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview())) {
+                screenshot(shot);
+                shown << frameOf(w->preview());
+            }
+            w->reject();
+            return w->result();
+        });
+        return ShowFilesControl(QStringLiteral("u_files_store"), 42, 7);
+    };
+    QVERIFY(open(QStringLiteral("files-preview")));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0), QRect(620, 347, 320, 260));
+    QCOMPARE(stored(), shown.at(0));
+    QVERIFY(open(QStringLiteral("files-preview-again")));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(1), shown.at(0));
+    QCOMPARE(stored(), shown.at(0));
+
+    // A place half off the screen (a smaller screen than the one it was stored on) comes back onto it.
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("1240"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("695"));
+    }
+    QVERIFY(open(QStringLiteral("files-preview-off-screen")));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(2).size(), QSize(320, 260));
+    QVERIFY2(workArea().contains(shown.at(2)),
+             qPrintable(QStringLiteral("%1,%2").arg(shown.at(2).x()).arg(shown.at(2).y())));
+    QCOMPARE(stored(), shown.at(2));
+    delete FFilesControl;
+    FFilesControl = nullptr;
 }
 
 int main(int argc, char *argv[])

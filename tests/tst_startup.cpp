@@ -253,7 +253,7 @@ void TestStartUp::versionCheck()
     QCOMPARE(ModalLayer::shownKeys().mid(0, 2),
              (QStringList{QStringLiteral("GetNewVersion"), QStringLiteral("RecreateDB")}));
     QCOMPARE(ModalLayer::shownBoxes()[0].style, 64);
-    QCOMPARE(ModalLayer::shownBoxes()[1].style, 52);
+    QCOMPARE(ModalLayer::shownBoxes()[1].style, int(ModalLayer::MbDestructiveWarning)); // a stray Enter keeps it
     QVERIFY(DMMain->FIBDatabase->isConnected());
     QCOMPARE(DMMain->FIBDatabase->hasTable(QStringLiteral("OLD_MARK")), !rebuilt);
     QVERIFY(DMMain->FIBDatabase->hasTable(QStringLiteral("SUB_TREE")));
