@@ -332,7 +332,8 @@ void TFMain::FormCreate()
 
     LangMessages.clear();
     LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
-    // The standard buttons speak the program's language, not the desktop's.
+    // The standard buttons, dates, numbers and money speak the program's language, not the desktop's.
+    SetProgramLocale(LanguageName);
     if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
         app->setLanguage(LanguageName);
 

@@ -2,6 +2,7 @@
 
 #include "shell/GridStyles.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,6 +28,14 @@ struct LanguageEntry
     QString column;
     QString num;
 };
+
+// The language of a language set's name ("Russian", "English": the sets are named as Qt names languages in
+// English); QLocale::AnyLanguage when Qt knows none of that name.
+QLocale::Language LanguageOf(const QString &languageName);
+// The program's dates, numbers and money follow its language, not the desktop's locale: the default locale
+// becomes the language's (its main country's formats), for every window made from then on and for those made
+// before. A language Qt does not know keeps the desktop's.
+void SetProgramLocale(const QString &languageName);
 
 // "Language/" + language + "/" + set + ".xml" in the program folder.
 QString LanguageFileName(const QString &languageName, const QString &setName);

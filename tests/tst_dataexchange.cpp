@@ -250,7 +250,7 @@ void TestDataExchange::keepsItsStoredSizeOnEveryShow()
     QAction *open = f.main()->action(QStringLiteral("ADataExchange"));
     open->trigger();
     QTRY_VERIFY(FDataExchange->isVisible() && child<QWidget>("PImpStart")->isVisible());
-    QCOMPARE(FDataExchange->size(), stored.size());
+    QCOMPARE(MainGeometry::frameOf(FDataExchange, f.main()).size(), stored.size());
     QVERIFY(!child<QWidget>("PImpFinal")->isVisible());
 }
 

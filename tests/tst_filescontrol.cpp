@@ -669,6 +669,12 @@ void TestFilesControl::copySaveMakesAPreparedFile()
         w->findChild<QTabWidget *>(QStringLiteral("PCFiles"))->setCurrentIndex(TFFilesControl::PageImage);
         QCOMPARE(w->basePicture().size(), QSize(400, 200));
         QVERIFY(w->previewOk());
+        // The frame fields follow the frame only: they look read-only, the final size does not.
+        const auto base = [w](const char *name) {
+            return w->findChild<QWidget *>(QLatin1String(name))->palette().color(QPalette::Base);
+        };
+        QCOMPARE(base("DBEImgBaseX"), w->palette().color(QPalette::Window));
+        QCOMPARE(base("DBEImgFinalW"), w->palette().color(QPalette::Base));
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalW"))->setValue(150);
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalH"))->setValue(150);
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgBorder"))->setValue(10);

@@ -5,6 +5,7 @@
 
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "ShopServer.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -14,6 +15,8 @@
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
+#include "exchange/windows/TFUserRight.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
 #include "platform/os/IniFile.h"
@@ -25,6 +28,7 @@
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDateTime>
@@ -33,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -159,6 +164,7 @@ private slots:
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
     void filesPreviewReopensWhereItWasStored();
+    void rightsDialogsOpenOverTheirWindow();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -454,6 +460,60 @@ void TestScreen::filesPreviewReopensWhereItWasStored()
     QCOMPARE(stored(), shown.at(2));
     delete FFilesControl;
     FFilesControl = nullptr;
+}
+
+// The group and user dialogs of the rights window open over it, wherever it stands, not over the strip at
+// the top of the screen.
+void TestScreen::rightsDialogsOpenOverTheirWindow()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    const QString shop = f.shopFolder(QStringLiteral("Rights"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Rights=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("Rights/Shop.ini"),
+                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::demoLogin() + "\r\n").toUtf8());
+    f.createWindows();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 10000) && settled(f.main()));
+    f.main()->action(QStringLiteral("AUserRight"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FUserRight && FUserRight->FDSUserGroup->isActive(); }, 15000));
+    MainGeometry::setFrameGeometry(FUserRight, QRect(420, 330, 760, 440), f.main());
+    QVERIFY(settled(FUserRight));
+    const QRect window = frameOf(FUserRight);
+    QList<QRect> dialogs;
+    const auto look = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            if (settled(d)) {
+                screenshot(shot);
+                dialogs << frameOf(d);
+            }
+            return int(QDialog::Rejected);
+        });
+    };
+    look(QStringLiteral("rights-group-dialog"));
+    FUserRight->AGroupEditExecute();
+    look(QStringLiteral("rights-user-dialog"));
+    FUserRight->AUserEditExecute();
+    QCOMPARE(dialogs.size(), 2);
+    for (const QRect &d : dialogs) {
+        const QPoint off = d.center() - window.center();
+        QVERIFY2(window.contains(d.center()) && qAbs(off.x()) < 30 && qAbs(off.y()) < 30,
+                 qPrintable(QStringLiteral("dialog at %1,%2 over the window at %3,%4")
+                                .arg(d.x())
+                                .arg(d.y())
+                                .arg(window.x())
+                                .arg(window.y())));
+    }
+    FUserRight->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserRight->isVisible(); }, 10000));
 }
 
 int main(int argc, char *argv[])

@@ -38,10 +38,11 @@ namespace {
 
 const char *const kUserColumns = "ID, GROUP_ID, LOGIN, PASS_CODE, NAME, PHONE, EMAIL, ADD_GROUP_ID, IS_PROVIDER_ID";
 
-template<class Dialog> Dialog *dialogOf(Dialog *&reference)
+// The window's dialogs open over it, as its children.
+template<class Dialog> Dialog *dialogOf(Dialog *&reference, QWidget *window)
 {
     if (!reference)
-        reference = new Dialog(MainServices::instance() ? MainServices::instance()->mainWidget() : nullptr);
+        reference = new Dialog(window);
     return reference;
 }
 
@@ -451,7 +452,7 @@ void TFUserRight::AGroupAddExecute()
         FDSUserGroup->cancel();
         return;
     }
-    TFUserRightGroup *dialog = dialogOf(FUserRightGroup);
+    TFUserRightGroup *dialog = dialogOf(FUserRightGroup, this);
     dialog->setDataSource(DSUserGroup);
     runDialog(dialog, FDSUserGroup, true);
 }
@@ -460,7 +461,7 @@ void TFUserRight::AGroupEditExecute()
 {
     if (!ui->AGroupEdit->isEnabled())
         return;
-    TFUserRightGroup *dialog = dialogOf(FUserRightGroup);
+    TFUserRightGroup *dialog = dialogOf(FUserRightGroup, this);
     dialog->setDataSource(DSUserGroup);
     runDialog(dialog, FDSUserGroup, false);
 }
@@ -503,7 +504,7 @@ void TFUserRight::AUserAddExecute()
         FDSUsers->cancel();
         return;
     }
-    TFUserRightUser *dialog = dialogOf(FUserRightUser);
+    TFUserRightUser *dialog = dialogOf(FUserRightUser, this);
     dialog->setDataSource(DSUsers);
     runDialog(dialog, FDSUsers, true);
 }
@@ -512,7 +513,7 @@ void TFUserRight::AUserEditExecute()
 {
     if (!ui->AUserEdit->isEnabled())
         return;
-    TFUserRightUser *dialog = dialogOf(FUserRightUser);
+    TFUserRightUser *dialog = dialogOf(FUserRightUser, this);
     dialog->setDataSource(DSUsers);
     runDialog(dialog, FDSUsers, false);
 }
@@ -596,7 +597,7 @@ void TFUserRight::AOperTableAddExecute()
 {
     if (!FDSOperTable->isActive() || idOf(FDSOperate) == 0 || !FDSOperTable->append())
         return;
-    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable);
+    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable, this);
     dialog->setDataSource(DSOperTable);
     runDialog(dialog, FDSOperTable, false);
     updateActions();
@@ -606,7 +607,7 @@ void TFUserRight::AOperTableEditExecute()
 {
     if (!ui->AOperTableEdit->isEnabled())
         return;
-    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable);
+    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable, this);
     dialog->setDataSource(DSOperTable);
     runDialog(dialog, FDSOperTable, false);
 }
