@@ -115,6 +115,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A picture file in 32 bits a pixel (ARGB32 with alpha, else RGB32), its format read from its content.
+    static QImage readPicture(const QString &path);
     void buildGrid();
     void buildActions();
     void connectPage();
