@@ -1,9 +1,9 @@
-#include "content/JpegWriter.h"
-#include "content/PictureFormatXml.h"
-#include "content/PicturePrepare.h"
-#include "content/PictureResampler.h"
-#include "content/PictureFrameView.h"
-#include "content/PolygonMarking.h"
+#include "content/picture/JpegWriter.h"
+#include "content/picture/PictureFormatXml.h"
+#include "content/picture/PicturePrepare.h"
+#include "content/picture/PictureResampler.h"
+#include "content/picture/PictureFrameView.h"
+#include "content/picture/PolygonMarking.h"
 
 #include <QBuffer>
 #include <QImageReader>

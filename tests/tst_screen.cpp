@@ -10,8 +10,8 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
-#include "content/TFFilesControl.h"
-#include "content/TFFilesControlPreview.h"
+#include "content/files/TFFilesControl.h"
+#include "content/files/TFFilesControlPreview.h"
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
