@@ -410,6 +410,9 @@ void ApplyGridLook(QWidget *window, const TDBGridSetupOptions &options)
 
 void LoadLanguageSet(QWidget *window, QStringList &messages, const LanguageContext &context)
 {
+    // A window's language is the program's: its formats too, also for a window loaded without the main one.
+    if (LanguageOf(context.languageName) != QLocale().language())
+        SetProgramLocale(context.languageName);
     PlatformProbes::SetVistaFont(window);
     if (window->objectName() == QLatin1String("FMain") && context.gridOptions) {
         if (!ReadGridOptions(LanguageFileName(context.languageName, QStringLiteral("GlobalOptions")),

@@ -42,7 +42,8 @@ QString LanguageFileName(const QString &languageName, const QString &setName);
 
 // Gives a window its texts: the grid look, then its language file (named after the window's object name)
 // whose "Message" entries become the window's message list and whose other entries go to the components
-// of those names; then the file of every embedded language frame. A file that cannot be read, or an entry
+// of those names; then the file of every embedded language frame. The program's locale follows the language
+// (SetProgramLocale). A file that cannot be read, or an entry
 // that cannot be applied, shows the error box; what came before it stays and the window goes on with it.
 void LoadLanguageSet(QWidget *window, QStringList &messages, const LanguageContext &context);
 // Applies one entry to a component by the entry's type; false when the component cannot take it (a grid

@@ -99,7 +99,13 @@ void setFrame(QWidget *window, const QRect &frame, const QMargins &m)
     }
     // The inner area goes where the frame leaves room for it (a move() would reckon with the margins the
     // window has at that moment, those of its maximised state perhaps).
-    window->setGeometry(frame.marginsRemoved(m));
+    const QRect inner = frame.marginsRemoved(m);
+    window->setGeometry(inner);
+    // A window shown before and hidden since keeps its native window, which the widget tells nothing when its
+    // place did not change: left to itself, the window manager places it anew (openbox where it overlaps
+    // least) as it shows again.
+    if (QWindow *handle = window->windowHandle(); handle && !window->isVisible())
+        handle->setGeometry(inner);
 }
 
 } // namespace

@@ -674,6 +674,7 @@ void TestFilesControl::copySaveMakesAPreparedFile()
             return w->findChild<QWidget *>(QLatin1String(name))->palette().color(QPalette::Base);
         };
         QCOMPARE(base("DBEImgBaseX"), w->palette().color(QPalette::Window));
+        QCOMPARE(base("DBEBaseFileName"), w->palette().color(QPalette::Window));
         QCOMPARE(base("DBEImgFinalW"), w->palette().color(QPalette::Base));
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalW"))->setValue(150);
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalH"))->setValue(150);

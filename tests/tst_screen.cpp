@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -417,6 +418,32 @@ void TestScreen::filesPreviewReopensWhereItWasStored()
                      ini.readString(section, QStringLiteral("Width")).toInt(),
                      ini.readString(section, QStringLiteral("Height")).toInt());
     };
+    QList<QRect> shown;
+    QList<QRect> shownAgain;
+    const auto open = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            auto *w = static_cast<TFFilesControl *>(d);
+            if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview())) {
+                screenshot(shot);
+                shown << frameOf(w->preview());
+                // Another page hides it; back on the list it shows where it was.
+                auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PCFiles"));
+                pages->setCurrentIndex(TFFilesControl::PageImage);
+                pages->setCurrentIndex(TFFilesControl::PageFiles);
+                if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview()))
+                    shownAgain << frameOf(w->preview());
+            }
+            w->reject();
+            return w->result();
+        });
+        return ShowFilesControl(QStringLiteral("u_files_store"), 42, 7);
+    };
+    // Placed by the window manager at its first show.
+    QVERIFY(open(QStringLiteral("files-preview-first")));
+    QCOMPARE(shownAgain, shown);
+    QCOMPARE(stored(), shown.at(0));
+    shown.clear();
+    shownAgain.clear();
     {
         IniFile ini(LayoutStore::fileName());
         ini.writeString(section, QStringLiteral("Left"), QStringLiteral("620"));
@@ -424,22 +451,10 @@ void TestScreen::filesPreviewReopensWhereItWasStored()
         ini.writeString(section, QStringLiteral("Width"), QStringLiteral("320"));
         ini.writeString(section, QStringLiteral("Height"), QStringLiteral("260"));
     }
-    QList<QRect> shown;
-    const auto open = [&](const QString &shot) {
-        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
-            auto *w = static_cast<TFFilesControl *>(d);
-            if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview())) {
-                screenshot(shot);
-                shown << frameOf(w->preview());
-            }
-            w->reject();
-            return w->result();
-        });
-        return ShowFilesControl(QStringLiteral("u_files_store"), 42, 7);
-    };
     QVERIFY(open(QStringLiteral("files-preview")));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0), QRect(620, 347, 320, 260));
+    QCOMPARE(shownAgain, shown);
     QCOMPARE(stored(), shown.at(0));
     QVERIFY(open(QStringLiteral("files-preview-again")));
     QCOMPARE(shown.size(), 2);
