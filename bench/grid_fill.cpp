@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "support/BareInsert.h"
+#include "support/Measures.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <ibase.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,24 +28,6 @@
 namespace {
 
 const char *kSelect = "SELECT * FROM WIDE ORDER BY ID";
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// Bytes allocated, in the heap and in blocks of their own.
-size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // Ten integers, six money columns, three dates and eleven texts, as a goods or price list has them.
 bool fill(TempDatabase &t, int rows)

@@ -2,6 +2,8 @@
 
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/OrderCache.h"
+#include "orders/TFOrderManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -9,11 +11,14 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TextRoutines.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
@@ -402,7 +407,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user}) {
+    TFParam params;
+    TFDiscount discounts;
+    TFOrderManager orders;
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts, &orders}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -412,6 +421,12 @@ void TestDataModule::routinesRunOnTheSchema()
             }
         }
     }
+    // The order list with goods names, the other of its two selects.
+    FbStatement storeNames(db);
+    if (!storeNames.prepare(
+            m_dm->FIBTransaction,
+            FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
+        errors << storeNames.lastError().message;
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());

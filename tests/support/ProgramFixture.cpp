@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TestSupport.h"
 
 #include "app/StartUp.h"
 #include "app/TFMain.h"
@@ -34,7 +35,7 @@ void copyTree(const QString &from, const QString &to)
 
 ProgramFixture::ProgramFixture()
 {
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+    const QString built = testsupport::programFolder() + QStringLiteral("/");
     QFile::copy(built + QStringLiteral("Install.sql"), folder() + QStringLiteral("Install.sql"));
     for (const char *sub : {"Language", "Cursors", "Icons"})
         copyTree(built + QString::fromLatin1(sub), folder() + QString::fromLatin1(sub));
@@ -112,6 +113,13 @@ void ProgramFixture::prepareShop(const QString &name)
 bool ProgramFixture::startOnServer(const ShopServer &server, const QString &login, const QString &password,
                                    const QString &name, const QByteArray &moreShopIni)
 {
+    prepareServerShop(server, login, password, name, moreShopIni);
+    return FMain->FormShow();
+}
+
+void ProgramFixture::prepareServerShop(const ShopServer &server, const QString &login, const QString &password,
+                                       const QString &name, const QByteArray &moreShopIni)
+{
     const QString shop = shopFolder(name);
     writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
     writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
@@ -123,5 +131,4 @@ bool ProgramFixture::startOnServer(const ShopServer &server, const QString &logi
         d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         return d->result();
     });
-    return FMain->FormShow();
 }
