@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "app/TFMain.h"
-#include "content/TFEditorHTML.h"
+#include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
