@@ -25,8 +25,9 @@ CREATE TABLE SCRIPTS (
 CREATE INDEX SCRIPTS_PATH ON SCRIPTS (PATH);
 CREATE GENERATOR GEN_SCRIPTS_ID;
 
-/* The editable rows while the tree is loaded anew: merged back by PATH. */
-CREATE TABLE SCRIPTS_BACKUP (
+/* The editable rows while the tree is loaded anew, merged back by PATH: scratch rows of the load's own
+   transaction, gone when it ends. */
+CREATE GLOBAL TEMPORARY TABLE SCRIPTS_BACKUP (
   PATH VARCHAR(250),
   WAS_CHANGE INTEGER,
   CONTENT BLOB SUB_TYPE 1,
@@ -39,4 +40,4 @@ CREATE TABLE SCRIPTS_BACKUP (
   CACHE_ON INTEGER,
   CACHE_TIME INTEGER,
   UNICODE_ON INTEGER
-);
+) ON COMMIT DELETE ROWS;

@@ -3,6 +3,7 @@
 #include "platform/db/FbQuery.h"
 #include "scripts/ScriptImages.h"
 #include "scripts/ScriptKinds.h"
+#include "scripts/ScriptsTreeStore.h"
 #include "shell/TreeRoutines.h"
 
 #include <QHash>
@@ -11,14 +12,6 @@
 #include <QTreeWidgetItemIterator>
 
 namespace {
-
-bool ancestorsExpanded(const QTreeWidgetItem *node)
-{
-    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        if (!p->isExpanded())
-            return false;
-    return true;
-}
 
 void expandAncestors(QTreeWidgetItem *node)
 {
@@ -41,9 +34,18 @@ ScriptsTreeFill::State ScriptsTreeFill::remember(QTreeWidget *tree)
     State s;
     s.vertical = tree->verticalScrollBar()->value();
     s.horizontal = tree->horizontalScrollBar()->value();
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (ancestorsExpanded(*it))
-            s.visible.insert(keyOf(*it));
+    // The nodes on view: the top nodes and the children of expanded nodes on view.
+    QList<QPair<QTreeWidgetItem *, QString>> open;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        open.append({tree->topLevelItem(i), QString()});
+    while (!open.isEmpty()) {
+        const auto [node, parentKey] = open.takeLast();
+        const QString key = node->text(0) + parentKey;
+        s.visible.insert(key);
+        if (node->isExpanded()) {
+            for (int i = 0; i < node->childCount(); ++i)
+                open.append({node->child(i), key});
+        }
     }
     if (QTreeWidgetItem *current = tree->currentItem()) {
         s.selected = keyOf(current);
@@ -52,15 +54,46 @@ ScriptsTreeFill::State ScriptsTreeFill::remember(QTreeWidget *tree)
     return s;
 }
 
+bool ScriptsTreeFill::readRows(FbQuery &select, std::vector<Row> *rows)
+{
+    rows->clear();
+    select.setSql(QStringLiteral("SELECT ID, NAME, TLEVEL, KIND, WAS_CHANGE FROM SCRIPTS ORDER BY ABSINDEX"));
+    if (!select.exec())
+        return false;
+    for (; !select.eof(); select.next())
+        rows->push_back({select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toInt(),
+                         select.value(3).toInt(), select.value(4).toInt() > 0});
+    select.close();
+    return true;
+}
+
+std::vector<ScriptsTreeFill::Row> ScriptsTreeFill::rowsOf(const ScriptTreeAnswer &answer,
+                                                          const QSet<qint64> &changedIds)
+{
+    std::vector<Row> rows;
+    rows.reserve(answer.nodes.size());
+    qint64 id = 0;
+    for (const ScriptTreeNode &n : answer.nodes) {
+        ++id;
+        rows.push_back({id, n.name, n.tlevel, n.kind, changedIds.contains(id)});
+    }
+    return rows;
+}
+
 ScriptsTreeFill::Result ScriptsTreeFill::fill(FbQuery &select, QTreeWidget *tree,
+                                              const std::function<QString(const QString &)> &groupCaption)
+{
+    std::vector<Row> rows;
+    if (!readRows(select, &rows))
+        return Result();
+    return fill(rows, tree, groupCaption);
+}
+
+ScriptsTreeFill::Result ScriptsTreeFill::fill(const std::vector<Row> &rows, QTreeWidget *tree,
                                               const std::function<QString(const QString &)> &groupCaption)
 {
     Result result;
     const QList<QIcon> &images = ScriptImages();
-    select.setSql(
-        QStringLiteral("SELECT ID, NAME, TLEVEL, KIND, WAS_CHANGE FROM SCRIPTS ORDER BY ABSINDEX"));
-    if (!select.exec())
-        return result;
     tree->setUpdatesEnabled(false);
     tree->clear();
     // The nodes are put together away from the view, which then takes the top nodes in one step.
@@ -70,49 +103,39 @@ ScriptsTreeFill::Result ScriptsTreeFill::fill(FbQuery &select, QTreeWidget *tree
     int previousLevel = 0;
     QFont bold = tree->font();
     bold.setBold(true);
-    const int id = select.fieldIndex(QStringLiteral("ID"));
-    const int name = select.fieldIndex(QStringLiteral("NAME"));
-    const int level = select.fieldIndex(QStringLiteral("TLEVEL"));
-    const int kindField = select.fieldIndex(QStringLiteral("KIND"));
-    const int change = select.fieldIndex(QStringLiteral("WAS_CHANGE"));
-    for (; !select.eof(); select.next()) {
-        const int rowLevel = select.value(level).toInt();
-        const int kind = select.value(kindField).toInt();
-        QString caption = select.value(name).toString();
-        if (kind == ScriptKinds::Group && groupCaption)
-            caption = groupCaption(caption);
+    for (const Row &row : rows) {
+        QString caption = row.kind == ScriptKinds::Group && groupCaption ? groupCaption(row.name) : row.name;
         QTreeWidgetItem *parent = nullptr;
         if (previous) {
-            if (rowLevel > previousLevel) {
+            if (row.tlevel > previousLevel) {
                 parent = previous;
             } else {
                 QTreeWidgetItem *sibling = previous;
-                while (sibling && sibling->data(0, LevelRole).toInt() != rowLevel)
+                while (sibling && sibling->data(0, LevelRole).toInt() != row.tlevel)
                     sibling = sibling->parent();
                 parent = sibling ? sibling->parent() : nullptr;
             }
         }
         auto *node = new QTreeWidgetItem(QStringList{caption});
-        node->setData(0, TreeIdRole, select.value(id).toLongLong());
-        node->setData(0, TreeImageRole, kind);
-        node->setData(0, LevelRole, rowLevel);
-        if (kind >= 0 && kind < images.size())
-            node->setIcon(0, images[kind]);
+        node->setData(0, TreeIdRole, row.id);
+        node->setData(0, TreeImageRole, row.kind);
+        node->setData(0, LevelRole, row.tlevel);
+        if (row.kind >= 0 && row.kind < images.size())
+            node->setIcon(0, images[row.kind]);
         if (parent)
             parent->addChild(node);
         else
             top << node;
-        if (select.value(change).toInt() > 0) {
+        if (row.changed) {
             node->setFont(0, bold);
             changed << node;
         }
-        if (kind == ScriptKinds::StyleSheet && parent)
+        if (row.kind == ScriptKinds::StyleSheet && parent)
             result.styleSheets << parent->text(0) + QLatin1Char('/') + caption;
         previous = node;
-        previousLevel = rowLevel;
+        previousLevel = row.tlevel;
         ++result.nodes;
     }
-    select.close();
     tree->addTopLevelItems(top);
     for (QTreeWidgetItem *node : changed)
         expandAncestors(node);
@@ -124,21 +147,29 @@ ScriptsTreeFill::Result ScriptsTreeFill::fill(FbQuery &select, QTreeWidget *tree
 void ScriptsTreeFill::restore(QTreeWidget *tree, const State &state)
 {
     QTreeWidgetItem *selected = tree->topLevelItem(0);
-    if (!state.visible.isEmpty() || state.hasSelected) {
-        // Keys are built top-down: a node's key is its caption and its parent's key.
-        QHash<const QTreeWidgetItem *, QString> keys;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            QTreeWidgetItem *node = *it;
-            const QString key = node->text(0) + (node->parent() ? keys.value(node->parent()) : QString());
-            keys.insert(node, key);
-            if (state.visible.contains(key))
-                expandAncestors(node);
-            if (state.hasSelected && key == state.selected)
-                selected = node;
+    // Down from the top, only where a remembered node can lie: below a node that was on view, or on the way to
+    // the selected one (a node's key ends with the keys of its ancestors).
+    QList<QPair<QTreeWidgetItem *, QString>> open;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        open.append({tree->topLevelItem(i), QString()});
+    while (!open.isEmpty()) {
+        const auto [node, parentKey] = open.takeLast();
+        const QString key = node->text(0) + parentKey;
+        const bool onView = state.visible.contains(key);
+        if (onView && node->parent())
+            node->parent()->setExpanded(true);
+        const bool towardsSelected = state.hasSelected && state.selected.endsWith(key);
+        if (towardsSelected && key.size() == state.selected.size())
+            selected = node;
+        if (onView || towardsSelected) {
+            for (int i = 0; i < node->childCount(); ++i)
+                open.append({node->child(i), key});
         }
     }
-    if (selected)
+    if (selected) {
+        expandAncestors(selected);
         tree->setCurrentItem(selected);
+    }
     tree->verticalScrollBar()->setValue(state.vertical);
     tree->horizontalScrollBar()->setValue(state.horizontal);
 }

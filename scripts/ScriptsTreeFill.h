@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class FbQuery;
+struct ScriptTreeAnswer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -29,6 +31,20 @@ struct State
 QString keyOf(const QTreeWidgetItem *node);
 State remember(QTreeWidget *tree);
 
+// What the tree shows of a row of SCRIPTS.
+struct Row
+{
+    qint64 id = 0;
+    QString name;
+    int tlevel = 0;
+    int kind = 0;
+    bool changed = false;
+};
+// The rows of "SELECT ... FROM SCRIPTS ORDER BY ABSINDEX"; false when the select failed.
+bool readRows(FbQuery &select, std::vector<Row> *rows);
+// The rows a stored answer has made, without reading them back: ids are the places.
+std::vector<Row> rowsOf(const ScriptTreeAnswer &answer, const QSet<qint64> &changedIds);
+
 struct Result
 {
     bool ok = false;
@@ -37,11 +53,14 @@ struct Result
     QStringList styleSheets;
 };
 
-// Empties the tree and fills it from "SELECT ... FROM SCRIPTS ORDER BY ABSINDEX": a row one level deeper
-// than the one before becomes its child, one of the same level its next sibling, a shallower one the next
-// sibling of the nearest ancestor of its level (or a top node). Each node keeps its row's ID and its kind as
-// its image; a group (kind 0) is captioned by groupCaption of its name; changed rows are bold, their
-// branches expanded. Nothing is selected.
+// Empties the tree and fills it from the rows in their order: a row one level deeper than the one before
+// becomes its child, one of the same level its next sibling, a shallower one the next sibling of the nearest
+// ancestor of its level (or a top node). Each node keeps its row's ID and its kind as its image; a group
+// (kind 0) is captioned by groupCaption of its name; changed rows are bold, their branches expanded. Nothing
+// is selected.
+Result fill(const std::vector<Row> &rows, QTreeWidget *tree,
+            const std::function<QString(const QString &)> &groupCaption);
+// The same from SCRIPTS; not ok (the tree as it was) when the select failed.
 Result fill(FbQuery &select, QTreeWidget *tree, const std::function<QString(const QString &)> &groupCaption);
 
 // Expands what was on view, selects the node that was selected (else the first node) and scrolls back.

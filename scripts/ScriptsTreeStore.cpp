@@ -2,10 +2,16 @@
 
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
+#include "platform/db/FbSavepoint.h"
+#include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
 
+#include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -92,63 +98,249 @@ QStringList ScriptsTreeStore::goneChangedFiles(FbDatabase *database, FbTransacti
     return gone;
 }
 
-bool ScriptsTreeStore::store(FbDatabase *database, const ScriptTreeAnswer &answer, bool unicodeOn)
+namespace {
+
+// A row of SCRIPTS as the load compares it with the node of its place.
+struct StoredRow
 {
-    FbTransaction transaction(database, FbTransaction::RepeatableRead);
-    transaction.setObjectName(QStringLiteral("ScriptsTreeLoad"));
-    if (!transaction.start())
+    QString name;
+    QString path;
+    int tlevel = 0;
+    int kind = 0;
+    QString paramInfo;
+    QString unitInfo;
+    QString tableInfo;
+    QString includes;
+    int cacheOn = 1;
+    int cacheTime = 0;
+    int unicodeOn = 0;
+    // An editable file with a text or a mark of its own: what it holds goes with its path.
+    bool local = false;
+};
+
+bool sameAsNode(const StoredRow &r, const ScriptTreeNode &n, int unicodeOn)
+{
+    return r.name == n.name && r.path == n.path && r.tlevel == n.tlevel && r.kind == n.kind &&
+           r.paramInfo == n.paramInfo && r.unitInfo == n.unitInfo && r.tableInfo == n.tableInfo &&
+           r.includes == n.includes && r.cacheOn == n.cacheOn && r.cacheTime == n.cacheTime && r.unicodeOn == unicodeOn;
+}
+
+// One prepared statement run row after row with its values by place: a reload writes up to every row of the
+// tree, and names looked up for every value would cost as much as the writing.
+class RowWriter
+{
+public:
+    RowWriter(FbDatabase *database, FbTransaction *transaction, const QString &sql)
+        : m_database(database), m_transaction(transaction), m_statement(database), m_sql(sql)
+    {
+    }
+
+    bool run(const QVariantList &values)
+    {
+        if (!m_statement.isPrepared() && !m_statement.prepare(m_transaction, m_sql))
+            return fail();
+        for (int i = 0; i < values.size(); ++i)
+            m_statement.setParam(i, values[i]);
+        return m_statement.execute(m_transaction) || fail();
+    }
+
+private:
+    bool fail()
+    {
+        FbErrorEvent event = FbErrorEvent::forObject(m_transaction, m_statement.lastError());
+        event.senderIsQuery = true;
+        event.sql = m_sql;
+        event.params = m_statement.namedParams();
+        m_database->reportError(event);
         return false;
+    }
+
+    FbDatabase *m_database;
+    FbTransaction *m_transaction;
+    FbStatement m_statement;
+    QString m_sql;
+};
+
+// The values of a node as the writes below take them: name, path, level, kind, the four texts, the cache
+// settings, Unicode, and the id last.
+QVariantList nodeValues(const ScriptTreeNode &n, int unicodeOn, qint64 id)
+{
+    return {n.name,
+            n.path,
+            n.tlevel,
+            n.kind,
+            textOrNull(n.paramInfo),
+            textOrNull(n.unitInfo),
+            textOrNull(n.tableInfo),
+            textOrNull(n.includes),
+            n.cacheOn,
+            n.cacheTime,
+            unicodeOn,
+            id};
+}
+
+} // namespace
+
+bool ScriptsTreeStore::store(FbDatabase *database, const ScriptTreeAnswer &answer, bool unicodeOn,
+                             QSet<qint64> *changedIds)
+{
+    // In the update transaction, where the window's row is written too: a transaction of its own would leave
+    // that one's snapshot behind the new rows, and the next write of a row would conflict with them. Under a
+    // savepoint, so that a failure takes back the load alone.
+    FbTransaction *update = database->defaultUpdateTransaction();
+    if (!update)
+        return false;
+    FbSavepoint savepoint(update, QStringLiteral("SCRIPTS_TREE"));
+    if (!savepoint.ok())
+        return false;
+    FbTransaction &transaction = *update;
+    const int unicode = unicodeOn ? 1 : 0;
+
+    // What SCRIPTS holds now, by ID.
+    QHash<qint64, StoredRow> rows;
+    {
+        FbQuery read(database);
+        read.setTransaction(&transaction);
+        read.setSql(QStringLiteral("SELECT ID, NAME, PATH, TLEVEL, KIND, PARAM_INFO, UNIT_INFO, TABLE_INFO, INCLUDES, "
+                                   "CACHE_ON, CACHE_TIME, UNICODE_ON, CASE WHEN KIND IN %1 AND (WAS_CHANGE > 0 OR "
+                                   "CONTENT IS NOT NULL) THEN 1 ELSE 0 END AS KEPT FROM SCRIPTS")
+                        .arg(kEditableKinds));
+        if (!read.exec())
+            return false;
+        rows.reserve(qsizetype(answer.nodes.size()));
+        for (; !read.eof(); read.next()) {
+            StoredRow r;
+            r.name = read.value(1).toString();
+            r.path = read.value(2).toString();
+            r.tlevel = read.value(3).toInt();
+            r.kind = read.value(4).toInt();
+            r.paramInfo = read.value(5).toString();
+            r.unitInfo = read.value(6).toString();
+            r.tableInfo = read.value(7).toString();
+            r.includes = read.value(8).toString();
+            r.cacheOn = read.value(9).toInt();
+            r.cacheTime = read.value(10).toInt();
+            r.unicodeOn = read.value(11).toInt();
+            r.local = read.value(12).toInt() == 1;
+            rows.insert(read.value(0).toLongLong(), std::move(r));
+        }
+    }
+
+    // Row i takes node i. A row that is already its node stays as it is; a file with its own text keeps it
+    // where its row already has its path. Every other row is written anew, and a file's own text on a row
+    // written over goes aside first, to come back to the row of its path.
+    enum Step { Keep, Rename, Write, Insert };
+    const qint64 count = qint64(answer.nodes.size());
+    std::vector<Step> steps(size_t(count), Keep);
+    QList<qint64> aside;
+    for (qint64 id = 1; id <= count; ++id) {
+        const ScriptTreeNode &n = answer.nodes[size_t(id - 1)];
+        const auto row = rows.constFind(id);
+        Step &step = steps[size_t(id - 1)];
+        if (row == rows.cend()) {
+            step = Insert;
+        } else if (row->local && row->path == n.path && row->kind == n.kind) {
+            step = row->name == n.name && row->tlevel == n.tlevel ? Keep : Rename;
+        } else if (!row->local && sameAsNode(*row, n, unicode)) {
+            step = Keep;
+        } else {
+            step = Write;
+            if (row->local)
+                aside << id;
+        }
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if ((it.key() < 1 || it.key() > count) && it->local)
+            aside << it.key();
+    }
+
     FbQuery q(database);
     q.setTransaction(&transaction);
-    const auto run = [&q](const QString &sql) {
-        q.setSql(sql);
-        return q.exec();
-    };
     const QString kept = QStringLiteral("PATH, WAS_CHANGE, CONTENT, SAVE_STATE, PARAM_INFO, UNIT_INFO, TABLE_INFO, "
                                         "ORIGINAL, INCLUDES, CACHE_ON, CACHE_TIME, UNICODE_ON");
-    if (!run(QStringLiteral("DELETE FROM SCRIPTS_BACKUP")) ||
-        !run(QStringLiteral("INSERT INTO SCRIPTS_BACKUP (%1) SELECT %1 FROM SCRIPTS WHERE KIND IN %2")
-                 .arg(kept, kEditableKinds)) ||
-        !run(QStringLiteral("DELETE FROM SCRIPTS")))
+    const qsizetype localRows = std::count_if(rows.cbegin(), rows.cend(), [](const StoredRow &r) { return r.local; });
+    if (!aside.isEmpty() && aside.size() == localRows) {
+        // Every file of its own moves: one statement takes them all.
+        q.setSql(QStringLiteral("INSERT INTO SCRIPTS_BACKUP (%1) SELECT %1 FROM SCRIPTS WHERE KIND IN %2 AND "
+                                "(WAS_CHANGE > 0 OR CONTENT IS NOT NULL)")
+                     .arg(kept, kEditableKinds));
+        if (!q.exec())
+            return false;
+    } else if (!aside.isEmpty()) {
+        q.setSql(QStringLiteral("INSERT INTO SCRIPTS_BACKUP (%1) SELECT %1 FROM SCRIPTS WHERE ID = :ID").arg(kept));
+        for (qint64 id : aside) {
+            q.setParam(QStringLiteral("ID"), id);
+            if (!q.exec())
+                return false;
+        }
+    }
+    q.setSql(QStringLiteral("DELETE FROM SCRIPTS WHERE ID < 1 OR ID > :LAST"));
+    q.setParam(QStringLiteral("LAST"), count);
+    if (!q.exec())
         return false;
+    // Rows written anew go in one statement per run of them and come back as new rows: cheaper for the
+    // engine than changing every column of each.
+    q.setSql(QStringLiteral("DELETE FROM SCRIPTS WHERE ID BETWEEN :FIRST AND :LAST"));
+    for (qint64 id = 1; id <= count; ++id) {
+        if (steps[size_t(id - 1)] != Write)
+            continue;
+        qint64 last = id;
+        while (last < count && steps[size_t(last)] == Write)
+            ++last;
+        q.setParam(QStringLiteral("FIRST"), id);
+        q.setParam(QStringLiteral("LAST"), last);
+        if (!q.exec())
+            return false;
+        id = last;
+    }
 
-    FbQuery insert(database);
-    insert.setTransaction(&transaction);
-    insert.setSql(QStringLiteral(
-        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, PARAM_INFO, UNIT_INFO, TABLE_INFO, INCLUDES, "
-        "CACHE_ON, CACHE_TIME, UNICODE_ON) VALUES (:ID, :NAME, :PATH, :TLEVEL, :ABSINDEX, :KIND, :PARAM_INFO, "
-        ":UNIT_INFO, :TABLE_INFO, :INCLUDES, :CACHE_ON, :CACHE_TIME, :UNICODE_ON)"));
-    insert.setParam(QStringLiteral("UNICODE_ON"), unicodeOn ? 1 : 0);
-    qint64 id = 0;
-    for (const ScriptTreeNode &n : answer.nodes) {
-        ++id;
-        insert.setParam(QStringLiteral("ID"), id);
-        insert.setParam(QStringLiteral("ABSINDEX"), id);
-        insert.setParam(QStringLiteral("NAME"), n.name);
-        insert.setParam(QStringLiteral("PATH"), n.path);
-        insert.setParam(QStringLiteral("TLEVEL"), n.tlevel);
-        insert.setParam(QStringLiteral("KIND"), n.kind);
-        insert.setParam(QStringLiteral("PARAM_INFO"), textOrNull(n.paramInfo));
-        insert.setParam(QStringLiteral("UNIT_INFO"), textOrNull(n.unitInfo));
-        insert.setParam(QStringLiteral("TABLE_INFO"), textOrNull(n.tableInfo));
-        insert.setParam(QStringLiteral("INCLUDES"), textOrNull(n.includes));
-        insert.setParam(QStringLiteral("CACHE_ON"), n.cacheOn);
-        insert.setParam(QStringLiteral("CACHE_TIME"), n.cacheTime);
-        if (!insert.exec())
+    RowWriter insert(database, &transaction,
+                     QStringLiteral("INSERT INTO SCRIPTS (NAME, PATH, TLEVEL, KIND, PARAM_INFO, UNIT_INFO, TABLE_INFO, "
+                                    "INCLUDES, CACHE_ON, CACHE_TIME, UNICODE_ON, ID, ABSINDEX) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    RowWriter rename(database, &transaction,
+                     QStringLiteral("UPDATE SCRIPTS SET NAME = ?, TLEVEL = ?, ABSINDEX = ID WHERE ID = ?"));
+    for (qint64 id = 1; id <= count; ++id) {
+        const ScriptTreeNode &n = answer.nodes[size_t(id - 1)];
+        bool ok = true;
+        switch (steps[size_t(id - 1)]) {
+        case Keep:
+            break;
+        case Rename:
+            ok = rename.run({n.name, n.tlevel, id});
+            break;
+        case Write:
+        case Insert:
+            ok = insert.run(nodeValues(n, unicode, id) << id);
+            break;
+        }
+        if (!ok)
             return false;
     }
-    insert.close();
 
-    // The local text, marks and settings of a file win over what the server sent with its node.
-    if (!run(QStringLiteral(
-            "MERGE INTO SCRIPTS S USING SCRIPTS_BACKUP B ON S.PATH = B.PATH AND S.KIND IN %1 "
-            "WHEN MATCHED THEN UPDATE SET CONTENT = B.CONTENT, WAS_CHANGE = B.WAS_CHANGE, SAVE_STATE = B.SAVE_STATE, "
-            "PARAM_INFO = B.PARAM_INFO, UNIT_INFO = B.UNIT_INFO, TABLE_INFO = B.TABLE_INFO, ORIGINAL = B.ORIGINAL, "
-            "INCLUDES = B.INCLUDES, CACHE_ON = B.CACHE_ON, CACHE_TIME = B.CACHE_TIME, UNICODE_ON = B.UNICODE_ON")
-                 .arg(kEditableKinds)) ||
-        !run(QStringLiteral("DELETE FROM SCRIPTS_BACKUP")) ||
-        !run(QStringLiteral("SET GENERATOR GEN_SCRIPTS_ID TO %1").arg(id)))
+    // The files' own texts, marks and settings come back to the rows of their paths, over what the server sent.
+    if (!aside.isEmpty()) {
+        q.setSql(QStringLiteral(
+                     "MERGE INTO SCRIPTS S USING SCRIPTS_BACKUP B ON S.PATH = B.PATH AND S.KIND IN %1 "
+                     "WHEN MATCHED THEN UPDATE SET CONTENT = B.CONTENT, WAS_CHANGE = B.WAS_CHANGE, "
+                     "SAVE_STATE = B.SAVE_STATE, PARAM_INFO = B.PARAM_INFO, UNIT_INFO = B.UNIT_INFO, "
+                     "TABLE_INFO = B.TABLE_INFO, ORIGINAL = B.ORIGINAL, INCLUDES = B.INCLUDES, CACHE_ON = B.CACHE_ON, "
+                     "CACHE_TIME = B.CACHE_TIME, UNICODE_ON = B.UNICODE_ON")
+                     .arg(kEditableKinds));
+        if (!q.exec())
+            return false;
+    }
+    if (changedIds) {
+        changedIds->clear();
+        q.setSql(QStringLiteral("SELECT ID FROM SCRIPTS WHERE WAS_CHANGE > 0"));
+        if (!q.exec())
+            return false;
+        for (; !q.eof(); q.next())
+            changedIds->insert(q.value(0).toLongLong());
+    }
+    q.setSql(QStringLiteral("SET GENERATOR GEN_SCRIPTS_ID TO %1").arg(count));
+    if (!q.exec())
         return false;
     q.close();
-    return transaction.commit();
+    return savepoint.release() && transaction.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +41,12 @@ bool parse(const QString &xml, ScriptTreeAnswer *answer);
 // when the answer is stored.
 QStringList goneChangedFiles(FbDatabase *database, FbTransaction *read, const ScriptTreeAnswer &answer);
 
-// Replaces the rows of SCRIPTS by the answer's nodes (ids 1, 2, 3 ... in the answer's order, ABSINDEX the
-// same, new rows Unicode as asked) and gives every editable file whose path stays its local text, marks and
-// settings back, all in one transaction of its own: when any step fails (reported to the database's error
-// handler) SCRIPTS stays as it was. GEN_SCRIPTS_ID ends at the last id.
-bool store(FbDatabase *database, const ScriptTreeAnswer &answer, bool unicodeOn);
+// Makes the rows of SCRIPTS the answer's nodes (ids 1, 2, 3 ... in the answer's order, ABSINDEX the same,
+// new rows Unicode as asked) and gives every editable file whose path stays its local text, marks and
+// settings back: the files that have a text or mark of their own are kept aside, the rows are written anew
+// (those that already are their node are left as they are), and the kept files merged back by path, all in
+// the database's update transaction under a savepoint, then committed. When any step fails (reported to the
+// database's error handler) SCRIPTS stays as it was. GEN_SCRIPTS_ID ends at the last id. changedIds, when given, gets the ids of the changed rows.
+bool store(FbDatabase *database, const ScriptTreeAnswer &answer, bool unicodeOn, QSet<qint64> *changedIds = nullptr);
 
 } // namespace ScriptsTreeStore

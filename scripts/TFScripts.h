@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripts/ScriptsTreeFill.h"
 #include "shell/TFToolWindow.h"
 
 #include <QStringList>
@@ -57,6 +58,8 @@ public:
     // The tree from the server ("LOAD_SCRIPTS_TREE"), merged with the local texts and marks.
     void AScriptsRefreshExecute();
     void AScriptsTreeExecute();
+    // The rebuild from rows at hand (those a tree load has just stored).
+    void rebuildTree(const std::vector<ScriptsTreeFill::Row> &rows);
     void TVScriptsChange();
     void TVScriptsChanging();
     void ACtrlRExecute();

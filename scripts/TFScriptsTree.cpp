@@ -93,18 +93,30 @@ bool TFScripts::ApplyTreeAnswer(const QString &answer)
                     48, this);
     }
     const bool unicode = ShopSettings::isTrue(shopSetting(QStringLiteral("AutoUnicode"), QStringLiteral("False")));
-    const bool stored = ScriptsTreeStore::store(DMMain->FIBDatabase, tree, unicode);
-    if (stored)
-        DBNick = tree.dbNick;
+    QSet<qint64> changed;
+    const bool stored = ScriptsTreeStore::store(DMMain->FIBDatabase, tree, unicode, &changed);
     // The row and the tree show what SCRIPTS holds now, loaded or as it was.
     m_editorId = 0;
     FDSScripts->setParam(QStringLiteral("ID"), 0);
     FDSScripts->open();
-    AScriptsTreeExecute();
+    if (stored) {
+        DBNick = tree.dbNick;
+        rebuildTree(ScriptsTreeFill::rowsOf(tree, changed));
+    } else {
+        AScriptsTreeExecute();
+    }
     return stored;
 }
 
 void TFScripts::AScriptsTreeExecute()
+{
+    std::vector<ScriptsTreeFill::Row> rows;
+    // A failed read has been reported: the tree stays as it was.
+    if (ScriptsTreeFill::readRows(*DMMain->QSelect, &rows))
+        rebuildTree(rows);
+}
+
+void TFScripts::rebuildTree(const std::vector<ScriptsTreeFill::Row> &rows)
 {
     QTreeWidget *tree = ui->TVScripts;
     m_rebuilding = true;
@@ -114,7 +126,7 @@ void TFScripts::AScriptsTreeExecute()
     m_editorNode = nullptr;
     StyleList.clear();
     const ScriptsTreeFill::Result filled =
-        ScriptsTreeFill::fill(*DMMain->QSelect, tree, [this](const QString &name) { return groupCaption(name); });
+        ScriptsTreeFill::fill(rows, tree, [this](const QString &name) { return groupCaption(name); });
     StyleList = filled.styleSheets;
     ScriptsTreeFill::restore(tree, state);
     m_rebuilding = false;

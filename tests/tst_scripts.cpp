@@ -333,40 +333,49 @@ void TestScripts::treeAnswers()
 
 void TestScripts::reloadMergesTheEditableFilesByPath()
 {
-    // Rows as a first load and edits left them: a changed sheet, a loaded page nobody changed, a changed module
-    // the server has dropped since, a picture.
+    // Rows as a first load and edits left them: a group, a loaded page nobody changed, a picture, a script, a
+    // changed sheet, and a changed module the server has dropped since.
+    const QString insert = QStringLiteral(
+        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, WAS_CHANGE, CONTENT, SAVE_STATE, UNIT_INFO, "
+        "CACHE_ON, CACHE_TIME, UNICODE_ON) VALUES (%1)");
     const QStringList rows = {
-        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, WAS_CHANGE, CONTENT, SAVE_STATE, UNIT_INFO, "
-        "CACHE_ON, CACHE_TIME, UNICODE_ON) VALUES (7, 'a.css', '/t/a.css', 3, 7, 4, 1, 'body {}', '12', NULL, 1, 0, 1)",
-        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, WAS_CHANGE, CONTENT, SAVE_STATE, UNIT_INFO, "
-        "CACHE_ON, CACHE_TIME, UNICODE_ON) VALUES (8, 'p.php', '/p.php', 3, 8, 9, 0, '<?php', '3', 'mine', 0, 30, 0)",
-        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, WAS_CHANGE, CONTENT) VALUES "
-        "(9, 'gone.php', '/modules/gone.php', 3, 9, 2, 1, 'lost')",
-        "INSERT INTO SCRIPTS (ID, NAME, PATH, TLEVEL, ABSINDEX, KIND, CONTENT) VALUES "
-        "(10, 'x.png', '/images/x.png', 2, 10, 13, 'not kept')",
+        "1, 'G', '', 0, 1, 0, NULL, NULL, NULL, NULL, 1, 0, 0",
+        "2, 'p.php', '/p.php', 1, 2, 9, 0, '<?php', '3', 'mine', 0, 30, 0",
+        "3, 'x.png', '/images/x.png', 1, 3, 13, NULL, NULL, NULL, NULL, 1, 0, 0",
+        "4, 'new.js', '/t/new.js', 1, 4, 5, NULL, NULL, NULL, NULL, 1, 0, 0",
+        "5, 'a.css', '/t/a.css', 1, 5, 4, 1, 'body {}', '12', NULL, 1, 0, 1",
+        "6, 'gone.php', '/modules/gone.php', 1, 6, 2, 1, 'lost', NULL, NULL, 1, 0, 0",
     };
-    for (const QString &sql : rows) {
-        DMMain->QAutoCommit->setSql(sql);
+    for (const QString &values : rows) {
+        DMMain->QAutoCommit->setSql(insert.arg(values));
         QVERIFY(DMMain->QAutoCommit->exec());
     }
+    // The page and the picture change places, the script's cache setting changed on the server.
     ScriptTreeAnswer answer;
     QVERIFY(ScriptsTreeStore::parse(
         "<DIRERADORA DBNick=\"db\"><NODE name=\"G\" path=\"\" tlevel=\"0\" kind=\"0\"/>"
         "<NODE name=\"x.png\" path=\"/images/x.png\" tlevel=\"1\" kind=\"13\"/>"
         "<NODE name=\"p.php\" path=\"/p.php\" tlevel=\"1\" kind=\"9\" unit_info=\"server\" cache_on=\"1\"/>"
-        "<NODE name=\"new.js\" path=\"/t/new.js\" tlevel=\"1\" kind=\"5\"/>"
-        "<NODE name=\"a.css\" path=\"/t/a.css\" tlevel=\"1\" kind=\"4\"/></DIRERADORA>",
+        "<NODE name=\"new.js\" path=\"/t/new.js\" tlevel=\"1\" kind=\"5\" cache_time=\"5\"/>"
+        "<NODE name=\"a.css\" path=\"/t/a.css\" tlevel=\"1\" kind=\"4\" unit_info=\"server\"/></DIRERADORA>",
         &answer));
     QCOMPARE(ScriptsTreeStore::goneChangedFiles(DMMain->FIBDatabase, DMMain->FIBTransaction, answer),
              QStringList{QStringLiteral("gone.php (/modules/gone.php)")});
     QVERIFY(ScriptsTreeStore::store(DMMain->FIBDatabase, answer, false));
+    // Local texts, marks and settings win over what the server sent, at their new places too.
     QCOMPARE(local(QStringLiteral("SELECT ID, ABSINDEX, NAME, WAS_CHANGE, CONTENT, SAVE_STATE, UNIT_INFO, CACHE_ON, "
                                   "CACHE_TIME, UNICODE_ON FROM SCRIPTS ORDER BY ID")),
              (QStringList{"1|1|G|NULL|NULL|NULL|NULL|1|0|0", "2|2|x.png|NULL|NULL|NULL|NULL|1|0|0",
-                          "3|3|p.php|0|<?php|3|mine|0|30|0", "4|4|new.js|NULL|NULL|NULL|NULL|1|0|0",
+                          "3|3|p.php|0|<?php|3|mine|0|30|0", "4|4|new.js|NULL|NULL|NULL|NULL|1|5|0",
                           "5|5|a.css|1|body {}|12|NULL|1|0|1"}));
     QCOMPARE(localValue(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS_BACKUP")), QStringLiteral("0"));
     QCOMPARE(DMMain->GenId(QStringLiteral("GEN_SCRIPTS_ID")), qint64(6));
+
+    // New rows take the Unicode setting; a row already like its node is not written again.
+    answer.nodes.push_back({.name = QStringLiteral("b.css"), .path = QStringLiteral("/t/b.css"), .tlevel = 1, .kind = 4});
+    QVERIFY(ScriptsTreeStore::store(DMMain->FIBDatabase, answer, true));
+    QCOMPARE(local(QStringLiteral("SELECT ID, NAME, UNICODE_ON FROM SCRIPTS WHERE ID IN (2, 5, 6) ORDER BY ID")),
+             (QStringList{"2|x.png|1", "5|a.css|1", "6|b.css|1"}));
 }
 
 void TestScripts::failedStoreLeavesScriptsAsTheyWere()
@@ -509,7 +518,11 @@ void TestScripts::typedChangesSurviveReloadAndRestart()
     QVERIFY(windowAction("AContentUndo")->isEnabled());
     QCOMPARE(localValue(QStringLiteral("SELECT WAS_CHANGE FROM SCRIPTS WHERE PATH = '%1'").arg(sheet)),
              QStringLiteral("1"));
-    // The reload takes the text from the editor first and keeps it through the new rows.
+    // The reload takes the text from the editor first and keeps it through the new rows; the update
+    // transaction, held open meanwhile by another window's read, sees them and writes on without a conflict.
+    DMMain->QUpdate->setSql(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS"));
+    QVERIFY(DMMain->QUpdate->exec());
+    DMMain->QUpdate->close();
     QVERIFY(treeReload());
     const QString edited = before + QStringLiteral("/* правка */");
     QCOMPARE(localValue(QStringLiteral("SELECT CONTENT, WAS_CHANGE FROM SCRIPTS WHERE PATH = '%1'").arg(sheet)),
@@ -519,6 +532,14 @@ void TestScripts::typedChangesSurviveReloadAndRestart()
     QVERIFY(nodeOf(sheet)->font(0).bold());
     QCOMPARE(FScripts->tree()->currentItem(), nodeOf(sheet));
     QCOMPARE(FScripts->memo()->text(), edited);
+    trigger("ASetAsNoChange");
+    QVERIFY(!nodeOf(sheet)->font(0).bold());
+    type(QStringLiteral(" "));
+    QVERIFY(ModalLayer::shownDialogs().isEmpty());
+    QCOMPARE(localValue(QStringLiteral("SELECT WAS_CHANGE FROM SCRIPTS WHERE PATH = '%1'").arg(sheet)),
+             QStringLiteral("1"));
+    FScripts->SyntaxMemoExit();
+    const QString edited2 = edited + QLatin1Char(' ');
 
     // A restart keeps only the changed row; the reload after it brings the tree back around it.
     FScripts->close();
@@ -528,7 +549,7 @@ void TestScripts::typedChangesSurviveReloadAndRestart()
     QSignalSpy loaded(FScripts, &TFScripts::treeLoaded);
     QVERIFY(loaded.wait(15000));
     QCOMPARE(local(QStringLiteral("SELECT PATH, CONTENT FROM SCRIPTS WHERE CONTENT IS NOT NULL")),
-             QStringList{sheet + QLatin1Char('|') + edited});
+             QStringList{sheet + QLatin1Char('|') + edited2});
     QVERIFY(nodeOf(sheet)->font(0).bold());
     QVERIFY(nodeOf(sheet)->parent()->isExpanded());
     QCOMPARE(siteFile(sheet), before);
