@@ -5,6 +5,7 @@
 // The last line holds the open-and-show time, the bare fetch and their ratio (medians of several runs).
 
 #include "TestSupport.h"
+#include "support/BenchFigures.h"
 #include "support/BareInsert.h"
 
 #include "platform/db/FbDataSet.h"
@@ -28,17 +29,6 @@
 namespace {
 
 const char *kSelect = "SELECT * FROM WIDE ORDER BY ID";
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 // Bytes allocated, in the heap and in blocks of their own.
 size_t heapInUse()

@@ -7,6 +7,7 @@
 // loads and bare runs take turns and the medians count. The last line holds both and their ratio.
 
 #include "TestSupport.h"
+#include "support/BenchFigures.h"
 #include "support/BareInsert.h"
 
 #include "platform/db/FbQuery.h"
@@ -20,31 +21,12 @@
 #include <QTreeWidget>
 #include <QXmlStreamWriter>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 bool editable(int kind)
 {

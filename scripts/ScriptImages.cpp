@@ -1,6 +1,7 @@
 #include "scripts/ScriptImages.h"
 
 #include "scripts/ScriptKinds.h"
+#include "shell/TopicImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,25 +14,6 @@ QPixmap canvas()
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     return pixmap;
-}
-
-QIcon folder(const QColor &colour)
-{
-    QPixmap pixmap = canvas();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(160), 1));
-    p.setBrush(colour);
-    QPainterPath shape;
-    shape.moveTo(1.5, 3.5);
-    shape.lineTo(6, 3.5);
-    shape.lineTo(7.5, 5);
-    shape.lineTo(14.5, 5);
-    shape.lineTo(14.5, 13.5);
-    shape.lineTo(1.5, 13.5);
-    shape.closeSubpath();
-    p.drawPath(shape);
-    return QIcon(pixmap);
 }
 
 // A page with a folded corner and a short mark of what it holds.
@@ -105,15 +87,15 @@ const QList<QIcon> &ScriptImages()
     using namespace ScriptKinds;
     static const QList<QIcon> images = [] {
         QList<QIcon> all(EmptyTab + 1);
-        all[Group] = folder(QColor(0x9A, 0x9A, 0x9A));
+        all[Group] = FolderIcon(QColor(0x9A, 0x9A, 0x9A));
         all[Template] = layout();
         all[Module] = sheet(QColor(0x6C, 0x4E, 0xB8), QStringLiteral("M"));
         all[HtmlPage] = sheet(QColor(0xD0, 0x5A, 0x2C), QStringLiteral("<>"));
         all[StyleSheet] = sheet(QColor(0x2C, 0x7F, 0xD0), QStringLiteral("css"));
         all[JavaScript] = sheet(QColor(0xC9, 0xA2, 0x00), QStringLiteral("js"));
         all[PhpScript] = sheet(QColor(0x4F, 0x5B, 0x93), QStringLiteral("php"));
-        all[OtherGroup] = folder(QColor(0x6C, 0x4E, 0xB8));
-        all[ImageFolder] = folder(QColor(0x3A, 0xA6, 0x5A));
+        all[OtherGroup] = FolderIcon(QColor(0x6C, 0x4E, 0xB8));
+        all[ImageFolder] = FolderIcon(QColor(0x3A, 0xA6, 0x5A));
         all[Image] = picture();
         all[EmptyTab] = sheet(QColor(0xB0, 0xB0, 0xB0), QString());
         return all;
@@ -125,4 +107,18 @@ QIcon ScriptImage(int kind)
 {
     const QList<QIcon> &all = ScriptImages();
     return kind >= 0 && kind < all.size() ? all[kind] : QIcon();
+}
+
+QIcon ScriptMarkImage(const QString &mark)
+{
+    QPixmap pixmap = canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(0x2C, 0x5A, 0xA0));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, mark);
+    return QIcon(pixmap);
 }

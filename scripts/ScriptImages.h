@@ -8,3 +8,5 @@
 // without a file. Numbers of no kind have an empty icon.
 const QList<QIcon> &ScriptImages();
 QIcon ScriptImage(int kind);
+// A small mark drawn as an icon (the non-printing characters' "¶").
+QIcon ScriptMarkImage(const QString &mark);

@@ -74,6 +74,9 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->SyntaxMemo->setWrapMode(QsciScintilla::WrapNone);
     ui->SyntaxMemo->setMarginLineNumbers(0, true);
     ui->SyntaxMemo->setMarginWidth(0, QStringLiteral("00000"));
+    // The horizontal scroll bar follows the longest line shown, not a fixed width.
+    ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
 
     buildToolBar();
     buildMenus();
@@ -137,7 +140,9 @@ void TFScripts::buildToolBar()
                                                          {"AItemImage", ScriptKinds::Image}};
     for (const auto &[name, kind] : headerImages)
         action(name)->setIcon(ScriptImage(kind));
+    action("ANotPrinted")->setIcon(ScriptMarkImage(QStringLiteral("¶")));
     QToolBar *bar = ui->TBScripts;
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const char *name : {"AScriptsRefresh", "", "AItemTempl", "AItemFile", "AItemPHP", "AItemHTML",
                              "AItemImage", "", "AContentRefresh", "ASaveCurrentFile", "ASaveAllFiles",
                              "ASaveAndPreview", "ASetAsNoChange", "AContentLoadFile", "", "AContentUndo",
@@ -147,6 +152,8 @@ void TFScripts::buildToolBar()
         else
             bar->addSeparator();
     }
+    if (QWidget *button = bar->widgetForAction(action("ANotPrinted")))
+        button->setObjectName(QStringLiteral("TBNotPrinted"));
     ui->SBCache->setDefaultAction(action("ACacheClearModule"));
     ui->BBBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     ui->BBForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));

@@ -88,8 +88,8 @@ foreach ($texts as $name => $text) {
     }
 }
 $pictures = [
-    'templates/default/images/logo.png' => scripts_seed_png(24, 24, [0x3a, 0x7b, 0xd5]),
-    'templates/blue/images/logo.png' => scripts_seed_png(24, 24, [0x1b, 0x3a, 0x6b]),
+    'templates/default/images/logo.png' => scripts_seed_png(24, 24, [0xf2, 0xb1, 0x1b]),
+    'templates/blue/images/logo.png' => scripts_seed_png(24, 24, [0xee, 0xf4, 0xff]),
     'images/banner.png' => scripts_seed_png(120, 30, [0xe0, 0x8a, 0x1e]),
     'images/goods/tea.jpg' => (string)file_get_contents(__DIR__ . '/pictures/tea.jpg'),
 ];
