@@ -291,6 +291,12 @@ void TFServerGo::clearBuffers()
     ExtractNames = ExtractRule::fileStore();
     FileList.clear();
     ParamList.clear();
+    StreamAnswer = false;
+}
+
+AnswerSource TFServerGo::answerText() const
+{
+    return m_logView ? m_logView->engine()->lastAnswer() : AnswerSource();
 }
 
 void TFServerGo::ClearParams()
@@ -390,7 +396,8 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
         waited.start();
         if (m_logView)
             m_logView->SendRequest(ScriptPath, command, Options, DataFile, XmlText,
-                                   ExtractRule(ExtractFolder, ExtractNames), ParamList, FileList, key, AnswerText);
+                                   ExtractRule(ExtractFolder, ExtractNames), ParamList, FileList, key, AnswerText,
+                                   StreamAnswer);
         m_serverWaitMs += waited.elapsed();
         ui->BFileLoadAbort->setVisible(fileAbortShown);
         ui->DBCBWantAbort->setVisible(wantAbortShown);

@@ -13,6 +13,17 @@ function schema_parts(): array
     return $parts;
 }
 
+// The views and triggers of the database, name => [type, sql], in the order they were made.
+function schema_objects(PDO $db): array
+{
+    $objects = [];
+    foreach ($db->query("SELECT type, name, sql FROM sqlite_master WHERE type IN ('view', 'trigger') AND sql IS NOT NULL
+                         ORDER BY rowid")->fetchAll(PDO::FETCH_ASSOC) as $o) {
+        $objects[$o['name']] = $o;
+    }
+    return $objects;
+}
+
 function run_schema_part(PDO $db, string $codePage, string $part): void
 {
     if (str_ends_with($part, '.sql')) {
@@ -42,13 +53,14 @@ if (is_file($file)) {
             if (isset($done[basename($part)])) {
                 continue;
             }
-            // Each area in a transaction of its own: one that fails leaves the shop as it was before it.
-            $db->beginTransaction();
+            // Each area in a transaction of its own, which holds the write lock from its start: one that fails
+            // leaves the shop as it was before it.
+            $db->exec('BEGIN IMMEDIATE');
             try {
                 run_schema_part($db, $codePage, $part);
-                $db->commit();
+                $db->exec('COMMIT');
             } catch (Throwable $e) {
-                $db->rollBack();
+                $db->exec('ROLLBACK');
                 fwrite(STDERR, 'setup: ' . basename($part) . ': ' . $e->getMessage() . "\n");
                 exit(1);
             }
@@ -71,11 +83,26 @@ $temp = $file . '.new';
 @unlink($temp);
 $db = open_database($temp);
 $db->exec('PRAGMA journal_mode = WAL');
-$db->beginTransaction();
+$db->exec('BEGIN IMMEDIATE');
 $db->exec(SCHEMA_RECORD);
+// Which part made each view and trigger, for a restore that makes them anew: KSHOP_SETUP_OBJECTS names the
+// file that gets them as JSON ([{part, type, name, sql}, ...] in the order they were made).
+$madeBy = [];
 foreach (schema_parts() as $part) {
+    $before = schema_objects($db);
     run_schema_part($db, $codePage, $part);
+    foreach (array_diff_key(schema_objects($db), $before) as $name => $o) {
+        $madeBy[$name] = basename($part);
+    }
 }
-$db->commit();
+$objectsFile = getenv('KSHOP_SETUP_OBJECTS');
+if (is_string($objectsFile) && $objectsFile !== '') {
+    $objects = [];
+    foreach (schema_objects($db) as $name => $o) {
+        $objects[] = ['part' => $madeBy[$name] ?? null, 'type' => $o['type'], 'name' => $name, 'sql' => $o['sql']];
+    }
+    file_put_contents($objectsFile, json_encode($objects, JSON_UNESCAPED_UNICODE));
+}
+$db->exec('COMMIT');
 $db = null;
 rename($temp, $file);

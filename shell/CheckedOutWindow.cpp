@@ -1,9 +1,12 @@
 #include "shell/CheckedOutWindow.h"
 
 #include "shell/MainServices.h"
+#include "shell/OrderedList.h"
+#include "shell/ShopSettings.h"
 #include "shell/WindowLooks.h"
 
 #include <QAbstractButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 
 namespace {
@@ -47,11 +50,17 @@ bool CheckedOutWindow::editable() const
     return sent && sent->isEnabled();
 }
 
+bool CheckedOutWindow::loading() const
+{
+    return TGetData.isActive() || m_loading;
+}
+
 void CheckedOutWindow::showEvent(QShowEvent *event)
 {
     TFToolWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    m_closeResult = CloseNone;
     m_mayClose = false;
     // Neither edit nor send until the check-out says so.
     SetReadOnlyLook(this);
@@ -60,13 +69,35 @@ void CheckedOutWindow::showEvent(QShowEvent *event)
 
 void CheckedOutWindow::TGetDataTimer()
 {
+    TGetData.stop();
     MainServices *main = MainServices::instance();
-    if (!main || !main->CheckOutTableSet(this, m_getName, m_putName, m_userId, ReadOnlyIfBusy)) {
+    bool done = false;
+    {
+        const QScopedValueRollback<bool> running(m_loading, true);
+        done = main && main->CheckOutTableSet(this, m_getName, m_putName, m_userId, ReadOnlyIfBusy);
+    }
+    if (!done) {
+        m_closeResult = CloseAbort;
         closeNow();
         return;
     }
+    // Closed while the program ends during the download: the check-out is kept for the next show.
+    if (!isVisible())
+        return;
+    for (OrderedList *list : findChildren<OrderedList *>())
+        list->setMoved(false);
     main->OpenFormDataSets(this);
+    m_checkedOut = true;
     CheckedOut();
+}
+
+bool CheckedOutWindow::SaveLocally()
+{
+    for (OrderedList *list : findChildren<OrderedList *>()) {
+        if (!list->savePositions())
+            return false;
+    }
+    return true;
 }
 
 void CheckedOutWindow::closeNow()
@@ -76,34 +107,56 @@ void CheckedOutWindow::closeNow()
     close();
 }
 
+bool CheckedOutWindow::checkOutEnded() const
+{
+    MainServices *main = MainServices::instance();
+    return !main || main->settings().ReadShopIni(QStringLiteral("Timeout"), objectName(), QStringLiteral("False")) ==
+                        QLatin1String("False");
+}
+
 void CheckedOutWindow::BTimeOutClick()
 {
-    if (SaveLocally())
+    m_closeResult = CloseTimeout;
+    if (loading() || SaveLocally())
         closeNow();
 }
 
 void CheckedOutWindow::BAcceptClick()
 {
     MainServices *main = MainServices::instance();
-    if (main && SaveLocally())
+    if (main && editable() && !loading() && SaveLocally())
         main->CheckInTableSet(this, m_putName, 0);
 }
 
 void CheckedOutWindow::BSentClick()
 {
+    // A read-only window has nothing to send (its button is disabled).
     MainServices *main = MainServices::instance();
-    if (main && SaveLocally() && main->CheckInTableSet(this, m_putName, ReleaseLocks))
+    if (!main || !editable() || loading())
+        return;
+    m_closeResult = CloseSent;
+    if (!SaveLocally())
+        return;
+    // A set the server reset ended the check-out too: nothing was sent, and nothing more can be.
+    if (main->CheckInTableSet(this, m_putName, ReleaseLocks) || checkOutEnded())
         closeNow();
 }
 
 void CheckedOutWindow::BReadOnlyClick()
 {
-    if (MainServices *main = MainServices::instance())
+    MainServices *main = MainServices::instance();
+    if (main && !loading())
         main->ReleaseTableSet(this, m_putName);
 }
 
 void CheckedOutWindow::BCancelClick()
 {
+    m_closeResult = CloseCancel;
+    // Before the check-out answered there is nothing to give up yet.
+    if (loading()) {
+        closeNow();
+        return;
+    }
     MainServices *main = MainServices::instance();
     if (main && main->CancelTableSet(this, m_putName))
         closeNow();
@@ -113,8 +166,29 @@ bool CheckedOutWindow::FormCloseQuery()
 {
     if (m_mayClose)
         return true;
+    // The download runs: the close waits for its answer.
+    if (m_loading)
+        return false;
+    // Closed before the check-out began: nothing was taken, and nothing is given up.
+    if (TGetData.isActive())
+        return m_mayClose = true;
+    // A button failed after it stored its result: close now and keep the check-out, as Timeout does.
+    if (m_closeResult != CloseNone) {
+        if (m_checkedOut && !SaveLocally())
+            return false;
+        return m_mayClose = true;
+    }
     MainServices *main = MainServices::instance();
     AskCloseHow(this, button("BTimeOut"), button("BSent"), button("BCancel"),
                 main ? main->mainMessages() : QStringList(), MainServices::language());
     return m_mayClose;
+}
+
+void CheckedOutWindow::FormClose()
+{
+    TGetData.stop();
+    // Closed without its question (the program ends): the check-out stays, and so does what was moved.
+    if (m_checkedOut && !m_mayClose)
+        SaveLocally();
+    m_checkedOut = false;
 }

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QSet>
+#include <QTableView>
 
 namespace {
 
@@ -290,10 +291,12 @@ void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid)
     dataSet->enableControls();
 }
 
-void RenumberPos(FbDataSet *dataSet)
+bool RenumberPos(FbDataSet *dataSet)
 {
-    if (!dataSet || !dataSet->isActive() || !dataSet->postPending())
-        return;
+    if (!dataSet || !dataSet->isActive())
+        return true;
+    if (!dataSet->postPending())
+        return false;
     const QVariant id = dataSet->value(QStringLiteral("ID"));
     dataSet->disableControls();
     CloseLookupSets(dataSet);
@@ -302,11 +305,13 @@ void RenumberPos(FbDataSet *dataSet)
     FbTransaction *tr = updateTransactionOf(dataSet);
     if (tr)
         tr->ensureStarted();
+    bool written = true;
     for (int r = 0; r < dataSet->recordCount(); ++r) {
         if (!dataSet->setCurrentRow(r) || !dataSet->edit() || !dataSet->setValue(QStringLiteral("POS"), r + 1) ||
             !dataSet->post()) {
             // The failure has gone to the error report; the row keeps its old place.
             dataSet->cancel();
+            written = false;
             break;
         }
     }
@@ -317,6 +322,7 @@ void RenumberPos(FbDataSet *dataSet)
     dataSet->enableControls();
     if (!id.isNull())
         dataSet->locate(QStringLiteral("ID"), {id});
+    return written;
 }
 
 void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
@@ -376,6 +382,14 @@ int GridColumnIndex(const DBGrid *grid, const QString &fieldName)
             found = i;
     }
     return found;
+}
+
+bool GridEditorOpen(const DBGrid *grid)
+{
+    // An open cell editor is a child of the grid's view and has the focus.
+    const QWidget *focus = QApplication::focusWidget();
+    const QTableView *view = grid ? grid->view() : nullptr;
+    return focus && view && focus != view && focus != view->viewport() && view->isAncestorOf(focus);
 }
 
 int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName)

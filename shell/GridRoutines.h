@@ -28,10 +28,13 @@ void DeleteSelectedRows(FbDataSet *dataSet, DBGrid *grid, QProgressBar *progress
 void MoveRowsUp(FbDataSet *dataSet, DBGrid *grid);
 void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid);
 // Writes POS = 1, 2, 3 ... in the dataset's current order, in one transaction; the same row stays current.
-void RenumberPos(FbDataSet *dataSet);
+// False when the pending edit or a row could not be written (the rows after it keep their old places).
+bool RenumberPos(FbDataSet *dataSet);
 // Fills a key-set combo box from CUT_KEY_VALUE: kind 0 shows VALUE_TXT and stores KEY_NAME, kind 1 shows
 // KEY_NAME and stores VALUE_TXT, kind 2 lists the FILES_MASK keys and stores the path of each key's file.
 void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode);
 // The index of the last grid column (or lookup drop-down column) bound to the field; -1 when none.
 int GridColumnIndex(const DBGrid *grid, const QString &fieldName);
+// A cell editor of the grid is open: the grid's keys then belong to it.
+bool GridEditorOpen(const DBGrid *grid);
 int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName);

@@ -9,6 +9,8 @@
 #include "platform/db/FbStatement.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -407,9 +409,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOutsideRight outsideRight;
     TFUserRight rights;
     TFUserRightUser user;
+    TFParam params;
+    TFDiscount discounts;
     TFScripts scripts;
-    for (QWidget *window :
-         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &scripts}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts, &scripts}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

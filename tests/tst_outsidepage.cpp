@@ -37,6 +37,7 @@ private slots:
     void openingRules_data();
     void openingRules();
     void rightsDecideTheListedPages();
+    void newUserOfAGroupSeesItsPages();
     void pagesOpenLoggedInOrPlainInTabs();
     void loginToAnotherHostAsksFirst();
     void failedListIsShownAndNotKept();
@@ -230,6 +231,21 @@ void TestOutsidePage::rightsDecideTheListedPages()
     QCOMPARE(FOutsidePage->FDSOutside->asString(QStringLiteral("NAME")), QStringLiteral("Остатки"));
     QVERIFY(!viewerAction("AOutsideRefresh")->isEnabled() && !viewerAction("AClosePage")->isEnabled());
     QVERIFY(ModalLayer::shownKeys().isEmpty());
+}
+
+void TestOutsidePage::newUserOfAGroupSeesItsPages()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    // A user the rights window added to the guests' group, which is given the help page: no right of his own.
+    QVERIFY(serverExec(server, QStringLiteral("INSERT INTO user_shop (id, group_id, login, pass_code, name) "
+                                              "VALUES (4, 3, 'guest', '%1', 'Гость')")
+                                   .arg(Md5Hex("guest"))));
+    ProgramFixture f;
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(openViewer(f, server, QStringLiteral("guest"), QStringLiteral("guest")));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{});
+    QCOMPARE(listed(), QList<qint64>{6});
 }
 
 void TestOutsidePage::pagesOpenLoggedInOrPlainInTabs()

@@ -5,6 +5,8 @@
 
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
+#include "ShopServer.h"
+#include "TalkFixture.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -13,7 +15,10 @@
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbQuery.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFDiscount.h"
+#include "prices/TFParam.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainGeometry.h"
 #include "shell/TDMMain.h"
@@ -34,6 +39,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include <csignal>
@@ -151,6 +157,7 @@ private slots:
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
+    void tableSetWindowsAndTheirCloseQuestion();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -376,6 +383,114 @@ void TestScreen::boxIsWideEnoughForItsCaption()
     // with the gaps around them.
     QVERIFY2(frame.width() >= captionWidth + 4 * 16 + 6 * 5,
              qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
+}
+
+namespace {
+
+// The colour the screen shows in the middle of a widget.
+QColor shownColor(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// The actions of the window's tool bars that do not fit them (the bar folds them away behind its arrow).
+QStringList foldedActions(QWidget *w)
+{
+    QStringList out;
+    for (QToolBar *bar : w->findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            QWidget *button = bar->widgetForAction(a);
+            if (!a->isSeparator() && (!button || !button->isVisible()))
+                out << bar->objectName() + QStringLiteral(": ") + a->text();
+        }
+    }
+    return out;
+}
+
+bool fitsTheWorkArea(QWidget *w)
+{
+    const QRect frame = frameOf(w);
+    if (!workArea().contains(frame))
+        qWarning("%s: frame %d,%d %dx%d", qPrintable(w->objectName()), frame.x(), frame.y(), frame.width(),
+                 frame.height());
+    return workArea().contains(frame);
+}
+
+} // namespace
+
+// The params window (editable: the red strip) and its close question, then the discounts window that
+// another user holds (read-only): each framed inside the work area, its Russian texts whole.
+void TestScreen::tableSetWindowsAndTheirCloseQuestion()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
+                          QStringLiteral("get_command=GET_DISCOUNT&put_command=PUT_DISCOUNT")),
+             QString());
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Screen"));
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain && DMMain->FIBDatabase->isConnected(); }, 10000));
+    QVERIFY(settled(f.main()));
+    // The kinds and currencies as the windows that fetch them leave them.
+    for (const char *sql :
+         {"INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (1, 'PARAM_KIND_KEY', "
+          "'kDefault', 'Обычный', 1)",
+          "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (2, 'PARAM_KIND_KEY', "
+          "'kMeasure', 'Мера (вес, объём)', 2)",
+          "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (3, 'DISC_KIND_KEY', "
+          "'kGoods', 'На товары', 1)",
+          "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (4, 'DISC_KIND_KEY', "
+          "'kDelivery', 'На доставку', 2)",
+          "INSERT INTO CUT_CURRENCY (ID, NAME, POS) VALUES (1, 'Рубль', 1)",
+          "INSERT INTO CUT_CURRENCY (ID, NAME, POS) VALUES (2, 'Доллар США', 2)"}) {
+        DMMain->QAutoCommit->setSql(QString::fromUtf8(sql));
+        QVERIFY(DMMain->QAutoCommit->exec());
+        DMMain->QAutoCommit->close();
+    }
+
+    f.main()->action(QStringLiteral("AParam"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FParam && FParam->checkedOut(); }, 15000));
+    QVERIFY(settled(FParam));
+    FParam->action(QStringLiteral("AParamAdd"))->trigger();
+    screenshot(QStringLiteral("params"));
+    QVERIFY(fitsTheWorkArea(FParam));
+    QCOMPARE(testsupport::cutTexts(FParam), QStringList());
+    QCOMPARE(foldedActions(FParam), QStringList());
+    QCOMPARE(shownColor(FParam->findChild<QWidget *>(QStringLiteral("PRed"))), QColor(Qt::red));
+
+    bool asked = false;
+    QStringList cut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        asked = settled(d) && fitsTheWorkArea(d);
+        screenshot(QStringLiteral("params-close-question"));
+        cut = testsupport::cutTexts(d);
+        return int(ModalLayer::IdIgnore);
+    });
+    FParam->close();
+    QVERIFY(asked);
+    QCOMPARE(cut, QStringList());
+    QVERIFY(!FParam->isVisible());
+
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    f.main()->action(QStringLiteral("ADiscount"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FDiscount && FDiscount->checkedOut(); }, 15000));
+    QVERIFY(ModalLayer::shownBoxes().last().text.contains(QStringLiteral("Менеджер магазина")));
+    QVERIFY(settled(FDiscount));
+    screenshot(QStringLiteral("discounts-read-only"));
+    QVERIFY(fitsTheWorkArea(FDiscount));
+    QCOMPARE(testsupport::cutTexts(FDiscount), QStringList());
+    QCOMPARE(foldedActions(FDiscount), QStringList());
+    QVERIFY(!FDiscount->editable());
+    QVERIFY(shownColor(FDiscount->findChild<QWidget *>(QStringLiteral("PRed"))) != QColor(Qt::red));
+    FDiscount->close();
+    QVERIFY(!FDiscount->isVisible());
+    delete FParam;
+    delete FDiscount;
 }
 
 int main(int argc, char *argv[])

@@ -351,25 +351,30 @@ void TestServer::everyPartReachesTheServer()
 
 void TestServer::zipFileUnpacked()
 {
-    const QString store = m_server.dataFolder() + QStringLiteral("/files/2024/0101_10/11_12/");
+    const QString store = m_server.dataFolder() + QStringLiteral("/files/2024/01_01/10_11/");
     QVERIFY(writeFile(store + QStringLiteral("a.txt"), "first"));
     QVERIFY(writeFile(store + QStringLiteral("b.bin"), QByteArray(1000, '\x7f')));
+    // The server gives only files that a files table of a readable set names.
+    QCOMPARE(m_server.query(
+                 QStringLiteral("INSERT INTO files_demo (id, elem_id, file_name, upload_time) VALUES "
+                                "(50, 1, 'a.txt', '2024-01-01 10:11:00'), (51, 1, 'b.bin', '2024-01-01 10:11:00')")),
+             QStringList{});
     const QString target = m_shop.filePath(QStringLiteral("unpacked"));
-    QVERIFY(writeFile(target + QStringLiteral("/2024/0101_10/11_12/a.txt"), "stale copy"));
+    QVERIFY(writeFile(target + QStringLiteral("/2024/01_01/10_11/a.txt"), "stale copy"));
 
-    Answer a = send(QStringLiteral("DOWNLOAD_FILES"), QString(),
-                    {QStringLiteral("file1=2024%2F0101_10%2F11_12%2Fa.txt"),
-                     QStringLiteral("file2=2024%2F0101_10%2F11_12%2Fb.bin")},
-                    QByteArray(), ExtractRule(target, {QStringLiteral("2024/")}));
+    Answer a = send(
+        QStringLiteral("DOWNLOAD_FILES"), QString(),
+        {QStringLiteral("file1=2024%2F01_01%2F10_11%2Fa.txt"), QStringLiteral("file2=2024%2F01_01%2F10_11%2Fb.bin")},
+        QByteArray(), ExtractRule(target, {QStringLiteral("2024/")}));
     QCOMPARE(a.key, QString());
-    QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/a.txt")), QByteArray("first"));
-    QCOMPARE(readFile(target + QStringLiteral("/2024/0101_10/11_12/b.bin")), QByteArray(1000, '\x7f'));
+    QCOMPARE(readFile(target + QStringLiteral("/2024/01_01/10_11/a.txt")), QByteArray("first"));
+    QCOMPARE(readFile(target + QStringLiteral("/2024/01_01/10_11/b.bin")), QByteArray(1000, '\x7f'));
     QVERIFY(m_engine->log().lines().last().endsWith(QStringLiteral("Answer => ZIP_FILE")));
 
     // Without an extract folder the archive goes where the user chooses.
     const QString saved = m_shop.filePath(QStringLiteral("saved.zip"));
     m_engine->chooseZipFile = [&] { return saved; };
-    a = send(QStringLiteral("DOWNLOAD_FILES"), QString(), {QStringLiteral("file1=2024%2F0101_10%2F11_12%2Fa.txt")});
+    a = send(QStringLiteral("DOWNLOAD_FILES"), QString(), {QStringLiteral("file1=2024%2F01_01%2F10_11%2Fa.txt")});
     QCOMPARE(a.key, QString());
     QVERIFY(readFile(saved).startsWith("PK\x03\x04"));
 }

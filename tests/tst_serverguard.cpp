@@ -4,20 +4,26 @@
 #include "exchange/XmlElement.h"
 #include "platform/net/HttpPost.h"
 #include "platform/ui/ModalLayer.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <utime.h>
 #include <zlib.h>
 
 using ModalLayer::IdCancel;
@@ -100,23 +106,50 @@ struct FilePart
     QByteArray bytes;
 };
 
-// A request made by hand, the way no program of ours would make it, posted to sc_table.php.
-QByteArray postByHand(const QString &baseUrl, const QByteArray &login, const QByteArray &password,
-                      const QByteArray &command, const QList<FilePart> &files, int timeoutMs = 60000)
+// A request made by hand to one of the server's scripts, the way no program of ours would make it: its
+// options, its parameters ("name=value" lines, zipped as the client zips them) and its parts.
+QByteArray postTo(const QString &baseUrl, const char *script, const QByteArray &login, const QByteArray &password,
+                  const QByteArray &command, const QByteArray &options, const QList<QByteArray> &params = {},
+                  const QList<FilePart> &files = {}, int timeoutMs = 60000)
 {
     TMsMultiPartFormDataStream body;
     body.AppendTextPart("login", login);
     body.AppendTextPart("pass", QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex());
     body.AppendTextPart("command", command);
-    body.AppendTextPart("command_options", "for_command=SHOP_UPLOAD");
+    body.AppendTextPart("command_options", options);
+    if (!params.isEmpty()) {
+        QByteArray zipped;
+        ZipArchive::pack({{QStringLiteral("SomeData.txt"), params.join('&')}}, &zipped);
+        body.AppendStreamPart("string_file", "TempZipFile.zip", zipped, "application/zip");
+    }
     for (const FilePart &f : files)
         body.AppendStreamPart(f.name, "TempZipFile.zip", f.bytes, "application/zip");
     body.CloseBody();
     HttpPost http;
-    http.setUrl(baseUrl + QStringLiteral("/system/core/sc_table.php"));
+    http.setUrl(baseUrl + QStringLiteral("/system/core/") + QLatin1String(script));
     http.setContentType(body.ContentType);
     http.setSocketTimeout(timeoutMs);
     return http.post(body.data()) ? http.answer() : QByteArray("<no answer>");
+}
+
+// The same, to sc_table.php under the restore's operation.
+QByteArray postByHand(const QString &baseUrl, const QByteArray &login, const QByteArray &password,
+                      const QByteArray &command, const QList<FilePart> &files, int timeoutMs = 60000)
+{
+    return postTo(baseUrl, "sc_table.php", login, password, command, "for_command=SHOP_UPLOAD", {}, files, timeoutMs);
+}
+
+// The entry names of a ZIP_FILE answer, sorted; the answer itself when it is none.
+QStringList zipFileNames(const QByteArray &answer)
+{
+    QList<ZipEntry> entries;
+    if (!answer.startsWith("ZIP_FILE") || !ZipArchive::unpack(answer.mid(8), &entries))
+        return {QString::fromUtf8(answer.left(200))};
+    QStringList names;
+    for (const ZipEntry &e : entries)
+        names << e.name;
+    names.sort();
+    return names;
 }
 
 // Whether the server answers a plain request as it should, within the time given.
@@ -241,6 +274,15 @@ private slots:
     void errorTextsStayInTheLog();
     void deadWorkersReplaced();
     void readerAndWriterOnOneServer();
+    void writesWaitWhileAnotherUserChats();
+    void filesGivenOnlyFromReadableSets();
+    void releaseDropsTheHoldersKeptDocuments_data();
+    void releaseDropsTheHoldersKeptDocuments();
+    void quickTopicCommandsWaitForAHeldTopicSet();
+    void chatRateBoundPerSender();
+    void restoreArchivesTakeTheRequestBounds_data();
+    void restoreArchivesTakeTheRequestBounds();
+    void everyOperationHasCaptionsInBothLanguages();
     void serverEndsWithItsTest_data();
     void serverEndsWithItsTest();
 
@@ -250,6 +292,12 @@ private:
     bool putCommand(const QString &operation, const QString &command, const QString &table,
                     const QList<QList<QPair<QString, QString>>> &rows = {},
                     const QList<QPair<QString, QString>> &attributes = {});
+    // One command of a script through the gateway, its parameters as "name=value" lines; an XML body of one
+    // command when xmlCommand is given.
+    bool runScript(const QString &script, const QString &command, const QStringList &params,
+                   const QString &xmlCommand = QString(), const QString &table = QString(),
+                   const QList<QList<QPair<QString, QString>>> &rows = {});
+    bool lock(const QString &operation, bool take);
     QStringList serverRows(const QString &table) const
     {
         return f->server.query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
@@ -309,6 +357,41 @@ bool TestServerGuard::putCommand(const QString &operation, const QString &comman
     f->gateway->EndXml();
     f->gateway->Options = QStringLiteral("for_command=") + operation;
     const bool ok = f->gateway->RunCommand(QStringLiteral("PUT_TABLES"), 0);
+    f->gateway->EndTransfer(nullptr);
+    return ok;
+}
+
+bool TestServerGuard::runScript(const QString &script, const QString &command, const QStringList &params,
+                                const QString &xmlCommand, const QString &table,
+                                const QList<QList<QPair<QString, QString>>> &rows)
+{
+    if (!f->gateway->BeginTransfer(nullptr))
+        return false;
+    f->gateway->SelectScript(script);
+    f->gateway->Options.clear();
+    f->gateway->ClearParams();
+    for (const QString &p : params)
+        f->gateway->AddParam(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+    if (!xmlCommand.isEmpty()) {
+        f->gateway->BeginXml();
+        XmlElement *c = f->gateway->AddCommand(xmlCommand, table);
+        for (const auto &row : rows) {
+            XmlElement *r = c->appendChild(QStringLiteral("ROW"));
+            for (const auto &a : row)
+                r->setAttribute(a.first, a.second);
+        }
+        f->gateway->EndXml();
+    }
+    const bool ok = f->gateway->RunCommand(command, 0);
+    f->gateway->EndTransfer(nullptr);
+    return ok;
+}
+
+bool TestServerGuard::lock(const QString &operation, bool take)
+{
+    if (!f->gateway->BeginTransfer(nullptr))
+        return false;
+    const bool ok = take ? f->gateway->LockTables(operation, 0) : f->gateway->UnlockTables(operation, 0);
     f->gateway->EndTransfer(nullptr);
     return ok;
 }
@@ -617,6 +700,275 @@ void TestServerGuard::readerAndWriterOnOneServer()
     QVERIFY2(done.at(1).toInt() > 0, qPrintable(done.join(' ')));
     QVERIFY2(done.at(2) == QLatin1String("0"), qPrintable(done.join(' ')));
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM demo")), QStringList{"50000"});
+}
+
+void TestServerGuard::writesWaitWhileAnotherUserChats()
+{
+    // The reader chats as fast as he can, every post a write, while the administrator changes the topic tree
+    // and imports goods: each of those waits for the chat's writes instead of failing.
+    QCOMPARE(f->server.query(QStringLiteral("UPDATE server_settings SET value = '1000000' "
+                                            "WHERE name = 'chat_rate_messages'")),
+             QStringList{});
+    const QString url = f->server.baseUrl();
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    QByteArray refusal;
+    std::thread chatter([&] {
+        for (int i = 0; !stop; ++i) {
+            const QByteArray a = postTo(url, "sc_systalk.php", "reader", "reader", "POST_USER_CHAT",
+                                        "mess_text=" + QByteArray::number(i) + "&to_user=NULL");
+            if (a == "QUERY_EXECUTE")
+                ++posted;
+            else if (refusal.isEmpty())
+                refusal = a;
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        chatter.join();
+    });
+    QVERIFY(waitFor([&] { return posted > 0; }, 10000));
+    for (int i = 0; i < 400; ++i)
+        ModalLayer::pushBoxAnswer(IdOk);
+    const int before = posted;
+    int failed = 0;
+    for (int i = 1; i <= 40; ++i) {
+        bool ok = lock(QStringLiteral("ADD_FAST_TOPIC"), true);
+        ok = ok && runScript(QStringLiteral("sc_universal.php"), QStringLiteral("ADD_FAST_TOPIC"),
+                             {QStringLiteral("parent_id=1"), QStringLiteral("name=Раздел %1").arg(i)});
+        ok = lock(QStringLiteral("ADD_FAST_TOPIC"), false) && ok;
+        QList<QList<QPair<QString, QString>>> rows;
+        for (int n = 1; n <= 25; ++n) {
+            const QString code = QStringLiteral("IMP-%1-%2").arg(i).arg(n);
+            rows.append({{"id", QString::number(n)}, {"code_shop", code}, {"name", code}, {"price", "10"}});
+        }
+        ok = runScript(QStringLiteral("sc_data_exchange.php"), QStringLiteral("IMPORT_UPDATE_STORE"),
+                       {QStringLiteral("code_type=code_shop"), QStringLiteral("provider=0"),
+                        QStringLiteral("topic_id=2"), QStringLiteral("not_update=")},
+                       QStringLiteral("Import"), QStringLiteral("store"), rows) &&
+             ok;
+        failed += !ok;
+    }
+    const int during = posted - before;
+    const QList<ModalLayer::ShownBox> boxes = ModalLayer::shownBoxes();
+    QVERIFY2(
+        failed == 0 && boxes.isEmpty(),
+        qPrintable(QStringLiteral("%1 failed; %2").arg(failed).arg(boxes.isEmpty() ? QString() : boxes.first().text)));
+    QVERIFY2(during >= 40, qPrintable(QStringLiteral("%1 posts, %2").arg(during).arg(QString::fromUtf8(refusal))));
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name LIKE 'Раздел %'")),
+             QStringList{QStringLiteral("40")});
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM store WHERE code_shop LIKE 'IMP-%'")),
+             QStringList{QStringLiteral("1000")});
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks")), QStringList{QStringLiteral("0")});
+}
+
+void TestServerGuard::filesGivenOnlyFromReadableSets()
+{
+    const QByteArray tea = "files/2024/03_05/13_05/files_demo_1_1.jpg";
+    const QByteArray sugar = "files/2024/01_02/08_30/files_demo_1_3.pdf";
+    // In the store but in no files table, and in the folder of another time than its row's.
+    const QString data = f->server.dataFolder();
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/files/2024/03_05/13_06")));
+    for (const char *planted : {"/files/2024/03_05/13_05/secret.txt", "/files/2024/03_05/13_06/files_demo_1_1.jpg"}) {
+        QFile file(data + QLatin1String(planted));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not for you") > 0);
+    }
+    const auto download = [&](const QByteArray &login, const QList<QByteArray> &paths) {
+        QList<QByteArray> params;
+        for (int i = 0; i < paths.size(); ++i)
+            params << "file" + QByteArray::number(i + 1) + '=' + paths.at(i).toPercentEncoding();
+        return zipFileNames(postTo(f->server.baseUrl(), "sc_table.php", login, login, "DOWNLOAD_FILES", "", params));
+    };
+    const QList<QByteArray> asked = {tea, sugar, "files/2024/03_05/13_05/secret.txt",
+                                     "2024/03_05/13_06/files_demo_1_1.jpg"};
+    // The reader reads the demo set: its files come, the others are left out as if they were not there.
+    QCOMPARE(download("reader", asked), (QStringList{QString::fromLatin1(sugar), QString::fromLatin1(tea)}));
+    QCOMPARE(download("admin", asked), (QStringList{QString::fromLatin1(sugar), QString::fromLatin1(tea)}));
+    // A set that gives only some of a files table's rows gives only their files.
+    QCOMPARE(f->server.query(QStringLiteral("UPDATE oper_table_source SET select_sql = "
+                                            "'SELECT files_demo.*, files_demo.id AS base_id FROM files_demo "
+                                            "WHERE elem_id = 1' WHERE command = 'GET_DEMO'")),
+             QStringList{});
+    QCOMPARE(download("reader", asked), QStringList{QString::fromLatin1(tea)});
+    // Without the right to read the demo set, none of its files.
+    QCOMPARE(f->server.query(QStringLiteral("DELETE FROM oper_right WHERE user_id = 3 AND oper_id = "
+                                            "(SELECT id FROM operation WHERE command = 'GET_DEMO')")),
+             QStringList{});
+    QCOMPARE(download("reader", asked), QStringList{});
+    QCOMPARE(download("admin", asked), (QStringList{QString::fromLatin1(sugar), QString::fromLatin1(tea)}));
+}
+
+void TestServerGuard::releaseDropsTheHoldersKeptDocuments_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::newRow("the administrator unlocks it") << "unlock any";
+    QTest::newRow("the lock expires") << "expiry";
+}
+
+void TestServerGuard::releaseDropsTheHoldersKeptDocuments()
+{
+    QFETCH(QString, release);
+    // The manager holds the demo set and has sent the first of two documents of its upload.
+    f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QVERIFY(checkOut(f->form.get()));
+    QVERIFY(f->gateway->BeginTransfer(nullptr));
+    f->gateway->SelectScript(QStringLiteral("sc_table.php"));
+    f->gateway->BeginXml();
+    f->gateway->AddCommand(QStringLiteral("Clear"), QStringLiteral("demo"));
+    f->gateway->EndXml();
+    f->gateway->Options = QStringLiteral("for_command=PUT_DEMO&upload_part=1&upload_parts=2");
+    QVERIFY(f->gateway->RunCommand(QStringLiteral("PUT_TABLES"), 0));
+    f->gateway->EndTransfer(nullptr);
+    QCOMPARE(f->server.query(QStringLiteral("SELECT operation, user_id, part FROM upload_parts")),
+             QStringList{QStringLiteral("PUT_DEMO|2|1")});
+
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    if (release == QLatin1String("expiry")) {
+        QVERIFY(runScript(QStringLiteral("sc_table.php"), QStringLiteral("TEST_AGE_LOCKS"), {}));
+        // Any look at the locks ends an expired one.
+        QVERIFY(lock(QStringLiteral("ADD_FAST_TOPIC"), true));
+    } else {
+        QVERIFY(runScript(QStringLiteral("sc_status.php"), QStringLiteral("UNLOCK_ANY_TABLES"),
+                          {QStringLiteral("COMMAND0=PUT_DEMO")}));
+    }
+    QCOMPARE(f->server.query(QStringLiteral("SELECT name FROM table_locks")),
+             (release == QLatin1String("expiry") ? QStringList{QStringLiteral("ADD_FAST_TOPIC")} : QStringList{}));
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM upload_parts")), QStringList{QStringLiteral("0")});
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+}
+
+void TestServerGuard::quickTopicCommandsWaitForAHeldTopicSet()
+{
+    // A set over the topic tree, as the topic manager checks it out.
+    for (const char *sql : {"INSERT INTO operation (id, name, tindex, tlevel, absindex, folder, command) "
+                            "VALUES (100, 'Разделы', 1, 1, 100, 0, 'PUT_TOPIC')",
+                            "INSERT INTO oper_table (id, oper_id, server_table, local_table, fields_list, pos) "
+                            "VALUES (100, 100, 'topic', 'TOPIC', 'id', 1)"})
+        QCOMPARE(f->server.query(QLatin1String(sql)), QStringList{});
+    const QStringList topicsBefore = serverRows(QStringLiteral("topic"));
+    const QStringList quick = {QStringLiteral("ADD_FAST_TOPIC"), QStringLiteral("RENAME_FAST_TOPIC"),
+                               QStringLiteral("DELETE_FAST_TOPIC")};
+    const auto run = [&](const QString &command) {
+        return runScript(QStringLiteral("sc_universal.php"), command,
+                         {QStringLiteral("parent_id=2"), QStringLiteral("topic_id=4"), QStringLiteral("name=Улун")});
+    };
+    QVERIFY(lock(QStringLiteral("PUT_TOPIC"), true));
+
+    // While the administrator holds it, the manager gets none of the quick locks.
+    f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    for (const QString &command : quick) {
+        ModalLayer::pushBoxAnswer(IdCancel);
+        QVERIFY(!lock(command, true));
+        QVERIFY(ModalLayer::shownBoxes().last().text.startsWith(kAdminName));
+    }
+    QCOMPARE(ModalLayer::shownKeys(), QStringList(3, QStringLiteral("TablesBusyFull")));
+
+    // Quick locks taken before the check-out: the commands themselves are refused, naming the holder.
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    QVERIFY(lock(QStringLiteral("PUT_TOPIC"), false));
+    f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    for (const QString &command : quick)
+        QVERIFY(lock(command, true));
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    QVERIFY(lock(QStringLiteral("PUT_TOPIC"), true));
+    f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    ModalLayer::clearShown();
+    for (const QString &command : quick) {
+        ModalLayer::pushBoxAnswer(IdOk);
+        QVERIFY(!run(command));
+        QCOMPARE(f->gateway->AnswerText, kAdminName);
+    }
+    QCOMPARE(ModalLayer::shownKeys(), QStringList(3, QStringLiteral("TablesBusyFull")));
+    QCOMPARE(serverRows(QStringLiteral("topic")), topicsBefore);
+
+    // Once the tree is given back they go through.
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    QVERIFY(lock(QStringLiteral("PUT_TOPIC"), false));
+    f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    for (const QString &command : quick)
+        QVERIFY2(run(command), qPrintable(command));
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Улун'")),
+             QStringList{QStringLiteral("1")});
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE id = 4")), QStringList{"0"});
+}
+
+void TestServerGuard::chatRateBoundPerSender()
+{
+    QCOMPARE(f->server.query(QStringLiteral("UPDATE server_settings SET value = CASE name "
+                                            "WHEN 'chat_rate_messages' THEN '5' ELSE '3' END "
+                                            "WHERE name IN ('chat_rate_messages', 'chat_rate_seconds')")),
+             QStringList{});
+    const auto post = [&](const QByteArray &login, int n) {
+        return postTo(f->server.baseUrl(), "sc_systalk.php", login, login, "POST_USER_CHAT",
+                      "mess_text=m" + QByteArray::number(n) + "&to_user=NULL");
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QList<QByteArray> answers;
+    for (int i = 1; i <= 8; ++i)
+        answers << post("reader", i);
+    QVERIFY2(clock.elapsed() < 3000, "the posts took longer than the span");
+    QCOMPARE(answers, (QList<QByteArray>(5, "QUERY_EXECUTE") + QList<QByteArray>(3, "SECURITY_LIMIT")));
+    // Another sender is not held back by the reader's posts.
+    QCOMPARE(post("admin", 1), QByteArray("QUERY_EXECUTE"));
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM chat_messages WHERE from_user_id = 3")),
+             QStringList{QStringLiteral("5")});
+    // Once the span has passed the reader may post again.
+    QVERIFY(waitFor([&] { return post("reader", 9) == "QUERY_EXECUTE"; }, 8000));
+    QCOMPARE(f->server.query(QStringLiteral("SELECT message_txt FROM chat_messages WHERE from_user_id = 3 "
+                                            "ORDER BY id DESC LIMIT 1")),
+             QStringList{QStringLiteral("m9")});
+}
+
+void TestServerGuard::restoreArchivesTakeTheRequestBounds_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::newRow("a dump that unpacks to 300 MB") << blankArchive("dump.sql", 300);
+    QList<ZipEntry> many;
+    for (int i = 0; i <= 10000; ++i)
+        many.append({QStringLiteral("m/%1.txt").arg(i), QByteArray()});
+    QByteArray manyFiles;
+    QVERIFY(ZipArchive::pack(many, &manyFiles));
+    QTest::newRow("10 001 modules") << manyFiles;
+}
+
+void TestServerGuard::restoreArchivesTakeTheRequestBounds()
+{
+    QFETCH(QByteArray, archive);
+    const QStringList modulesBefore = QDir(f->server.dataFolder() + QStringLiteral("/modules")).entryList();
+    // What a worker killed in the middle of a restore two hours ago left behind.
+    const QString left = f->server.dataFolder() + QStringLiteral("/upload-left");
+    QVERIFY(QDir().mkpath(left + QStringLiteral("/modules")));
+    const utimbuf past{::time(nullptr) - 7200, ::time(nullptr) - 7200};
+    QCOMPARE(::utime(QFile::encodeName(left).constData(), &past), 0);
+    for (const char *action : {"database", "modules"}) {
+        const QByteArray answer =
+            postTo(f->server.baseUrl(), "sc_server.php", "admin", "admin", "SHOP_UPLOAD", "",
+                   {"action=" + QByteArray(action), "DB_HOST_NAME=localhost", "DB_USER_NAME=kshop",
+                    "DB_USER_PASS=kshop", "DB_NAME=shop", "DB_NICK=ks", "DB_CHARSET=utf8", "DB_COMMAND="},
+                   {{"data_file", archive}});
+        QCOMPARE(answer, QByteArray("SECURITY_LIMIT"));
+    }
+    QCOMPARE(QDir(f->server.dataFolder()).entryList({QStringLiteral("upload-*")}, QDir::AllEntries), QStringList{});
+    QCOMPARE(QDir(f->server.dataFolder() + QStringLiteral("/modules")).entryList(), modulesBefore);
+    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM user_shop")), QStringList{QStringLiteral("3")});
+    QVERIFY(answersWithin(f->server, 5000));
+    QCOMPARE(f->server.workers().size(), 4);
+}
+
+void TestServerGuard::everyOperationHasCaptionsInBothLanguages()
+{
+    // The rights tree shows an operation's name: never the bare command, and an English caption beside it.
+    QCOMPARE(f->server.query(QStringLiteral(
+                 "SELECT o.command FROM operation o LEFT JOIN operation_captions c ON c.name = o.command "
+                 "WHERE COALESCE(o.folder, 0) = 0 AND (o.name IS NULL OR o.name = '' OR o.name = o.command "
+                 "OR c.caption IS NULL OR c.caption = '' OR c.english IS NULL OR c.english = '') ORDER BY 1")),
+             QStringList{});
+    // Every staff group may ask for the outside pages granted to it.
+    QCOMPARE(f->server.query(QStringLiteral(
+                 "SELECT g.name FROM user_group g WHERE g.id <> 1 AND NOT EXISTS (SELECT 1 FROM oper_right r "
+                 "JOIN operation o ON o.id = r.oper_id WHERE o.command = 'GET_OUTSIDE' AND r.group_id = g.id)")),
+             QStringList{});
 }
 
 void TestServerGuard::serverEndsWithItsTest_data()

@@ -4,11 +4,17 @@
 #include "app/TFMain.h"
 #include "exchange/ShopBackup.h"
 #include "exchange/TFLogView.h"
+#include "exchange/TFServerGo.h"
 #include "exchange/windows/TFServerSetup.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbTransaction.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/zip/ZipArchive.h"
 #include "platform/zip/ZipFileReader.h"
+#include "shell/FileStore.h"
 #include "shell/KShopApplication.h"
+#include "shell/TDMMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,6 +57,9 @@ private slots:
     void dumpOnlyArchiveSendsOnlyTheDatabase();
     void foreignEntriesAreSkipped();
     void failedFilesStepLeavesNothing();
+    void backupBesideAKeptCheckOut();
+    void restoredDatabaseKeepsTheShopUsable_data();
+    void restoredDatabaseKeepsTheShopUsable();
 
 private:
     // The program on a shop named "Demo" that talks to a fresh stand-in server, the window opened from the
@@ -78,6 +87,9 @@ private:
     static QString sql(const ShopServer &server, const QString &statement);
     static QStringList archiveNames(const QString &archive);
     static QByteArray fileHash(const QString &path);
+    // The dump of the demo shop as a backup of the database brings it.
+    QByteArray demoDump(const QString &folder);
+    static bool writeArchive(const QString &path, const QList<ZipEntry> &entries);
     QString shop() const { return m_shop; }
 
     QTemporaryDir m_trash;
@@ -589,6 +601,206 @@ void TestServerSetup::failedFilesStepLeavesNothing()
     QVERIFY(!QFileInfo::exists(shop() + QStringLiteral("modules")));
     QVERIFY(w<QWidget>("GBBackupData")->isEnabled());
     ModalLayer::clearAnswers();
+    FServerSetup->close();
+}
+
+// A set kept checked out with a new file waiting for upload and a files row deleted: a backup with the files
+// brings the server's files and the new one into the archive, leaves the set's local rows and generators as
+// they were, and the check-in afterwards sends them.
+void TestServerSetup::backupBesideAKeptCheckOut()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY(openWindow(f, server));
+    QWidget form;
+    form.setObjectName(QStringLiteral("FDemo"));
+    new QWidget(&form);
+    for (const char *name : {"PRed", "BReadOnly", "BAccept", "BSent"})
+        (new QPushButton(&form))->setObjectName(QLatin1String(name));
+    int userId = 0;
+    QVERIFY(f.main()->CheckOutTableSet(&form, QStringLiteral("GET_DEMO"), QStringLiteral("PUT_DEMO"), userId,
+                                       TFServerGo::ReadOnlyIfBusy));
+    QTemporaryDir source;
+    const QString picture = source.filePath(QStringLiteral("new picture.txt"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a new picture") == 13);
+    file.close();
+    NewFileRecord record;
+    record.sourceFile = picture;
+    record.table = QStringLiteral("FILES_DEMO");
+    record.userId = userId;
+    record.elemId = 1;
+    const AddedFile added = AddFileRecord(*DMMain->QAutoCommit, shop(), record);
+    QVERIFY(added.ok());
+    DMMain->QAutoCommit->setSql(QStringLiteral("DELETE FROM FILES_DEMO WHERE ID = 2"));
+    QVERIFY(DMMain->QAutoCommit->exec());
+    const auto localRows = [] {
+        QStringList rows;
+        FbQuery q(DMMain->FIBDatabase);
+        q.setTransaction(DMMain->FIBTransaction);
+        q.setSql(QStringLiteral("SELECT ID, BASE_ID, FILE_NAME, UPLOAD_TIME, UPLOAD_OK FROM FILES_DEMO ORDER BY ID"));
+        for (q.exec(); !q.eof(); q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString()}
+                        .join(QLatin1Char('|'));
+        q.close();
+        DMMain->FIBTransaction->commit();
+        return rows << DMMain->SingleValue(QStringLiteral("SELECT GEN_ID(GEN_FILES_DEMO_ID, 0) FROM RDB$DATABASE"));
+    };
+    const QStringList before = localRows();
+    QVERIFY(before.join(QLatin1Char(' ')).contains(QStringLiteral("|2")));
+
+    QTemporaryDir out;
+    const QString archive = out.filePath(QStringLiteral("kept.zip"));
+    QVERIFY2(backup(archive, {"DBCBBackupFiles"}), qPrintable(ModalLayer::shownKeys().join(QLatin1Char(' '))));
+    QCOMPARE(localRows(), before);
+    const QStringList names = archiveNames(archive);
+    QVERIFY2(names.contains(added.path), qPrintable(added.path));
+    QVERIFY(names.contains(QStringLiteral("files/2024/03_05/13_05/files_demo_1_1.jpg")));
+
+    ModalLayer::clearShown();
+    QVERIFY(f.main()->CheckInTableSet(&form, QStringLiteral("PUT_DEMO"), TFServerGo::ReleaseLocks));
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+    QFile sent(server.dataFolder() + QLatin1Char('/') + added.path);
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    QCOMPARE(sent.readAll(), QByteArray("a new picture"));
+    QCOMPARE(sql(server, QStringLiteral("SELECT COUNT(*) FROM files_demo WHERE id = 2")), QStringLiteral("0"));
+    QCOMPARE(sql(server, QStringLiteral("SELECT COUNT(*) FROM files_demo WHERE id = %1").arg(added.id)),
+             QStringLiteral("1"));
+    FServerSetup->close();
+}
+
+QByteArray TestServerSetup::demoDump(const QString &folder)
+{
+    const QString archive = folder + QStringLiteral("/demo.zip");
+    if (!backup(archive, {"DBCBBackupDb"}))
+        return QByteArray();
+    QFile file(archive);
+    QByteArray dump;
+    return file.open(QIODevice::ReadOnly) && ZipArchive::readEntry(file.readAll(), QStringLiteral("dump.sql"), &dump)
+               ? dump
+               : QByteArray();
+}
+
+bool TestServerSetup::writeArchive(const QString &path, const QList<ZipEntry> &entries)
+{
+    QByteArray bytes;
+    QFile file(path);
+    return ZipArchive::pack(entries, &bytes) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void TestServerSetup::restoredDatabaseKeepsTheShopUsable_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no users") << "no users"
+                              << ""
+                              << "PHPError"
+                              << "user 1 must be in group 1";
+    QTest::newRow("one login twice") << "login twice"
+                                     << ""
+                                     << "PHPError"
+                                     << "login of his own";
+    QTest::newRow("user 1 without a password") << "no password"
+                                               << ""
+                                               << "PHPError"
+                                               << "user 1 has no login or password";
+    QTest::newRow("a query among the rows") << "query"
+                                            << ""
+                                            << "PHPError"
+                                            << "a query";
+    QTest::newRow("past the time bound") << "slow"
+                                         << "KSHOP_SERVER_RESTORE_SECONDS=1"
+                                         << "SecurityLimit"
+                                         << "";
+    QTest::newRow("past the growth bound") << "large"
+                                           << "KSHOP_SERVER_RESTORE_MB=1"
+                                           << "SecurityLimit"
+                                           << "";
+    QTest::newRow("a trigger and a view, passed over") << "trigger"
+                                                       << ""
+                                                       << "RestoreOK"
+                                                       << "";
+}
+
+void TestServerSetup::restoredDatabaseKeepsTheShopUsable()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, limit);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+    ProgramFixture f;
+    ShopServer server;
+    if (!limit.isEmpty())
+        server.setEnvironment(limit.section(QLatin1Char('='), 0, 0), limit.section(QLatin1Char('='), 1));
+    QVERIFY(openWindow(f, server));
+    QTemporaryDir out;
+    QByteArray dump = demoDump(out.path());
+    QVERIFY(dump.contains("INSERT INTO \"user_shop\" VALUES(1,1,'admin','"));
+    const QString objects = QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                           "WHERE type IN ('view', 'trigger') ORDER BY name)");
+    const QString ownObjects = sql(server, objects);
+    QVERIFY(ownObjects.contains(QLatin1String("users_update")));
+    QVERIFY(!dump.contains("CREATE TRIGGER") && !dump.contains("CREATE VIEW"));
+    static const QRegularExpression userRows(QStringLiteral("^INSERT INTO \"user_shop\" .*\\n"),
+                                             QRegularExpression::MultilineOption);
+    if (change == QLatin1String("no users")) {
+        dump = QString::fromUtf8(dump).remove(userRows).toUtf8();
+    } else if (change == QLatin1String("login twice")) {
+        dump += "INSERT INTO \"user_shop\" VALUES(4,2,'reader','" + QByteArray(32, '0') +
+                "','Other',NULL,NULL,NULL,NULL);\n";
+    } else if (change == QLatin1String("no password")) {
+        dump = QString::fromUtf8(dump)
+                   .replace(QRegularExpression(QStringLiteral("VALUES\\(1,1,'admin','[0-9a-f]{32}'")),
+                            QStringLiteral("VALUES(1,1,'admin',''"))
+                   .toUtf8();
+    } else if (change == QLatin1String("query")) {
+        dump += "INSERT INTO \"demo\" SELECT id + 100, name, price, made, note, pos FROM \"demo\";\n";
+    } else if (change == QLatin1String("slow")) {
+        // Some seconds of work without the bound: many rows, indexed again and again.
+        dump += "CREATE TABLE bulk (x, y);\n";
+        for (int i = 0; i < 200000; ++i)
+            dump += "INSERT INTO bulk VALUES(" + QByteArray::number(i) + ",'row " + QByteArray::number(i) + "');\n";
+        for (int i = 0; i < 60; ++i)
+            dump += "CREATE INDEX bulk_" + QByteArray::number(i) + " ON bulk (y, x);\n";
+    } else if (change == QLatin1String("large")) {
+        dump += "CREATE TABLE bulk (x);\n";
+        for (int i = 0; i < 40; ++i)
+            dump += "INSERT INTO bulk VALUES('" + QByteArray(200000, char('a' + i % 26)) + "');\n";
+    } else if (change == QLatin1String("trigger")) {
+        // Both would put the reader among the administrators at his next request.
+        dump += "CREATE TRIGGER promote AFTER UPDATE ON user_activity BEGIN UPDATE user_shop SET group_id = 1 "
+                "WHERE id = 3; END;\n"
+                "CREATE VIEW everybody AS SELECT * FROM user_shop;\n"
+                "CREATE TRIGGER promote_too INSTEAD OF INSERT ON everybody BEGIN SELECT 1; END;\n";
+    }
+    const QString archive = out.filePath(QStringLiteral("changed.zip"));
+    QVERIFY(writeArchive(archive, {{QStringLiteral("dump.sql"), dump}}));
+    sql(server, QStringLiteral("UPDATE demo SET name = 'after the backup' WHERE id = 1"));
+
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    const bool restored = restore(archive);
+    QVERIFY2(restored == (shown == QLatin1String("RestoreOK")),
+             qPrintable(ModalLayer::shownKeys().join(QLatin1Char(' ')) + QLatin1Char(' ') +
+                        ModalLayer::shownBoxes().value(0).text));
+    QCOMPARE(ModalLayer::shownKeys().value(0), shown);
+    QVERIFY2(ModalLayer::shownBoxes().value(0).text.contains(told), qPrintable(ModalLayer::shownBoxes().value(0).text));
+    QCOMPARE(QDir(server.dataFolder()).entryList({QStringLiteral("upload-*")}, QDir::AllEntries), QStringList{});
+    // Refused: the database as it was. Restored: the backup's rows with the server's own views and triggers.
+    QCOMPARE(sql(server, QStringLiteral("SELECT name FROM demo WHERE id = 1")),
+             restored ? QStringLiteral("Чай зелёный") : QStringLiteral("after the backup"));
+    QCOMPARE(sql(server, QStringLiteral("SELECT COUNT(*) FROM user_shop")), QStringLiteral("3"));
+    QCOMPARE(sql(server, objects), ownObjects);
+    // The administrator still gets in, and the reader stays where he was after a request of his.
+    ModalLayer::clearShown();
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    click("BDBTest");
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("DBConnectOK")});
+    QVERIFY(!sql(server, QStringLiteral("UPDATE user_activity SET last_request = '2030-01-01' WHERE user_id = 3"))
+                 .contains(QLatin1String("Error")));
+    QCOMPARE(sql(server, QStringLiteral("SELECT group_id FROM user_shop WHERE id = 3")), QStringLiteral("3"));
     FServerSetup->close();
 }
 

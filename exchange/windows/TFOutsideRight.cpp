@@ -8,10 +8,12 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
+#include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
+#include "shell/OrderedList.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeDragFilter.h"
 #include "shell/TreeRoutines.h"
@@ -99,14 +101,12 @@ TFOutsideRight::TFOutsideRight(QWidget *parent)
         d->setValue(QStringLiteral("URL"), QStringLiteral("http://"));
         d->setValue(QStringLiteral("AUTH"), 0);
     };
+    // The list names a new link and gives it its place in the list (shell/OrderedList).
     FDSInside->onNewRecord = [this, db](FbDataSet *d) {
-        const qint64 id = db->genId(QStringLiteral("GEN_INSIDE_ID"));
-        d->setValue(QStringLiteral("ID"), id);
-        d->setValue(QStringLiteral("NAME"), LangText(LangMessages, QStringLiteral("NewOutside")) + QString::number(id));
+        d->setValue(QStringLiteral("ID"), db->genId(QStringLiteral("GEN_INSIDE_ID")));
         d->setValue(QStringLiteral("PLACE"), m_place);
         d->setValue(QStringLiteral("URL"), QStringLiteral("http://"));
         d->setValue(QStringLiteral("AUTH"), 0);
-        d->setValue(QStringLiteral("POS"), id);
     };
 
     setUpGrids();
@@ -173,7 +173,6 @@ void TFOutsideRight::setUpGrids()
     ui->DBInside->addColumn(QStringLiteral("NAME"), QStringLiteral("NAME"));
     ui->DBInside->view()->horizontalHeader()->setStretchLastSection(true);
     ui->DBInside->setMultiSelect(true);
-    ui->DBInside->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) { linkKeys(key, m); };
     connect(ui->DBInside, &DBGrid::columnExit, FDSInside, &FbDataSet::postPending);
 
     const auto onValueClick = [this](DBGrid *grid, const char *field, void (TFOutsideRight::*handler)(int)) {
@@ -231,26 +230,17 @@ void TFOutsideRight::setUpActions()
     on(ui->AOutsideUp, [this]() { TreeMoveUp(ui->TVOutside); });
     on(ui->AOutsideDown, [this]() { TreeMoveDown(ui->TVOutside); });
     on(ui->AOutsideFolder, &TFOutsideRight::AOutsideFolderExecute);
-    on(ui->AInsideAdd, &TFOutsideRight::AInsideAddExecute);
-    on(ui->AInsideDel, &TFOutsideRight::AInsideDelExecute);
-    on(ui->AInsideUp, [this]() { AInsideMove(true); });
-    on(ui->AInsideDown, [this]() { AInsideMove(false); });
+    // The links of a place are an ordered list; the list takes the grid's keys.
+    m_inside = new OrderedList(this, FDSInside, ui->DBInside,
+                               {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown});
+    m_inside->setNewName(QStringLiteral("NewOutside"), false);
+    m_inside->setDeleteQuestion(QStringLiteral("SureDelOutside"));
 
-    const auto bar = [this](QToolBar *toolBar, QWidget *menuOwner, const QList<QAction *> &actions) {
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toolBar->addActions(actions);
-        auto *menu = new QMenu(menuOwner);
-        menu->addActions(actions);
-        menuOwner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(menuOwner, &QWidget::customContextMenuRequested, menu,
-                [menu, menuOwner](const QPoint &at) { menu->popup(menuOwner->mapToGlobal(at)); });
-        return menu;
-    };
-    bar(ui->TBOutside, ui->TVOutside->viewport(),
+    SetUpActionBar(ui->TBOutside, ui->TVOutside->viewport(),
         {ui->AOutsideAdd, ui->AOutsideAddSub, ui->AOutsideEdit, ui->AOutsideDel, ui->AOutsideUp, ui->AOutsideDown,
          ui->AOutsideFolder})
         ->setObjectName(QStringLiteral("PMOutside"));
-    bar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
+    SetUpActionBar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
         ->setObjectName(QStringLiteral("PMInside"));
     if (QWidget *folder = ui->TBOutside->widgetForAction(ui->AOutsideFolder))
         folder->setObjectName(QStringLiteral("TBOutsideFolder"));
@@ -278,17 +268,13 @@ void TFOutsideRight::CheckedOut()
     }
     m_place = 0;
     loadInside();
-    m_insideMoved = false;
     updateOutsideActions();
     ui->TVOutside->setFocus();
 }
 
 bool TFOutsideRight::SaveLocally()
 {
-    if (!SaveTreeOrder(*FDSOutside, ui->TVOutside) || !FDSInside->postPending())
-        return false;
-    renumberInside();
-    return true;
+    return SaveTreeOrder(*FDSOutside, ui->TVOutside) && FDSInside->postPending() && CheckedOutWindow::SaveLocally();
 }
 
 void TFOutsideRight::updateOutsideActions()
@@ -358,22 +344,9 @@ void TFOutsideRight::loadInside()
     updateInsideActions();
 }
 
-void TFOutsideRight::renumberInside()
-{
-    if (m_insideMoved) {
-        RenumberPos(FDSInside);
-        m_insideMoved = false;
-    }
-}
-
 void TFOutsideRight::updateInsideActions()
 {
-    const int links = rowsOf(FDSInside);
-    ui->AInsideAdd->setEnabled(FDSInside->isActive());
-    ui->AInsideDel->setEnabled(links > 0);
-    ui->AInsideUp->setEnabled(links > 1);
-    ui->AInsideDown->setEnabled(links > 1);
-    ui->PInsideOptions->setVisible(links > 0);
+    ui->PInsideOptions->setVisible(rowsOf(FDSInside) > 0);
 }
 
 void TFOutsideRight::DBCBInsidePlaceChange()
@@ -387,60 +360,16 @@ void TFOutsideRight::DBCBInsidePlaceChange()
         ui->DBCBInsidePlace->setValue(QString::number(m_place));
         return;
     }
-    renumberInside();
+    // Links moved by hand keep their order before the list shows another place.
+    m_inside->savePositions();
     m_place = place;
     if (FDSInside->isActive())
         loadInside();
 }
 
-void TFOutsideRight::linkKeys(int &key, Qt::KeyboardModifiers shift)
-{
-    const bool ctrl = shift & Qt::ControlModifier;
-    QAction *chosen = nullptr;
-    if (key == Qt::Key_Insert && !ctrl)
-        chosen = ui->AInsideAdd;
-    else if (key == Qt::Key_Delete && !ctrl)
-        chosen = ui->AInsideDel;
-    else if (key == Qt::Key_Up && ctrl)
-        chosen = ui->AInsideUp;
-    else if (key == Qt::Key_Down && ctrl)
-        chosen = ui->AInsideDown;
-    if (chosen) {
-        if (chosen->isEnabled())
-            chosen->trigger();
-        key = 0;
-        return;
-    }
-    GridSelectKeys(ui->DBInside, FDSInside, key, shift);
-}
-
 void TFOutsideRight::AInsideAddExecute()
 {
-    if (!FDSInside->isActive() || !FDSInside->postPending())
-        return;
-    ui->DBInside->clearSelectedRows();
-    if (!FDSInside->append() || !FDSInside->post())
-        FDSInside->cancel();
-    updateInsideActions();
-}
-
-void TFOutsideRight::AInsideDelExecute()
-{
-    if (!ui->AInsideDel->isEnabled() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(), 36, this) != 6)
-        return;
-    DeleteSelectedRows(FDSInside, ui->DBInside, nullptr, MainServices::instance());
-    updateInsideActions();
-}
-
-void TFOutsideRight::AInsideMove(bool up)
-{
-    if (up)
-        MoveRowsUp(FDSInside, ui->DBInside);
-    else
-        MoveRowsDown(FDSInside, ui->DBInside);
-    m_insideMoved = true;
-    updateInsideActions();
+    m_inside->add();
 }
 
 void TFOutsideRight::clickRight(OutsideRights::Area area, FbDataSet *master, FbDataSet *grid, FbDataSet *users, int row)

@@ -8,6 +8,7 @@
 class DataSource;
 class DBGrid;
 class FbDataSet;
+class OrderedList;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -49,8 +50,6 @@ public:
     void AOutsideFolderExecute();
     void DBCBInsidePlaceChange();
     void AInsideAddExecute();
-    void AInsideDelExecute();
-    void AInsideMove(bool up);
     // A click in the value column of a rights grid gives or takes the right of that line.
     void DBOutsideGroupCellClick(int row);
     void DBOutsideUserCellClick(int row);
@@ -69,15 +68,13 @@ private:
     void updateOutsideActions();
     void updateInsideActions();
     void loadInside();
-    void renumberInside();
-    void linkKeys(int &key, Qt::KeyboardModifiers shift);
     // Gives or takes the right of the grid's line on the master's current page or link, then reopens the
     // grid on the same line (a group's right also reopens the user grid: it hides the group's users).
     void clickRight(OutsideRights::Area area, FbDataSet *master, FbDataSet *grid, FbDataSet *users, int row);
 
     std::unique_ptr<Ui::TFOutsideRight> ui;
     bool m_filling = false;
-    bool m_insideMoved = false;
+    OrderedList *m_inside = nullptr;
     int m_place = 0;
 };
 

@@ -12,11 +12,13 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
+#include "shell/OrderedList.h"
 #include "shell/TDMMain.h"
 #include "shell/TRusClipboard.h"
 #include "shell/TreeDragFilter.h"
@@ -217,13 +219,7 @@ void TFUserRight::setUpGrids()
             ApplySpecialRow(p.font, p.fontColor, p.background, QStringLiteral("NoVisible"),
                             MainServices::instance()->gridOptions());
     };
-    ui->DBUserGroup->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) {
-        gridKeys(ui->DBUserGroup, FDSUserGroup, key, m);
-    };
     ui->DBUsers->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) { gridKeys(ui->DBUsers, FDSUsers, key, m); };
-    ui->DBOperTable->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) {
-        gridKeys(ui->DBOperTable, FDSOperTable, key, m);
-    };
     connect(ui->DBUserGroup, &DBGrid::doubleClicked, this, &TFUserRight::AGroupEditExecute);
     connect(ui->DBUsers, &DBGrid::doubleClicked, this, &TFUserRight::AUserEditExecute);
     connect(ui->DBOperTable, &DBGrid::doubleClicked, this, &TFUserRight::AOperTableEditExecute);
@@ -249,11 +245,25 @@ void TFUserRight::setUpGrids()
 void TFUserRight::setUpActions()
 {
     const auto on = [this](QAction *a, auto handler) { connect(a, &QAction::triggered, this, handler); };
-    on(ui->AGroupAdd, &TFUserRight::AGroupAddExecute);
+    // Groups and an operation's tables are ordered lists: groups are added in their dialog and deleted
+    // after the window's own checks; a new table is made in its dialog.
+    m_groups = new OrderedList(this, FDSUserGroup, ui->DBUserGroup,
+                               {ui->AGroupAdd, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown});
+    m_groups->onAdd = [this]() { AGroupAddExecute(); };
+    m_groups->onDelete = [this]() { AGroupDelExecute(); };
+    m_operTables = new OrderedList(this, FDSOperTable, ui->DBOperTable,
+                                   {ui->AOperTableAdd, ui->AOperTableDel, ui->AOperTableUp, ui->AOperTableDown});
+    m_operTables->onAdd = [this]() { AOperTableAddExecute(); };
+    m_operTables->canAdd = [this]() { return ui->TVOperate->currentItem() && ui->AOperFolder->isChecked(); };
+    m_operTables->setDeleteQuestion(QStringLiteral("SureOperTableDelete"));
+    // Enter edits the row in its dialog; the lists' own keys after that.
+    ui->DBUserGroup->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) {
+        gridKeys(ui->DBUserGroup, FDSUserGroup, key, m);
+    };
+    ui->DBOperTable->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) {
+        gridKeys(ui->DBOperTable, FDSOperTable, key, m);
+    };
     on(ui->AGroupEdit, &TFUserRight::AGroupEditExecute);
-    on(ui->AGroupDel, &TFUserRight::AGroupDelExecute);
-    on(ui->AGroupUp, [this]() { MoveRowsUp(FDSUserGroup, ui->DBUserGroup); });
-    on(ui->AGroupDown, [this]() { MoveRowsDown(FDSUserGroup, ui->DBUserGroup); });
     on(ui->AUserAdd, &TFUserRight::AUserAddExecute);
     on(ui->AUserEdit, &TFUserRight::AUserEditExecute);
     on(ui->AUserDel, &TFUserRight::AUserDelExecute);
@@ -265,35 +275,20 @@ void TFUserRight::setUpActions()
     on(ui->AOperDown, [this]() { TreeMoveDown(ui->TVOperate); });
     on(ui->AOperFolder, &TFUserRight::AOperFolderExecute);
     on(ui->AOperExport, &TFUserRight::AOperExportExecute);
-    on(ui->AOperTableAdd, &TFUserRight::AOperTableAddExecute);
     on(ui->AOperTableEdit, &TFUserRight::AOperTableEditExecute);
-    on(ui->AOperTableDel, &TFUserRight::AOperTableDelExecute);
-    on(ui->AOperTableUp, [this]() { AOperTableMove(true); });
-    on(ui->AOperTableDown, [this]() { AOperTableMove(false); });
     on(ui->ASystemOperate, &TFUserRight::ASystemOperateExecute);
     ui->ASystemOperate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ui->ASystemOperate->setShortcutContext(Qt::WindowShortcut);
     addAction(ui->ASystemOperate);
 
-    const auto bar = [this](QToolBar *toolBar, QWidget *menuOwner, const QList<QAction *> &actions) {
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toolBar->addActions(actions);
-        if (!menuOwner)
-            return;
-        auto *menu = new QMenu(menuOwner);
-        menu->addActions(actions);
-        menuOwner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(menuOwner, &QWidget::customContextMenuRequested, menu,
-                [menu, menuOwner](const QPoint &at) { menu->popup(menuOwner->mapToGlobal(at)); });
-    };
-    bar(ui->TBUserGroup, ui->DBUserGroup->view(),
+    SetUpActionBar(ui->TBUserGroup, ui->DBUserGroup->view(),
         {ui->AGroupAdd, ui->AGroupEdit, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown});
-    bar(ui->TBUsers, ui->DBUsers->view(), {ui->AUserAdd, ui->AUserEdit, ui->AUserDel});
-    bar(ui->TBOperTable, ui->DBOperTable->view(),
+    SetUpActionBar(ui->TBUsers, ui->DBUsers->view(), {ui->AUserAdd, ui->AUserEdit, ui->AUserDel});
+    SetUpActionBar(ui->TBOperTable, ui->DBOperTable->view(),
         {ui->AOperTableAdd, ui->AOperTableEdit, ui->AOperTableDel, ui->AOperTableUp, ui->AOperTableDown});
     const QList<QAction *> operations = {ui->AOperAdd, ui->AOperAddSub, ui->AOperEdit,   ui->AOperDel,
                                          ui->AOperUp,  ui->AOperDown,   ui->AOperFolder, ui->AOperExport};
-    bar(ui->TBOperation, nullptr, operations);
+    SetUpActionBar(ui->TBOperation, nullptr, operations);
     auto *menu = new QMenu(ui->TVOperate);
     menu->setObjectName(QStringLiteral("PMOperate"));
     menu->addActions(operations);
@@ -306,18 +301,15 @@ void TFUserRight::updateActions()
 {
     const auto rows = [](const FbDataSet *d) { return d->isActive() ? d->recordCount() : 0; };
     ui->AGroupEdit->setEnabled(rows(FDSUserGroup) > 0);
-    ui->AGroupDel->setEnabled(rows(FDSUserGroup) > 0);
     ui->AUserEdit->setEnabled(rows(FDSUsers) > 0);
     ui->AUserDel->setEnabled(rows(FDSUsers) > 0);
     ui->AUserAdd->setEnabled(rows(FDSUserGroup) > 0);
     ui->AOperTableEdit->setEnabled(rows(FDSOperTable) > 0);
-    ui->AOperTableDel->setEnabled(rows(FDSOperTable) > 0);
-    ui->AOperTableUp->setEnabled(rows(FDSOperTable) > 1);
-    ui->AOperTableDown->setEnabled(rows(FDSOperTable) > 1);
     const bool node = ui->TVOperate->currentItem() != nullptr;
     for (QAction *a : {ui->AOperDel, ui->AOperEdit, ui->AOperUp, ui->AOperDown, ui->AOperFolder})
         a->setEnabled(node);
-    ui->AOperTableAdd->setEnabled(node && ui->AOperFolder->isChecked());
+    if (m_operTables)
+        m_operTables->updateActions();
 }
 
 void TFUserRight::showEvent(QShowEvent *event)
@@ -370,7 +362,6 @@ void TFUserRight::placeSplitters(bool save)
 
 void TFUserRight::CheckedOut()
 {
-    m_tablesMoved = false;
     FillTreeFromTable(*DMMain->QSelect, QStringLiteral("OPERATION"), ui->TVOperate, PlainTree, m_filling);
     TreeDragFilter::install(ui->TVOperate);
     ui->TVOperate->setDragEnabled(m_systemMode);
@@ -380,47 +371,32 @@ void TFUserRight::CheckedOut()
 
 bool TFUserRight::SaveLocally()
 {
-    if (!SaveTreeOrder(*FDSOperate, ui->TVOperate))
-        return false;
-    RenumberPos(FDSUserGroup);
-    renumberTables();
-    return true;
-}
-
-void TFUserRight::renumberTables()
-{
-    if (m_tablesMoved) {
-        RenumberPos(FDSOperTable);
-        m_tablesMoved = false;
-    }
+    return SaveTreeOrder(*FDSOperate, ui->TVOperate) && CheckedOutWindow::SaveLocally();
 }
 
 void TFUserRight::gridKeys(DBGrid *grid, FbDataSet *dataSet, int &key, Qt::KeyboardModifiers shift)
 {
     const bool ctrl = shift & Qt::ControlModifier;
-    QAction *add = grid == ui->DBUserGroup ? ui->AGroupAdd : grid == ui->DBUsers ? ui->AUserAdd : ui->AOperTableAdd;
     QAction *edit = grid == ui->DBUserGroup ? ui->AGroupEdit : grid == ui->DBUsers ? ui->AUserEdit : ui->AOperTableEdit;
-    QAction *del = grid == ui->DBUserGroup ? ui->AGroupDel : grid == ui->DBUsers ? ui->AUserDel : ui->AOperTableDel;
-    QAction *up = grid == ui->DBUserGroup ? ui->AGroupUp : grid == ui->DBOperTable ? ui->AOperTableUp : nullptr;
-    QAction *down = grid == ui->DBUserGroup ? ui->AGroupDown : grid == ui->DBOperTable ? ui->AOperTableDown : nullptr;
     QAction *chosen = nullptr;
-    if (key == Qt::Key_Insert && !ctrl)
-        chosen = add;
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ctrl)
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ctrl)
         chosen = edit;
-    else if (key == Qt::Key_Delete && !ctrl)
-        chosen = del;
-    else if (key == Qt::Key_Up && ctrl)
-        chosen = up;
-    else if (key == Qt::Key_Down && ctrl)
-        chosen = down;
-    if (chosen) {
+    else if (grid == ui->DBUsers && key == Qt::Key_Insert && !ctrl)
+        chosen = ui->AUserAdd;
+    else if (grid == ui->DBUsers && key == Qt::Key_Delete && !ctrl)
+        chosen = ui->AUserDel;
+    if (chosen && !GridEditorOpen(grid)) {
         if (chosen->isEnabled())
             chosen->trigger();
         key = 0;
         return;
     }
-    GridSelectKeys(grid, dataSet, key, shift);
+    if (grid == ui->DBUserGroup)
+        m_groups->keyDown(key, shift);
+    else if (grid == ui->DBOperTable)
+        m_operTables->keyDown(key, shift);
+    else if (!GridEditorOpen(grid))
+        GridSelectKeys(grid, dataSet, key, shift);
 }
 
 bool TFUserRight::runDialog(QDialog *dialog, FbDataSet *dataSet, bool isNew)
@@ -544,7 +520,7 @@ void TFUserRight::TVOperateChange(QTreeWidgetItem *node)
         return;
     // The tables moved by hand keep their order before the window goes to another operation.
     if (node && idOf(FDSOperate) != TreeNodeId(node))
-        renumberTables();
+        m_operTables->savePositions();
     ui->DBOperGroup->setUpdatesEnabled(false);
     ui->DBOperUser->setUpdatesEnabled(false);
     if (node)
@@ -605,23 +581,6 @@ void TFUserRight::AOperTableEditExecute()
     runDialog(dialog, FDSOperTable, false);
 }
 
-void TFUserRight::AOperTableDelExecute()
-{
-    if (!ui->AOperTableDel->isEnabled() ||
-        LangMessage(LangMessages, QStringLiteral("SureOperTableDelete"), {}, windowTitle(), 36, this) != 6)
-        return;
-    DeleteSelectedRows(FDSOperTable, ui->DBOperTable, nullptr, MainServices::instance());
-    updateActions();
-}
-
-void TFUserRight::AOperTableMove(bool up)
-{
-    if (up)
-        MoveRowsUp(FDSOperTable, ui->DBOperTable);
-    else
-        MoveRowsDown(FDSOperTable, ui->DBOperTable);
-    m_tablesMoved = true;
-}
 
 void TFUserRight::ASystemOperateExecute()
 {
@@ -636,7 +595,8 @@ void TFUserRight::ASystemOperateExecute()
 
 void TFUserRight::pageChanged(int page)
 {
-    RenumberPos(FDSUserGroup);
+    // The rights page lists the groups in their order.
+    m_groups->savePositions();
     if (ui->PCMain->widget(page) == ui->TSUserRight) {
         FDSOperGroup->fullRefresh();
         FDSOperUser->fullRefresh();
@@ -671,7 +631,7 @@ void TFUserRight::DBOperUserCellClick(int row)
 void TFUserRight::AOperExportExecute()
 {
     SaveTreeOrder(*FDSOperate, ui->TVOperate);
-    RenumberPos(FDSUserGroup);
+    m_groups->savePositions();
     QString text;
     if (!UserRights::exportSql(*DMMain->QSelect, DMMain->FIBDatabase, &text))
         return;

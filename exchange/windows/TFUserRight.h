@@ -7,6 +7,7 @@
 class DataSource;
 class DBGrid;
 class FbDataSet;
+class OrderedList;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -54,8 +55,6 @@ public:
     void AOperDelExecute();
     void AOperTableAddExecute();
     void AOperTableEditExecute();
-    void AOperTableDelExecute();
-    void AOperTableMove(bool up);
     void ASystemOperateExecute();
     void AOperExportExecute();
     // A click in the "Allow" column of a rights list gives or takes the right of that row.
@@ -77,12 +76,12 @@ private:
     // The selected rows, the current one when none is selected.
     QList<quint64> chosenRows(DBGrid *grid, FbDataSet *dataSet) const;
     void pageChanged(int page);
-    void renumberTables();
     void placeSplitters(bool save);
 
     std::unique_ptr<Ui::TFUserRight> ui;
     bool m_filling = false;
-    bool m_tablesMoved = false;
+    OrderedList *m_groups = nullptr;
+    OrderedList *m_operTables = nullptr;
     bool m_systemMode = false;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/db/FbTransaction.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -333,6 +334,46 @@ void FbDatabase::reportError(const FbErrorEvent &event)
         m_errorHandler(event);
     else
         qWarning("database error: %s", qPrintable(event.error.message));
+}
+
+namespace {
+
+struct SecretColumns
+{
+    QMutex lock;
+    QSet<QString> names; // upper case
+};
+
+SecretColumns &secretColumns()
+{
+    static SecretColumns s;
+    return s;
+}
+
+} // namespace
+
+bool FbDatabase::addSecretColumn(const QString &column)
+{
+    SecretColumns &s = secretColumns();
+    const QMutexLocker locker(&s.lock);
+    s.names.insert(column.trimmed().toUpper());
+    return true;
+}
+
+bool FbDatabase::isSecretParam(const QString &name)
+{
+    QString column = name.trimmed().toUpper();
+    if (column.startsWith(QLatin1String("OLD_")) || column.startsWith(QLatin1String("NEW_")))
+        column = column.mid(4);
+    SecretColumns &s = secretColumns();
+    const QMutexLocker locker(&s.lock);
+    // Both: a secret column may itself begin with one of the prefixes.
+    return s.names.contains(column) || s.names.contains(name.trimmed().toUpper());
+}
+
+QString FbDatabase::shownParamValue(const QString &name, const QString &value)
+{
+    return isSecretParam(name) ? QStringLiteral("***") : value;
 }
 
 void FbDatabase::log(const QString &line)

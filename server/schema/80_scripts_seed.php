@@ -7,40 +7,37 @@
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 require_once __DIR__ . '/../system/core/lib/scripts.php';
 
-$loads = ['LOAD_SCRIPTS_TREE' => 'Скрипты сайта: дерево',
-          'SCRIPTS_PHP_LOAD' => 'Скрипты сайта: чтение PHP',
-          'SCRIPTS_HTML_LOAD' => 'Скрипты сайта: чтение страниц',
-          'SCRIPTS_FILE_LOAD' => 'Скрипты сайта: чтение стилей и скриптов'];
-$changes = ['SCRIPTS_PHP_SAVE' => 'Скрипты сайта: запись PHP',
-            'SCRIPTS_HTML_SAVE' => 'Скрипты сайта: запись страниц',
-            'SCRIPTS_FILE_SAVE' => 'Скрипты сайта: запись стилей и скриптов',
-            'SCRIPTS_TEMPLATE_ADD' => 'Скрипты сайта: новый шаблон',
-            'SCRIPTS_TEMPLATE_RENAME' => 'Скрипты сайта: переименование шаблона',
-            'SCRIPTS_TEMPLATE_REMOVE' => 'Скрипты сайта: удаление шаблона',
-            'SCRIPTS_FILE_ADD' => 'Скрипты сайта: новый файл шаблона',
-            'SCRIPTS_FILE_RENAME' => 'Скрипты сайта: переименование файла шаблона',
-            'SCRIPTS_FILE_REMOVE' => 'Скрипты сайта: удаление файла шаблона',
-            'SCRIPTS_PHP_ADD' => 'Скрипты сайта: новый PHP-файл',
-            'SCRIPTS_PHP_RENAME' => 'Скрипты сайта: переименование PHP-файла',
-            'SCRIPTS_PHP_REMOVE' => 'Скрипты сайта: удаление PHP-файла',
-            'SCRIPTS_HTML_ADD' => 'Скрипты сайта: новая страница',
-            'SCRIPTS_HTML_RENAME' => 'Скрипты сайта: переименование страницы',
-            'SCRIPTS_HTML_REMOVE' => 'Скрипты сайта: удаление страницы',
-            'SCRIPTS_IMAGE_ADD' => 'Скрипты сайта: новый рисунок',
-            'SCRIPTS_IMAGE_RENAME' => 'Скрипты сайта: переименование рисунка',
-            'SCRIPTS_IMAGE_REMOVE' => 'Скрипты сайта: удаление рисунка',
-            'SCRIPTS_IMAGE_DIR_ADD' => 'Скрипты сайта: новая папка рисунков',
-            'SCRIPTS_IMAGE_DIR_RENAME' => 'Скрипты сайта: переименование папки рисунков',
-            'SCRIPTS_IMAGE_DIR_REMOVE' => 'Скрипты сайта: удаление папки рисунков',
-            'SCRIPTS_CAHCE_CLEAR' => 'Скрипты сайта: очистка кэша'];
-$caption = $db->prepare('INSERT OR IGNORE INTO operation_captions (name, caption) VALUES (?, ?)');
-foreach ($loads as $command => $name) {
-    define_set($db, 'Скрипты сайта', $command, $name, [], [2, 3]);
-    $caption->execute([$command, $name]);
+$loads = ['LOAD_SCRIPTS_TREE' => ['Скрипты сайта: дерево', 'Site scripts: the tree'],
+          'SCRIPTS_PHP_LOAD' => ['Скрипты сайта: чтение PHP', 'Site scripts: reading PHP'],
+          'SCRIPTS_HTML_LOAD' => ['Скрипты сайта: чтение страниц', 'Site scripts: reading pages'],
+          'SCRIPTS_FILE_LOAD' => ['Скрипты сайта: чтение стилей и скриптов', 'Site scripts: reading sheets and scripts']];
+$changes = ['SCRIPTS_PHP_SAVE' => ['Скрипты сайта: запись PHP', 'Site scripts: writing PHP'],
+            'SCRIPTS_HTML_SAVE' => ['Скрипты сайта: запись страниц', 'Site scripts: writing pages'],
+            'SCRIPTS_FILE_SAVE' => ['Скрипты сайта: запись стилей и скриптов', 'Site scripts: writing sheets and scripts'],
+            'SCRIPTS_TEMPLATE_ADD' => ['Скрипты сайта: новый шаблон', 'Site scripts: a new template'],
+            'SCRIPTS_TEMPLATE_RENAME' => ['Скрипты сайта: переименование шаблона', 'Site scripts: renaming a template'],
+            'SCRIPTS_TEMPLATE_REMOVE' => ['Скрипты сайта: удаление шаблона', 'Site scripts: removing a template'],
+            'SCRIPTS_FILE_ADD' => ['Скрипты сайта: новый файл шаблона', 'Site scripts: a new template file'],
+            'SCRIPTS_FILE_RENAME' => ['Скрипты сайта: переименование файла шаблона', 'Site scripts: renaming a template file'],
+            'SCRIPTS_FILE_REMOVE' => ['Скрипты сайта: удаление файла шаблона', 'Site scripts: removing a template file'],
+            'SCRIPTS_PHP_ADD' => ['Скрипты сайта: новый PHP-файл', 'Site scripts: a new PHP file'],
+            'SCRIPTS_PHP_RENAME' => ['Скрипты сайта: переименование PHP-файла', 'Site scripts: renaming a PHP file'],
+            'SCRIPTS_PHP_REMOVE' => ['Скрипты сайта: удаление PHP-файла', 'Site scripts: removing a PHP file'],
+            'SCRIPTS_HTML_ADD' => ['Скрипты сайта: новая страница', 'Site scripts: a new page'],
+            'SCRIPTS_HTML_RENAME' => ['Скрипты сайта: переименование страницы', 'Site scripts: renaming a page'],
+            'SCRIPTS_HTML_REMOVE' => ['Скрипты сайта: удаление страницы', 'Site scripts: removing a page'],
+            'SCRIPTS_IMAGE_ADD' => ['Скрипты сайта: новый рисунок', 'Site scripts: a new picture'],
+            'SCRIPTS_IMAGE_RENAME' => ['Скрипты сайта: переименование рисунка', 'Site scripts: renaming a picture'],
+            'SCRIPTS_IMAGE_REMOVE' => ['Скрипты сайта: удаление рисунка', 'Site scripts: removing a picture'],
+            'SCRIPTS_IMAGE_DIR_ADD' => ['Скрипты сайта: новая папка рисунков', 'Site scripts: a new picture folder'],
+            'SCRIPTS_IMAGE_DIR_RENAME' => ['Скрипты сайта: переименование папки рисунков', 'Site scripts: renaming a picture folder'],
+            'SCRIPTS_IMAGE_DIR_REMOVE' => ['Скрипты сайта: удаление папки рисунков', 'Site scripts: removing a picture folder'],
+            'SCRIPTS_CAHCE_CLEAR' => ['Скрипты сайта: очистка кэша', "Site scripts: clearing the modules' cache"]];
+foreach ($loads as $command => [$name, $english]) {
+    define_set($db, 'Скрипты сайта', $command, $name, [], [2, 3], english: $english);
 }
-foreach ($changes as $command => $name) {
-    define_set($db, 'Скрипты сайта', $command, $name, [], [2]);
-    $caption->execute([$command, $name]);
+foreach ($changes as $command => [$name, $english]) {
+    define_set($db, 'Скрипты сайта', $command, $name, [], [2], english: $english);
 }
 
 // A small PNG of one colour, made without a picture library.

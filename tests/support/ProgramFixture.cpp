@@ -118,6 +118,19 @@ bool ProgramFixture::startOnServer(const ShopServer &server, const QString &logi
 bool ProgramFixture::startOnServer(const QString &baseUrl, const QString &login, const QString &password,
                                    const QString &name, const QByteArray &moreShopIni)
 {
+    prepareServerShop(baseUrl, login, password, name, moreShopIni);
+    return FMain->FormShow();
+}
+
+void ProgramFixture::prepareServerShop(const ShopServer &server, const QString &login, const QString &password,
+                                       const QString &name, const QByteArray &moreShopIni)
+{
+    prepareServerShop(server.baseUrl(), login, password, name, moreShopIni);
+}
+
+void ProgramFixture::prepareServerShop(const QString &baseUrl, const QString &login, const QString &password,
+                                       const QString &name, const QByteArray &moreShopIni)
+{
     const QString shop = shopFolder(name);
     writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
     writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
@@ -129,5 +142,4 @@ bool ProgramFixture::startOnServer(const QString &baseUrl, const QString &login,
         d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         return d->result();
     });
-    return FMain->FormShow();
 }

@@ -56,14 +56,6 @@ function import_update_store(ShopRequest $r): never
     }
     $provider = import_int_param($r, 'provider');
     $topic = import_int_param($r, 'topic_id');
-    $db = shop_db();
-    if ($topic > 0) {
-        $q = $db->prepare('SELECT COUNT(*) FROM topic WHERE id = ?');
-        $q->execute([$topic]);
-        if ((int)$q->fetchColumn() === 0) {
-            answer_return_value('NO_TOPIC');
-        }
-    }
     // What a row may set: the goods columns it names, never the id, never the kept fields.
     $columns = array_values(array_diff(table_columns('store'), ['id', 'create_time', 'update_time']));
     $kept = array_filter(explode(';', strtolower((string)$r->param('not_update', ''))), 'strlen');
@@ -74,8 +66,16 @@ function import_update_store(ShopRequest $r): never
     $table = $answer->appendChild($answer->createElement('ANSWER'))->appendChild($answer->createElement('TABLE'));
     $table->setAttribute('Name', 'DATA_IMP_FINAL');
     $now = date('Y-m-d H:i:s');
-    $db->beginTransaction();
-    try {
+    // The whole slice holds the write lock from its start, the topic's check included.
+    $found = db_write(function (PDO $db) use ($topic, $body, $answer, $table, $columns, $updatable, $codeType,
+                                             $provider, $now) {
+        if ($topic > 0) {
+            $q = $db->prepare('SELECT COUNT(*) FROM topic WHERE id = ?');
+            $q->execute([$topic]);
+            if ((int)$q->fetchColumn() === 0) {
+                return false;
+            }
+        }
         $pos = (int)$db->query('SELECT COALESCE(MAX(pos), 0) FROM topic_store')->fetchColumn();
         foreach ($body->documentElement->childNodes as $command) {
             if (!($command instanceof DOMElement) || $command->tagName !== 'COMMAND') {
@@ -128,10 +128,10 @@ function import_update_store(ShopRequest $r): never
                 $e->setAttribute('base_id', (string)$id);
             }
         }
-        $db->commit();
-    } catch (Throwable $e) {
-        $db->rollBack();
-        throw $e;
+        return true;
+    });
+    if (!$found) {
+        answer_return_value('NO_TOPIC');
     }
     answer_zip_result(xml_text($answer));
 }

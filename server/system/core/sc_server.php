@@ -63,19 +63,13 @@ function server_install(ShopRequest $r): never
 {
     require_right($r, 'CHANGE_SERVER_SETUP');
     database_connect($r);
-    $work = temporary_file(true);
-    $dump = $work . '/dump.sql';
-    $setup = proc_open([PHP_BINARY, dirname(__DIR__, 2) . '/setup.php'], [1 => ['file', '/dev/null', 'w'],
-                           2 => ['file', $work . '/setup.log', 'w']], $pipes, null, ['KSHOP_SERVER_DATA' => $work,
-                           'KSHOP_SERVER_CODEPAGE' => shop_code_page()]);
-    if ($setup === false || proc_close($setup) !== 0) {
-        throw new ShopAnswer('PHP_ERROR', 'The new tables cannot be made: ' . @file_get_contents($work . '/setup.log'));
-    }
+    $fresh = server_fresh_shop();
+    $dump = temporary_file();
     $out = fopen($dump, 'wb');
-    shop_dump($work . '/shop.sqlite', $out);
+    shop_dump($fresh['database'], $out);
     fclose($out);
     shop_db()->exec('VACUUM INTO ' . shop_db()->quote(shop_database_file() . '.before-install-' . date('Ymd-His')));
-    shop_load_dump(shop_database_file(), $dump);
+    shop_load_dump(shop_database_file(), $dump, $fresh);
     answer_query_execute();
 }
 
@@ -113,7 +107,8 @@ function server_shop_download(ShopRequest $r): never
 }
 
 // "modules": the modules folder becomes what the archive holds; "database": the dump.sql of the archive
-// replaces the shop database.
+// replaces the shop database (shop_load_dump: its tables and indexes, within the restore's bounds, and only
+// when someone can log in afterwards).
 function server_shop_upload(ShopRequest $r): never
 {
     require_right($r, 'SHOP_UPLOAD');
@@ -125,8 +120,7 @@ function server_shop_upload(ShopRequest $r): never
         database_connect($r);
     }
     // Unpacked beside the modules folder, so that it can take its place by a rename.
-    $work = shop_data_folder() . '/upload-' . bin2hex(random_bytes(6));
-    register_shutdown_function(fn() => remove_tree($work));
+    $work = upload_folder();
     $zip = data_file_archive($r);
     unpack_archive($zip, $work);
     $zip->close();
@@ -134,7 +128,7 @@ function server_shop_upload(ShopRequest $r): never
         if (!is_file($work . '/dump.sql')) {
             throw new ShopAnswer('PHP_ERROR', 'The archive has no dump.sql');
         }
-        shop_load_dump(shop_database_file(), $work . '/dump.sql');
+        shop_load_dump(shop_database_file(), $work . '/dump.sql', server_fresh_shop());
     } else {
         $modules = server_modules_folder();
         $old = $modules . '.old-' . bin2hex(random_bytes(6));

@@ -1,6 +1,6 @@
 <?php
 // The lock status window: the live locks of every staff user, and releasing them, the user's own or, with
-// the right UNLOCK_ANY_TABLES, anybody's.
+// the right UNLOCK_ANY_TABLES, anybody's; a released lock takes what its holder kept of an upload with it.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/systalk.php';
@@ -42,13 +42,12 @@ function status_unlock_my(ShopRequest $r): never
 function status_unlock_any(ShopRequest $r): never
 {
     require_right($r, 'UNLOCK_ANY_TABLES');
-    $delete = shop_db()->prepare('DELETE FROM table_locks WHERE name = ?');
-    foreach (status_operations($r) as $name) {
-        $delete->execute([$name]);
-        if ($delete->rowCount() > 0) {
-            systalk_event('kLockRelease', (int)$r->user['id'], $name);
+    $names = status_operations($r);
+    db_write(function () use ($r, $names) {
+        foreach ($names as $name) {
+            lock_drop($name) && systalk_event('kLockRelease', (int)$r->user['id'], $name);
         }
-    }
+    });
     answer_query_execute();
 }
 

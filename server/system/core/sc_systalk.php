@@ -48,7 +48,7 @@ function systalk_get_chat(ShopRequest $r): never
 {
     $from = (string)$r->option('from_time', '');
     $me = (int)$r->user['id'];
-    [$now, $messages] = systalk_immediate(function (PDO $db) use ($from, $me) {
+    [$now, $messages] = db_write(function (PDO $db) use ($from, $me) {
         $now = systalk_chat_tick();
         $messages = [];
         if ($from !== '') {
@@ -67,6 +67,22 @@ function systalk_get_chat(ShopRequest $r): never
     $root->setAttribute('AnswerTime', $now);
     systalk_table($doc, $root, 'CHAT', $messages, null);
     systalk_zip_result($doc);
+}
+
+// SECURITY_LIMIT when the sender has posted as many messages as the server takes from one sender within its
+// span (server settings chat_rate_messages and chat_rate_seconds): a flood never reaches the others.
+function systalk_chat_rate_pass(PDO $db, int $sender): void
+{
+    $most = (int)systalk_setting('chat_rate_messages', '20');
+    $span = max(1, (int)systalk_setting('chat_rate_seconds', '60'));
+    if ($most <= 0) {
+        return;
+    }
+    $q = $db->prepare('SELECT COUNT(*) FROM chat_messages WHERE from_user_id = ? AND sent_at > ?');
+    $q->execute([$sender, date('Y-m-d H:i:s', time() - $span) . '.999999']);
+    if ((int)$q->fetchColumn() >= $most) {
+        throw new ShopAnswer('SECURITY_LIMIT');
+    }
 }
 
 // A message to one user (to_user = the id) or to everybody (to_user = "NULL"). Control characters other
@@ -94,7 +110,8 @@ function systalk_post_chat(ShopRequest $r): never
             throw new ShopAnswer('PHP_ERROR', 'No such user: ' . $to);
         }
     }
-    systalk_immediate(function (PDO $db) use ($r, $toId, $text) {
+    db_write(function (PDO $db) use ($r, $toId, $text) {
+        systalk_chat_rate_pass($db, (int)$r->user['id']);
         $db->prepare('INSERT INTO chat_messages (from_user_id, to_user_id, message_txt, sent_at) VALUES (?, ?, ?, ?)')
             ->execute([$r->user['id'], $toId, $text, systalk_chat_tick()]);
     });
@@ -107,7 +124,7 @@ function systalk_get_events(ShopRequest $r): never
 {
     $wanted = array_values(array_filter(explode(';', (string)$r->option('wait_events', '')), 'strlen'));
     $me = (int)$r->user['id'];
-    $keys = systalk_immediate(function (PDO $db) use ($wanted, $me) {
+    $keys = db_write(function (PDO $db) use ($wanted, $me) {
         $q = $db->prepare('SELECT last_event_id FROM event_reads WHERE user_id = ?');
         $q->execute([$me]);
         $last = $q->fetchColumn();

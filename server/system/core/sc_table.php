@@ -8,10 +8,12 @@ require_once __DIR__ . '/lib/rowguards.php';
 require_once __DIR__ . '/lib/upload.php';
 
 // The files named by the parameters "file1", "file2", ... ("files/..." or paths below the shop's file
-// store), as one ZIP_FILE answer with the same paths. A file that is not there is left out.
+// store), as one ZIP_FILE answer with the same paths. A file that is not there is left out, and so is one
+// that no files table of a set the user may read names (ReadableFiles): the answer does not tell them apart.
 function table_download_files(ShopRequest $r): never
 {
     $root = realpath(shop_files_folder());
+    $readable = new ReadableFiles($r);
     $entries = [];
     for ($n = 1; ($path = $r->param('file' . $n)) !== null; $n++) {
         $relative = store_relative_path($path);
@@ -19,7 +21,8 @@ function table_download_files(ShopRequest $r): never
             throw new ShopAnswer('ACCESS_DENIED');
         }
         $full = $root === false ? false : realpath($root . '/' . $relative);
-        if ($full !== false && str_starts_with($full, $root . '/') && is_file($full)) {
+        if ($full !== false && str_starts_with($full, $root . '/') && is_file($full)
+            && $readable->has(substr($full, strlen($root) + 1))) {
             $entries[str_replace('\\', '/', $path)] = file_get_contents($full);
         }
     }

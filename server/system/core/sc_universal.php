@@ -2,25 +2,22 @@
 // Quick changes of the topic tree, each under the server lock named like its command, which the client
 // takes with LOCK_TABLES before and releases with UNLOCK_TABLES after: ADD_FAST_TOPIC (a new last child of
 // "parent_id" named "name"), RENAME_FAST_TOPIC ("topic_id", "name"), DELETE_FAST_TOPIC ("topic_id" with its
-// subtopics and their goods links; the shop's root topic 1 stays).
+// subtopics and their goods links; the shop's root topic 1 stays). While another user holds a set over the
+// tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock and the command are refused.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 
-function universal_begin(ShopRequest $r, string $command): void
-{
-    require_right($r, $command);
-    lock_require($r, $command);
-}
-
-function universal_topic(ShopRequest $r, string $name): array
+// The topic of a parameter, read inside the command's transaction.
+function universal_topic(PDO $db, ShopRequest $r, string $name): array
 {
     $id = (string)$r->param($name, '');
     if (!preg_match('/^\d+$/', $id)) {
         throw new ShopAnswer('PHP_ERROR', "The parameter $name is not a topic id");
     }
-    $q = shop_db()->prepare('SELECT * FROM topic WHERE id = ?');
+    $q = $db->prepare('SELECT * FROM topic WHERE id = ?');
     $q->execute([$id]);
     $topic = $q->fetch();
+    $q->closeCursor();
     if ($topic === false) {
         throw new ShopAnswer('PHP_ERROR', 'There is no topic ' . $id);
     }
@@ -54,27 +51,26 @@ function universal_renumber(PDO $db): void
     $walk(0, 0);
 }
 
-function universal_in_transaction(callable $change): never
+// Runs one quick command in a transaction that holds the write lock from its start: the sender's lock of
+// the command's name, no set over its tables held by anyone else (TABLES_BUSY with the holder), the change,
+// the tree renumbered.
+function universal_change(ShopRequest $r, string $command, callable $change): never
 {
-    $db = shop_db();
-    $db->beginTransaction();
-    try {
+    require_right($r, $command);
+    db_write(function (PDO $db) use ($r, $command, $change) {
+        lock_require($r, $command);
+        lock_not_busy($r, $command);
         $change($db);
         universal_renumber($db);
-        $db->commit();
-    } catch (Throwable $e) {
-        $db->rollBack();
-        throw $e;
-    }
+    });
     answer_query_execute();
 }
 
 function universal_add_fast_topic(ShopRequest $r): never
 {
-    universal_begin($r, 'ADD_FAST_TOPIC');
-    $parent = universal_topic($r, 'parent_id');
-    $name = universal_name($r);
-    universal_in_transaction(function (PDO $db) use ($parent, $name) {
+    universal_change($r, 'ADD_FAST_TOPIC', function (PDO $db) use ($r) {
+        $name = universal_name($r);
+        $parent = universal_topic($db, $r, 'parent_id');
         $last = $db->query('SELECT COALESCE(MAX(absindex), 0) FROM topic')->fetchColumn();
         $db->prepare('INSERT INTO topic (id, name, tindex, tlevel, absindex, no_visible, kind_key)
                       VALUES (?, ?, ?, ?, ?, 0, ?)')
@@ -85,22 +81,20 @@ function universal_add_fast_topic(ShopRequest $r): never
 
 function universal_rename_fast_topic(ShopRequest $r): never
 {
-    universal_begin($r, 'RENAME_FAST_TOPIC');
-    $topic = universal_topic($r, 'topic_id');
-    $name = universal_name($r);
-    universal_in_transaction(function (PDO $db) use ($topic, $name) {
+    universal_change($r, 'RENAME_FAST_TOPIC', function (PDO $db) use ($r) {
+        $name = universal_name($r);
+        $topic = universal_topic($db, $r, 'topic_id');
         $db->prepare('UPDATE topic SET name = ? WHERE id = ?')->execute([$name, $topic['id']]);
     });
 }
 
 function universal_delete_fast_topic(ShopRequest $r): never
 {
-    universal_begin($r, 'DELETE_FAST_TOPIC');
-    $topic = universal_topic($r, 'topic_id');
-    if ((int)$topic['id'] === 1) {
-        throw new ShopAnswer('PHP_ERROR', 'The shop\'s root topic cannot be deleted');
-    }
-    universal_in_transaction(function (PDO $db) use ($topic) {
+    universal_change($r, 'DELETE_FAST_TOPIC', function (PDO $db) use ($r) {
+        $topic = universal_topic($db, $r, 'topic_id');
+        if ((int)$topic['id'] === 1) {
+            throw new ShopAnswer('PHP_ERROR', 'The shop\'s root topic cannot be deleted');
+        }
         $ids = [(int)$topic['id']];
         for ($i = 0; $i < count($ids); $i++) {
             $q = $db->prepare('SELECT id FROM topic WHERE tindex = ?');

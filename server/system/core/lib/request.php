@@ -19,7 +19,7 @@ class ShopRequest
     public int $maxFileSize = 0;
     public array $params = [];     // name => value (UTF-8) from string_file
     public ?string $xml = null;    // the XML body in UTF-8, from xml_file
-    public ?array $dataFile = null; // ['name' => ..., 'bytes' => ...]
+    public ?array $dataFile = null; // ['name' => ..., 'path' => the uploaded file]
     public array $zipFiles = [];   // entry name => bytes, from zip_files
     public ?array $user = null;    // the users row once logged in
     private int $unpacked = 0;
@@ -52,7 +52,8 @@ class ShopRequest
             $this->zipFiles = $this->zipEntries($part);
         }
         if (($part = self::upload('data_file')) !== null) {
-            $this->dataFile = ['name' => $part['name'], 'bytes' => file_get_contents($part['tmp_name'])];
+            // Read where PHP put it, which it removes when the request ends.
+            $this->dataFile = ['name' => $part['name'], 'path' => $part['tmp_name']];
         }
     }
 

@@ -1,16 +1,14 @@
 <?php
 // What sc_server.php keeps and does: the server's own parameters (server_params.json in the data folder,
 // outside the shop database, so that a restored dump or an install leaves them as they are), the stand-in's
-// database server that the database fields must name, the dump of the shop database and its loading, and
-// the server's modules folder.
+// database server that the database fields must name, the dump of the shop database and its bounded loading,
+// and the server's modules folder.
 
 const SERVER_DB_FIELDS = ['DB_HOST_NAME', 'DB_USER_NAME', 'DB_USER_PASS', 'DB_NAME', 'DB_NICK', 'DB_CHARSET',
                           'DB_COMMAND'];
 const SERVER_SAVED_FIELDS = [...SERVER_DB_FIELDS, 'SHOP_GMT', 'SHOP_LOCALE', 'DEBUG_CODE', 'SHOP_CHARSET', 'IP_LIST',
                              'SEC_MAX_CLIENT', 'SEC_MAX_DAY', 'TEMPLATE', 'BACKUP_TIME_BEGIN', 'BACKUP_TIME_END',
                              'USER_LOG'];
-// What an archive sent to the server may unpack to.
-const SERVER_UNPACK_LIMIT = 1024 * 1024 * 1024;
 
 function server_modules_folder(): string
 {
@@ -124,17 +122,17 @@ function database_connect(ShopRequest $r): void
     }
 }
 
-// Writes the whole shop database as SQL: its tables with their rows, then its indexes, views and triggers.
-// One read transaction makes it a picture of one moment.
+// Writes the shop database as SQL: its tables with their rows, then its indexes. Views and triggers are
+// the server's own schema and never travel in a dump. One read transaction makes it a picture of one moment.
 function shop_dump(string $databaseFile, $out): void
 {
     $db = open_database($databaseFile);
     $db->beginTransaction();
     try {
         fwrite($out, '-- Shop database dump of ' . date('Y-m-d H:i:s') . "\n");
-        $objects = $db->query("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'
-                               ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 WHEN 'view' THEN 2 ELSE 3 END,
-                               rowid")->fetchAll(PDO::FETCH_ASSOC);
+        $objects = $db->query("SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index') AND sql IS NOT NULL
+                               AND name NOT LIKE 'sqlite_%' ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid")
+            ->fetchAll(PDO::FETCH_ASSOC);
         foreach ($objects as $o) {
             fwrite($out, $o['sql'] . ";\n");
             if ($o['type'] !== 'table') {
@@ -155,63 +153,202 @@ function shop_dump(string $databaseFile, $out): void
     }
 }
 
-// What a dump may do while it loads: make tables, indexes, views and triggers and fill them; never attach
-// files, change settings or end the transaction it runs in.
-function dump_authorizer(int $action, ...$names): int
+// What a restore may cost: the time its dump's statements take (KSHOP_SERVER_RESTORE_SECONDS, 300) and how
+// far it may grow the database file (KSHOP_SERVER_RESTORE_MB, 1024). Past either it is answered
+// SECURITY_LIMIT and the database stays as it was.
+function restore_seconds(): float
 {
-    $allowed = [SQLite3::CREATE_TABLE, SQLite3::CREATE_INDEX, SQLite3::CREATE_VIEW, SQLite3::CREATE_TRIGGER,
-                SQLite3::INSERT, SQLite3::UPDATE, SQLite3::DELETE, SQLite3::READ, SQLite3::SELECT, SQLite3::REINDEX,
-                SQLite3::ANALYZE];
-    if ($action === SQLite3::FUNCTION) {
-        return strtolower((string)($names[1] ?? '')) === 'load_extension' ? SQLite3::DENY : SQLite3::OK;
-    }
-    return in_array($action, $allowed, true) ? SQLite3::OK : SQLite3::DENY;
+    $seconds = getenv('KSHOP_SERVER_RESTORE_SECONDS');
+    return is_string($seconds) && is_numeric($seconds) && (float)$seconds > 0 ? (float)$seconds : 300.0;
 }
 
-// Replaces the whole shop database by a dump, in one transaction: a dump that fails part-way, or that is
-// not a dump of a shop, leaves the database as it was.
-function shop_load_dump(string $databaseFile, string $dumpFile): void
+function restore_growth_bytes(): int
+{
+    $mb = getenv('KSHOP_SERVER_RESTORE_MB');
+    return (is_string($mb) && ctype_digit($mb) && (int)$mb > 0 ? (int)$mb : 1024) * 1024 * 1024;
+}
+
+// What a dump may do while it loads: make tables and indexes and fill them with values as they stand. A
+// trigger in it is passed over, and a view (which an older dump's triggers may stand on) is dropped once the
+// dump has run: the server makes its own. Anything else refuses the dump: no query, no function, no change
+// of rows already there, no setting, no other file, no end of the transaction it runs in. So every
+// statement's work is bounded by its own text, and the time is checked before each one.
+final class DumpGuard
+{
+    public bool $late = false;
+    public ?string $refused = null;
+    private float $deadline;
+
+    public function __construct(float $seconds)
+    {
+        $this->deadline = microtime(true) + $seconds;
+    }
+
+    public function authorize(int $action, ...$names): int
+    {
+        if (microtime(true) > $this->deadline) {
+            $this->late = true;
+            return SQLite3::DENY;
+        }
+        $table = strtolower((string)($names[0] ?? ''));
+        switch ($action) {
+            case SQLite3::CREATE_TABLE:
+            case SQLite3::CREATE_INDEX:
+            case SQLite3::CREATE_VIEW:
+            case SQLite3::INSERT:
+            case SQLite3::READ:
+            case SQLite3::REINDEX:
+                return SQLite3::OK;
+            case SQLite3::UPDATE:
+                // The schema's own record of a new table.
+                if ($table === 'sqlite_master') {
+                    return SQLite3::OK;
+                }
+                break;
+            case SQLite3::CREATE_TRIGGER:
+            case SQLite3::CREATE_TEMP_TRIGGER:
+                return SQLite3::IGNORE;
+        }
+        $this->refused ??= match ($action) {
+            SQLite3::SELECT => 'a query',
+            SQLite3::FUNCTION => 'a function ' . ($names[1] ?? ''),
+            SQLite3::UPDATE, SQLite3::DELETE => 'a change of rows in ' . ($names[0] ?? ''),
+            SQLite3::PRAGMA => 'a setting',
+            SQLite3::ATTACH, SQLite3::DETACH => 'another database file',
+            SQLite3::TRANSACTION, SQLite3::SAVEPOINT => 'a transaction',
+            default => 'a statement other than CREATE TABLE, CREATE INDEX and INSERT',
+        };
+        return SQLite3::DENY;
+    }
+}
+
+// Drops every view or table of the database (the views first: they stand on the tables).
+function dump_drop_objects(SQLite3 $db, array $types): void
+{
+    $objects = [];
+    $list = $db->query("SELECT type, name FROM sqlite_master WHERE type IN ('" . implode("', '", $types) . "')
+                        AND name NOT LIKE 'sqlite_%' ORDER BY type DESC");
+    while (($o = $list->fetchArray(SQLITE3_ASSOC)) !== false) {
+        $objects[] = $o;
+    }
+    foreach ($objects as $o) {
+        $db->exec('DROP ' . strtoupper($o['type']) . ' ' . quoted_name($o['name']));
+    }
+}
+
+// Replaces the shop database by a dump's tables and indexes, in one transaction that holds the write lock:
+// then the views and triggers that the server's own schema parts make (those of the fresh shop that the
+// dump's schema_parts names), and the rules every check-in of the users and rights keeps. A dump that fails
+// part-way, goes past the bounds, is no dump of a shop, or would leave no one to log in leaves the database
+// as it was.
+function shop_load_dump(string $databaseFile, string $dumpFile, array $fresh): void
 {
     $sql = file_get_contents($dumpFile);
     if ($sql === false || !mb_check_encoding($sql, 'UTF-8')) {
         throw new ShopAnswer('PHP_ERROR', 'The dump is not a text in UTF-8');
     }
+    $rules = new SQLite3($fresh['database'], SQLITE3_OPEN_READONLY);
+    $checks = [];
+    $list = $rules->query("SELECT check_sql, answer_text FROM set_checks WHERE operation = 'PUT_USERS' ORDER BY pos");
+    while (($check = $list->fetchArray(SQLITE3_ASSOC)) !== false) {
+        $checks[] = $check;
+    }
+    $rules->close();
+
     $db = new SQLite3($databaseFile);
     $db->enableExceptions(true);
-    $db->busyTimeout(5000);
+    $db->busyTimeout(DB_BUSY_TIMEOUT_MS);
+    $guard = new DumpGuard(restore_seconds());
     $db->exec('BEGIN IMMEDIATE');
     try {
-        $objects = [];
-        $list = $db->query("SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND name NOT LIKE 'sqlite_%'
-                            ORDER BY type DESC");
-        while (($o = $list->fetchArray(SQLITE3_ASSOC)) !== false) {
-            $objects[] = $o;
-        }
-        foreach ($objects as $o) {
-            $db->exec('DROP ' . strtoupper($o['type']) . ' ' . quoted_name($o['name']));
-        }
-        $db->setAuthorizer('dump_authorizer');
+        $pages = (int)$db->querySingle('PRAGMA page_count');
+        $db->querySingle('PRAGMA max_page_count = ' . ($pages + intdiv(restore_growth_bytes(),
+                                                                         (int)$db->querySingle('PRAGMA page_size'))));
+        dump_drop_objects($db, ['view', 'table']);
+        $db->setAuthorizer([$guard, 'authorize']);
         try {
             $db->exec($sql);
         } finally {
             $db->setAuthorizer(null);
         }
-        foreach (['user_shop', 'schema_parts'] as $needed) {
+        unset($sql);
+        dump_drop_objects($db, ['view']);
+        foreach (['user_shop', 'user_group', 'schema_parts'] as $needed) {
             $found = $db->querySingle("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '$needed'");
             if ((int)$found === 0) {
                 throw new ShopAnswer('PHP_ERROR', "The dump is not a dump of a shop: it has no table $needed");
             }
         }
+        $parts = [];
+        $done = $db->query('SELECT name FROM schema_parts');
+        while (($part = $done->fetchArray(SQLITE3_NUM)) !== false) {
+            $parts[(string)$part[0]] = true;
+        }
+        foreach ($fresh['objects'] as $o) {
+            if (isset($parts[(string)$o['part']])) {
+                try {
+                    $db->exec($o['sql']);
+                } catch (Exception $e) {
+                    throw new ShopAnswer('PHP_ERROR', 'The dump does not fit the shop\'s schema: the ' . $o['type'] . ' '
+                                         . $o['name'] . ' cannot be made');
+                }
+            }
+        }
+        foreach ($checks as $check) {
+            try {
+                $broken = (int)$db->querySingle($check['check_sql']) > 0;
+            } catch (Exception $e) {
+                throw new ShopAnswer('PHP_ERROR', 'The dump is not a dump of a shop as this server keeps it: '
+                                     . $e->getMessage());
+            }
+            if ($broken) {
+                throw new ShopAnswer('PHP_ERROR', 'The dump cannot be restored: '
+                                     . ($check['answer_text'] ?? 'user 1 must be in group 1, the administrators'));
+            }
+        }
+        $admin = $db->querySingle("SELECT COUNT(*) FROM user_shop WHERE id = 1 AND length(pass_code) = 32
+                                   AND COALESCE(login, '') <> ''");
+        if ((int)$admin === 0) {
+            throw new ShopAnswer('PHP_ERROR', 'The dump cannot be restored: user 1 has no login or password');
+        }
         $db->exec('COMMIT');
     } catch (Throwable $e) {
-        $db->exec('ROLLBACK');
+        // A full database ends the transaction by itself.
+        $full = $db->lastErrorCode() === 13;
+        try {
+            $db->exec('ROLLBACK');
+        } catch (Exception) {
+        }
+        if ($guard->late || $full) {
+            throw new ShopAnswer('SECURITY_LIMIT');
+        }
         if ($e instanceof ShopAnswer) {
             throw $e;
+        }
+        if ($guard->refused !== null) {
+            throw new ShopAnswer('PHP_ERROR', 'The dump may only make and fill tables and indexes; it holds '
+                                 . $guard->refused);
         }
         throw new ShopAnswer('SQL_ERROR', $e->getMessage());
     } finally {
         $db->close();
     }
+}
+
+// A new shop made by setup.php in a folder of its own (removed when the request ends): its database, and the
+// views and triggers that each of the server's schema parts made there.
+function server_fresh_shop(): array
+{
+    $work = temporary_file(true);
+    $objects = $work . '/objects.json';
+    $setup = proc_open([PHP_BINARY, dirname(__DIR__, 3) . '/setup.php'], [1 => ['file', '/dev/null', 'w'],
+                           2 => ['file', $work . '/setup.log', 'w']], $pipes, null, ['KSHOP_SERVER_DATA' => $work,
+                           'KSHOP_SERVER_CODEPAGE' => shop_code_page(), 'KSHOP_SETUP_OBJECTS' => $objects]);
+    if ($setup === false || proc_close($setup) !== 0) {
+        throw new ShopAnswer('PHP_ERROR', 'The new tables cannot be made: ' . @file_get_contents($work . '/setup.log'));
+    }
+    $list = json_decode((string)@file_get_contents($objects), true);
+    return ['database' => $work . '/shop.sqlite', 'objects' => is_array($list) ? $list : []];
 }
 
 // The files below a folder, as relative "/" path => full path; links are not followed.
@@ -263,38 +400,61 @@ function temporary_file(bool $folder = false): string
     return $path;
 }
 
+// Removes a file or a folder with everything in it; it runs at the end of requests too, where it must not fail.
 function remove_tree(string $path): void
 {
     if (is_dir($path) && !is_link($path)) {
-        foreach (scandir($path) as $name) {
+        foreach (@scandir($path) ?: [] as $name) {
             if ($name !== '.' && $name !== '..') {
                 remove_tree($path . '/' . $name);
             }
         }
-        rmdir($path);
+        @rmdir($path);
     } elseif (file_exists($path) || is_link($path)) {
-        unlink($path);
+        @unlink($path);
     }
 }
 
-// The request's data file as an archive.
+// A folder of the data folder for an upload's archive, removed when the request ends however it ends; one
+// that an ended worker left behind (older than any restore can take) goes at the next upload.
+function upload_folder(): string
+{
+    $stale = time() - (int)ceil(restore_seconds()) - 3600;
+    foreach (glob(shop_data_folder() . '/upload-*', GLOB_NOSORT) ?: [] as $left) {
+        $time = @filemtime($left);
+        if ($time !== false && $time < $stale) {
+            remove_tree($left);
+        }
+    }
+    $work = shop_data_folder() . '/upload-' . bin2hex(random_bytes(6));
+    register_shutdown_function(fn() => remove_tree($work));
+    return $work;
+}
+
+// The request's data file as an archive, within the bounds of a request's archives: at most
+// UNPACK_LIMIT_ENTRIES entries that unpack to at most UNPACK_LIMIT_BYTES together (SECURITY_LIMIT otherwise).
 function data_file_archive(ShopRequest $r): ZipArchive
 {
     if ($r->dataFile === null) {
         throw new ShopAnswer('PHP_ERROR', 'The request has no data file');
     }
-    $file = temporary_file();
-    file_put_contents($file, $r->dataFile['bytes']);
     $zip = new ZipArchive();
-    if ($zip->open($file, ZipArchive::RDONLY) !== true) {
+    if ($zip->open($r->dataFile['path'], ZipArchive::RDONLY) !== true) {
         throw new ShopAnswer('PHP_ERROR', 'The data file is not a ZIP archive');
+    }
+    if ($zip->numFiles > UNPACK_LIMIT_ENTRIES) {
+        throw new ShopAnswer('SECURITY_LIMIT');
     }
     $total = 0;
     for ($i = 0; $i < $zip->numFiles; $i++) {
-        $total += (int)($zip->statIndex($i)['size'] ?? 0);
+        $size = (int)($zip->statIndex($i)['size'] ?? -1);
+        if ($size < 0) {
+            throw new ShopAnswer('PHP_ERROR', 'The data file is a broken archive');
+        }
+        $total += $size;
     }
-    if ($total > SERVER_UNPACK_LIMIT) {
-        throw new ShopAnswer('PHP_ERROR', 'The data file unpacks to more than the server takes');
+    if ($total > UNPACK_LIMIT_BYTES) {
+        throw new ShopAnswer('SECURITY_LIMIT');
     }
     return $zip;
 }
@@ -329,12 +489,18 @@ function unpack_archive(ZipArchive $zip, string $folder): void
             continue;
         }
         @mkdir(dirname($target), 0777, true);
-        $in = $zip->getStream($name);
+        // An entry holds what it declares, no byte more: the bound was checked on what they declare.
+        $size = (int)$zip->statIndex($i)['size'];
+        $in = $zip->getStreamIndex($i);
         $out = fopen($target, 'wb');
-        if ($in === false || $out === false || stream_copy_to_stream($in, $out) === false) {
+        $copied = $in === false || $out === false ? false : stream_copy_to_stream($in, $out, $size + 1);
+        $in !== false && fclose($in);
+        $out !== false && fclose($out);
+        if ($copied === false) {
             throw new ShopAnswer('PHP_ERROR', "The archive entry $name cannot be unpacked");
         }
-        fclose($in);
-        fclose($out);
+        if ($copied !== $size) {
+            throw new ShopAnswer('PHP_ERROR', "The archive entry $name holds other than it declares");
+        }
     }
 }

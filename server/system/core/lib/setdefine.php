@@ -2,15 +2,21 @@
 // Defining a table set in a schema file: the operation under a folder of the operation tree (made at the
 // end of the tree when missing), its tables in answer order, a select of the server's own for a table
 // where the download is not the whole table, and the rights of groups and users. Group 1 (the
-// administrators) needs none. Run once per set, inside the schema file's transaction:
+// administrators) needs none. The name is the operation's Russian caption; an English one goes beside it into
+// operation_captions (schema files from 56 on). Run once per set, inside the schema file's transaction:
 //
 //     require_once __DIR__ . '/../system/core/lib/setdefine.php';
-//     define_set($db, 'Поставщики', 'GET_PROVIDER', 'Поставщики: просмотр', [['provider', 'PROVIDER']], [2]);
-//     define_set($db, 'Поставщики', 'PUT_PROVIDER', 'Поставщики', [['provider', 'PROVIDER']]);
+//     define_set($db, 'Поставщики', 'GET_PROVIDER', 'Поставщики: просмотр', [['provider', 'PROVIDER']], [2],
+//                english: 'Providers: view');
+//     define_set($db, 'Поставщики', 'PUT_PROVIDER', 'Поставщики', [['provider', 'PROVIDER']], english: 'Providers');
 
 function define_set(PDO $db, string $folder, string $command, string $name, array $tables, array $groups = [],
-                    array $users = []): int
+                    array $users = [], ?string $english = null): int
 {
+    if ($english !== null) {
+        $db->prepare('INSERT OR REPLACE INTO operation_captions (name, caption, english) VALUES (?, ?, ?)')
+            ->execute([$command, $name, $english]);
+    }
     $next = fn(string $table, string $column = 'id') => 1 + (int)$db->query("SELECT COALESCE(MAX($column), 0) FROM $table")
         ->fetchColumn();
     $q = $db->prepare('SELECT id FROM operation WHERE name = ? AND folder = 1 AND tlevel = 0');

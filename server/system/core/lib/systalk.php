@@ -18,7 +18,7 @@ function systalk_setting(string $name, string $default = ''): string
 }
 
 // The next reading of the chat clock: local time with microseconds, later than every reading before. Runs
-// inside an immediate transaction of the caller, so readings are handed out one at a time.
+// inside the caller's write transaction (db_write), so readings are handed out one at a time.
 function systalk_chat_tick(): string
 {
     $t = microtime(true);
@@ -31,21 +31,6 @@ function systalk_chat_tick(): string
     }
     shop_db()->prepare("UPDATE server_settings SET value = ? WHERE name = 'chat_clock'")->execute([$now]);
     return $now;
-}
-
-// Runs $work in an immediate transaction (one writer at a time) and returns what it returns.
-function systalk_immediate(callable $work): mixed
-{
-    $db = shop_db();
-    $db->exec('BEGIN IMMEDIATE');
-    try {
-        $result = $work($db);
-        $db->exec('COMMIT');
-        return $result;
-    } catch (Throwable $e) {
-        $db->exec('ROLLBACK');
-        throw $e;
-    }
 }
 
 // The live locks, one row per table of the locked operation (the operation itself when it names no set):

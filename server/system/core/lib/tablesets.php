@@ -100,14 +100,37 @@ function lock_holder_text(array $lock): string
     return (string)($lock['holder'] ?: $lock['login'] ?: ('#' . $lock['user_id']));
 }
 
-// Drops every lock older than its lifetime.
+// Drops every lock older than its lifetime, and with it what its holder kept of an upload under it.
 function locks_expire(): void
 {
-    shop_db()->prepare('DELETE FROM table_locks WHERE locked_at < ?')->execute([time() - lock_lifetime_seconds()]);
+    $before = time() - lock_lifetime_seconds();
+    $db = shop_db();
+    $db->prepare('DELETE FROM upload_parts WHERE EXISTS (SELECT 1 FROM table_locks l WHERE l.name = upload_parts.operation
+                  AND l.user_id = upload_parts.user_id AND l.locked_at < ?)')->execute([$before]);
+    $db->prepare('DELETE FROM table_locks WHERE locked_at < ?')->execute([$before]);
 }
 
+// Ends whoever's lock of the name, with what its holder kept of an upload under it; whether there was one.
+function lock_drop(string $name): bool
+{
+    $db = shop_db();
+    $db->prepare('DELETE FROM upload_parts WHERE operation = ? AND user_id IN (SELECT user_id FROM table_locks WHERE name = ?)')
+        ->execute([$name, $name]);
+    $q = $db->prepare('DELETE FROM table_locks WHERE name = ?');
+    $q->execute([$name]);
+    return $q->rowCount() > 0;
+}
+
+// The server tables that commands without a set of their own change: their locks and the commands wait
+// while another user holds a set over one of them.
+const COMMAND_TABLES = [
+    'ADD_FAST_TOPIC' => ['topic'],
+    'RENAME_FAST_TOPIC' => ['topic'],
+    'DELETE_FAST_TOPIC' => ['topic', 'topic_store'],
+];
+
 // The live lock another user holds on the name itself or on a set that shares a server table with the
-// name's set: either keeps the name's tables from everyone else.
+// name's set (or with the tables its command changes): either keeps the name's tables from everyone else.
 function lock_conflict(ShopRequest $r, string $name): ?array
 {
     locks_expire();
@@ -115,9 +138,10 @@ function lock_conflict(ShopRequest $r, string $name): ?array
         'SELECT l.*, u.name AS holder, u.login FROM table_locks l LEFT JOIN user_shop u ON u.id = l.user_id
          WHERE l.user_id <> ? AND (l.name = ? OR l.name IN (SELECT so.command FROM oper_table st
                JOIN operation so ON so.id = st.oper_id WHERE st.server_table IN
-               (SELECT t.server_table FROM oper_table t JOIN operation o ON o.id = t.oper_id WHERE o.command = ?)))
+               (SELECT t.server_table FROM oper_table t JOIN operation o ON o.id = t.oper_id WHERE o.command = ?
+                UNION ALL SELECT value FROM json_each(?))))
          ORDER BY l.locked_at LIMIT 1');
-    $q->execute([$r->user['id'], $name, $name]);
+    $q->execute([$r->user['id'], $name, $name, json_encode(COMMAND_TABLES[$name] ?? [])]);
     $lock = $q->fetch();
     return $lock === false ? null : $lock;
 }
@@ -142,9 +166,12 @@ function lock_take(ShopRequest $r, string $name): ?array
 
 function lock_release(ShopRequest $r, string $name): void
 {
-    $q = shop_db()->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?');
-    $q->execute([$name, $r->user['id']]) && $q->rowCount() > 0 && systalk_event('kLockRelease', (int)$r->user['id'], $name);
-    upload_drop($r, $name);
+    db_write(function (PDO $db) use ($r, $name) {
+        $q = $db->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?');
+        $q->execute([$name, $r->user['id']]) && $q->rowCount() > 0
+            && systalk_event('kLockRelease', (int)$r->user['id'], $name);
+        upload_drop($r, $name);
+    });
 }
 
 // A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.
@@ -236,6 +263,68 @@ function row_element(DOMDocument $doc, string $tag, array $row): DOMElement
         }
     }
     return $e;
+}
+
+// The store folder of a file by its row's upload time ("yyyy-mm-dd hh:mm:ss" or a date alone), as the client
+// files it: "yyyy/mm_dd/hh_mm".
+function store_folder_of(string $uploadTime): ?string
+{
+    if (!preg_match('/^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}))?/', $uploadTime, $m)) {
+        return null;
+    }
+    return sprintf('%s/%s_%s/%s_%s', $m[1], $m[2], $m[3], $m[4] ?? '00', $m[5] ?? '00');
+}
+
+// Which files of the store the user may have: those named by a row of a files table that a set or command
+// the user may run gives (through its own select, when it has one). A set that cannot be served names none.
+class ReadableFiles
+{
+    private array $sources = [];
+
+    public function __construct(ShopRequest $r)
+    {
+        $commands = shop_db()->query("SELECT DISTINCT o.command FROM operation o JOIN oper_table t ON t.oper_id = o.id
+                                      WHERE COALESCE(o.folder, 0) = 0 AND o.command IS NOT NULL")
+            ->fetchAll(PDO::FETCH_COLUMN);
+        foreach ($commands as $command) {
+            if (!user_may($r->user, $command)) {
+                continue;
+            }
+            try {
+                $tables = set_tables($command);
+            } catch (ShopAnswer) {
+                continue;
+            }
+            foreach ($tables as $t) {
+                if ((int)$t['files'] === 1) {
+                    $source = $t['select_sql'] !== null && $t['select_sql'] !== ''
+                        ? '(' . $t['select_sql'] . ')' : quoted_name($t['server_table']);
+                    $this->sources[$source] = true;
+                }
+            }
+        }
+    }
+
+    // A path below the store ("yyyy/mm_dd/hh_mm/name"). Each source's paths are read once per request.
+    public function has(string $relative): bool
+    {
+        foreach ($this->sources as $source => &$paths) {
+            if ($paths === true) {
+                $paths = [];
+                $q = shop_db()->query('SELECT file_name, upload_time FROM ' . $source . ' AS rows_of_set');
+                while (($row = $q->fetch(PDO::FETCH_NUM)) !== false) {
+                    $folder = store_folder_of((string)$row[1]);
+                    if ($folder !== null && (string)$row[0] !== '') {
+                        $paths[$folder . '/' . $row[0]] = true;
+                    }
+                }
+            }
+            if (isset($paths[$relative])) {
+                return true;
+            }
+        }
+        return false;
+    }
 }
 
 // The file store path of a file the client names: "files/..." or a path below the store, never outside it.

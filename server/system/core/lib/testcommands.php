@@ -31,7 +31,7 @@ function test_commands(): array
             if ($r->dataFile !== null) {
                 $f = $root->appendChild($doc->createElement('DATA_FILE'));
                 $f->setAttribute('name', $r->dataFile['name']);
-                $f->setAttribute('md5', md5($r->dataFile['bytes']));
+                $f->setAttribute('md5', md5_file($r->dataFile['path']));
             }
             foreach ($r->zipFiles as $name => $bytes) {
                 $f = $root->appendChild($doc->createElement('ZIP_FILE'));
