@@ -347,15 +347,15 @@ function scripts_image_add(ShopRequest $r): never
     }
     $name = site_name(basename(str_replace('\\', '/', (string)$r->dataFile['name'])), 'picture');
     $c = site_path($folder['path'] . '/' . $name, [KIND_IMAGE], 'picture');
-    site_image_check($name, $r->dataFile['bytes']);
-    scripts_write(function () use ($folder, $c, $r) {
+    $bytes = site_image_bytes($name, $r->dataFile['path']);
+    scripts_write(function () use ($folder, $c, $bytes) {
         if (!is_dir($folder['file'])) {
             throw new ShopAnswer('PHP_ERROR', 'There is no such folder');
         }
         if (is_dir($c['file'])) {
             throw new ShopAnswer('PHP_ERROR', 'A folder has this name');
         }
-        site_write_file($c['file'], $r->dataFile['bytes']);
+        site_write_file($c['file'], $bytes);
     });
 }
 

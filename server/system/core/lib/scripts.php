@@ -367,11 +367,17 @@ function site_rename(string $from, string $to): void
     }
 }
 
-// A picture of one of the site's formats, whose bytes are what its name says.
-function site_image_check(string $name, string $bytes): void
+// The bytes of an uploaded picture of one of the site's formats, whose bytes are what its name says; its size
+// is checked before it is read.
+function site_image_bytes(string $name, string $file): string
 {
-    if (strlen($bytes) === 0 || strlen($bytes) > SITE_IMAGE_MAX_BYTES) {
+    $size = @filesize($file);
+    if ($size === false || $size === 0 || $size > SITE_IMAGE_MAX_BYTES) {
         throw new ShopAnswer('SECURITY_LIMIT');
+    }
+    $bytes = file_get_contents($file);
+    if (!is_string($bytes) || strlen($bytes) !== $size) {
+        throw new ShopAnswer('PHP_ERROR', 'The picture did not arrive whole');
     }
     $ext = site_extension($name);
     $info = @getimagesizefromstring($bytes);
@@ -380,4 +386,5 @@ function site_image_check(string $name, string $bytes): void
     if (!isset($types[$ext]) || $info === false || !in_array($info[2], $types[$ext], true)) {
         site_refuse("the picture \"$name\"");
     }
+    return $bytes;
 }
