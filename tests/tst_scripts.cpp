@@ -947,6 +947,19 @@ void TestScripts::serverKeepsRequestsInsideTheSite()
         FServerGo->EndTransfer(FScripts);
         QVERIFY2(!ok, qPrintable(path));
     }
+    // The topmost picture folders stay, whatever a client asks.
+    for (const auto &[command, folder] : {std::pair{"SCRIPTS_IMAGE_DIR_RENAME", "/images"},
+                                          std::pair{"SCRIPTS_IMAGE_DIR_REMOVE", "/templates/default/images"}}) {
+        QVERIFY(FServerGo->BeginTransfer(FScripts));
+        FServerGo->SelectScript(QStringLiteral("sc_scripts.php"));
+        FServerGo->AddParam(QStringLiteral("folder"), QLatin1String(folder));
+        FServerGo->AddParam(QStringLiteral("new_name"), QStringLiteral("pictures"));
+        ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+        const bool ok = FServerGo->RunCommand(QLatin1String(command), 0);
+        FServerGo->EndTransfer(FScripts);
+        QVERIFY2(!ok, command);
+        QVERIFY(QDir(data + QStringLiteral("/site") + QLatin1String(folder)).exists());
+    }
     QCOMPARE(siteFile(QStringLiteral("/../leak.css")), QStringLiteral("secret"));
     QVERIFY(!QFile::exists(data + QStringLiteral("/site/templates/default/style.php")));
 }
