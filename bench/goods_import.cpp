@@ -5,7 +5,7 @@
 // that it stays flat. The last line holds the run, the bare insert and their ratio (medians of several runs).
 
 #include "TestSupport.h"
-#include "support/BenchFigures.h"
+#include "support/Measures.h"
 #include "support/BareInsert.h"
 
 #include "exchange/GoodsImportRun.h"

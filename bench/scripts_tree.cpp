@@ -7,7 +7,7 @@
 // loads and bare runs take turns and the medians count. The last line holds both and their ratio.
 
 #include "TestSupport.h"
-#include "support/BenchFigures.h"
+#include "support/Measures.h"
 #include "support/BareInsert.h"
 
 #include "platform/db/FbQuery.h"

@@ -3,7 +3,7 @@
 // order back with SaveTreeOrder. Prints one line per figure.
 
 #include "TestSupport.h"
-#include "support/BenchFigures.h"
+#include "support/Measures.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"

@@ -2,6 +2,8 @@
 
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/OrderCache.h"
+#include "orders/TFOrderManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -11,11 +13,13 @@
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TextRoutines.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
@@ -411,9 +415,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFOrderManager orders;
+    TFPriceManager priceManager;
     TFScripts scripts;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &scripts}) {
+                                                            &params, &discounts, &orders, &priceManager, &scripts}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -422,6 +428,19 @@ void TestDataModule::routinesRunOnTheSchema()
                     errors << sql + QStringLiteral(": ") + st.lastError().message;
             }
         }
+    }
+    // The order list with goods names, the other of its two selects.
+    FbStatement storeNames(db);
+    if (!storeNames.prepare(
+            m_dm->FIBTransaction,
+            FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
+        errors << storeNames.lastError().message;
+    // The goods query of every topic mode.
+    for (int mode : {0, 1, 2}) {
+        FbStatement st(db);
+        const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The scripts window's tree load and rebuild run their own statements.

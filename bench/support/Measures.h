@@ -1,11 +1,12 @@
 #pragma once
 
-// What the benchmarks measure with: the time since a start, the median of several runs, and the process's
-// peak memory so far.
+// What the benchmarks measure with: elapsed milliseconds, the median of several runs, the heap in use and the
+// process's peak memory so far.
 
 #include <QElapsedTimer>
 #include <QList>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ inline double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
+// Bytes allocated, in the heap and in blocks of their own.
+inline size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The process's largest resident size so far, in kilobytes.
 inline long peakKilobytes()
 {
     rusage u{};
