@@ -24,8 +24,6 @@
 #include "ui_TFEditorHTML.h"
 
 #include <QDir>
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -132,18 +130,7 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
         addAction(a);
     }
     // The memo's own key commands give way to the window's shortcuts (Ctrl+D, Ctrl+L, Ctrl+T ...).
-    const QList<QsciCommand *> memoCommands = memo()->standardCommands()->commands();
-    for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
-        for (const QKeySequence &shortcut : a->shortcuts()) {
-            const int key = shortcut[0].toCombined();
-            for (QsciCommand *c : memoCommands) {
-                if (c->key() == key)
-                    c->setKey(0);
-                if (c->alternateKey() == key)
-                    c->setAlternateKey(0);
-            }
-        }
-    }
+    memo()->giveKeysTo(findChildren<QAction *>(Qt::FindDirectChildrenOnly));
     buildMenus();
     buildInspector();
     connectActions();
