@@ -31,20 +31,12 @@
 #include <QTreeWidgetItem>
 
 #include <ibase.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 
 namespace {
 
 constexpr int kSubtopics = 29;
-
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 ISC_TIMESTAMP stamp(int days, int seconds)
 {

@@ -1,7 +1,7 @@
 #include "catalogue/TFStoreSelect.h"
 
 #include "catalogue/GoodsCache.h"
-#include "content/LayoutBounds.h"
+#include "shell/LayoutBounds.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"

@@ -406,7 +406,8 @@ void TestFilters::frameInAHost()
     ui->CLBFields->setFocus();
     ui->CLBFields->setCurrentRow(4);
     ui->DBNECurrTo->setFocus();
-    QTest::keyClicks(ui->DBNECurrTo, QStringLiteral("20.5"));
+    // The amount typed as the program's language writes it.
+    QTest::keyClicks(ui->DBNECurrTo, QStringLiteral("20") + QLocale().decimalPoint() + QStringLiteral("5"));
     QTest::keyClick(ui->DBNECurrTo, Qt::Key_Enter);
     QCOMPARE(frame->Packs.at(3).SetCond, QStringList{QStringLiteral("KORVAN_NULL")});
     QCOMPARE(frame->Packs.at(4).CurrTo.toWire(), QStringLiteral("20.5"));

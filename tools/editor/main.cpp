@@ -8,8 +8,8 @@
 //   html_editor_tool --picker        (a colour edit with the colour picker under it)
 
 #include "tools/support/ToolMain.h"
-#include "content/TFColorPicker.h"
-#include "content/TFEditorHTML.h"
+#include "content/colour/TFColorPicker.h"
+#include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainServices.h"

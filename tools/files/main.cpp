@@ -7,8 +7,8 @@
 //                      [--table files_demo] [--element 1]
 
 #include "tools/support/ToolMain.h"
-#include "content/JpegWriter.h"
-#include "content/TFFilesControl.h"
+#include "content/picture/JpegWriter.h"
+#include "content/files/TFFilesControl.h"
 #include "exchange/ConnectParams.h"
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"
