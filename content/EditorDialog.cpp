@@ -71,7 +71,10 @@ bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
     // The keys of an open list (a combo box's) are the list's.
     auto *widget = qobject_cast<QWidget *>(watched);
     const bool inPopup = widget && widget->window()->windowType() == Qt::Popup;
-    if (event->type() == QEvent::KeyPress && isVisible() && !inPopup) {
+    bool kept = false;
+    for (const QWidget *field : m_keysKept)
+        kept = kept || (widget && (widget == field || field->isAncestorOf(widget)));
+    if (event->type() == QEvent::KeyPress && isVisible() && !inPopup && !kept) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         QPushButton *button = nullptr;
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

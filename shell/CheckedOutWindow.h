@@ -68,6 +68,8 @@ protected:
     // What the window keeps outside its datasets goes to the local tables (a tree's order, moved positions)
     // before the set is sent or kept; false stops the button. The base writes its ordered lists' positions.
     virtual bool SaveLocally();
+    // The server took the set (BAccept, BSent): what the window keeps of it beside the set may follow.
+    virtual void CheckedIn() {}
 
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery() override;

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include "exchange/windows/TFOutsidePage.h"
+#include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/references/TFCurrency.h"
+#include "catalogue/references/TFProvider.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -362,7 +365,7 @@ void TestDataModule::routinesRunOnTheSchema()
     db->setErrorHandler([&](const FbErrorEvent &e) { errors << e.sql + QStringLiteral(": ") + e.error.message; });
 
     DBComboBox combo;
-    for (int kind : {0, 1, 2})
+    for (int kind : {0, 1, 2, 3})
         FillKeyValueCombo(kind, &combo, QStringLiteral("STORE_STATUS_KEY"));
 
     // Every tree table fills a tree and a subtree; every files table takes a new file.
@@ -406,8 +409,11 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFProvider providers;
+    TFCurrency currencies;
+    TFKeyValue keySets;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts}) {
+                                                            &params, &discounts, &providers, &currencies, &keySets}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

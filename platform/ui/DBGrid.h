@@ -80,6 +80,11 @@ public:
     bool footerVisible() const;
     void setFilterVisible(bool on);
     bool filterVisible() const;
+    // The selected rows can be dragged (to another widget that takes RowsMimeType, a tree of the window);
+    // a plain press on a selected row keeps the selection until the button is released without a drag.
+    void setRowDrag(bool on) { m_rowDrag = on; }
+    bool rowDrag() const { return m_rowDrag; }
+    static const char *const RowsMimeType;
     int editActions() const { return m_editActions; }
     void setEditActions(int actions) { m_editActions = actions; }
 
@@ -130,6 +135,8 @@ public:
     std::function<void(DBGridCellParams &params)> onGetCellParams;
     // Called first with every key pressed in the grid; setting the key to 0 consumes it.
     std::function<void(int &key, Qt::KeyboardModifiers modifiers)> onKeyDown;
+    // Asked before a cell opens for editing (the dataset's row given); false keeps the cell read-only.
+    std::function<bool(int row, const DBGridColumn *column)> canEditCell;
 
     // The layout store's section of this grid: the object names from its window down to it.
     QString layoutSection() const;
@@ -145,6 +152,8 @@ public:
     void copyToClipboard() const;
     void viewKeyPressed(QKeyEvent *event, bool &handled);
     void viewMousePressed(QMouseEvent *event, bool &handled);
+    void viewMouseMoved(QMouseEvent *event, bool &handled);
+    void viewMouseReleased(QMouseEvent *event);
     void viewCurrentChanged(int row);
     void titleClicked(int column, Qt::KeyboardModifiers modifiers);
     QString sortMarker(int column) const;
@@ -184,6 +193,10 @@ private:
     bool m_multiSelect = false;
     bool m_sortLocal = false;
     bool m_enterLikeTab = false;
+    bool m_rowDrag = false;
+    QPoint m_pressPoint;
+    bool m_clearOnRelease = false;
+    bool m_dragging = false;
     int m_editActions = EditAll;
     bool m_storeLayout = true;
     QString m_layoutFile; // the store's file the layout was read from
