@@ -36,8 +36,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool keepsKeys(const QWidget *widget) const;
     void restorePlace();
     void savePlace();
 
