@@ -70,8 +70,9 @@ TFKeyValue::TFKeyValue(QWidget *parent)
     setUpUserKeys();
     setUpQueries();
     ui->SPKeyValue->setSizes({330, 670});
-    ui->SPUserKey->setSizes({300, 700});
-    ui->SPUserKeyOptions->setSizes({260, 90, 200});
+    ui->SPUserKey->setSizes({230, 770});
+    ui->SPUserKeyOptions->setSizes({520, 250});
+    ui->SPUserKeyValues->setSizes({330, 110});
     ui->SPSmartFilter->setSizes({330, 670});
     applySystemMode();
     LoadLanguageSet(this, LangMessages, MainServices::language());
@@ -236,11 +237,12 @@ void TFKeyValue::setUpKeySets()
     on(ui->ASavePosOrder, [this]() { SaveLocally(); });
     on(ui->AFormDesign, [this]() { AFormDesignExecute(ui->DBKeyValue, MainServices::language()); });
     QMenu *menu = SetUpActionBar(ui->TBKeyValue, grid->view(),
-                                 {ui->AValueAdd, ui->AValueDel, ui->AValueUp, ui->AValueDown, ui->ASavePosOrder,
-                                  ui->AKeyExport, ui->AFormDesign});
+                                 {ui->AValueAdd, ui->AValueDel, ui->AValueUp, ui->AValueDown, ui->AFormDesign});
     menu->setObjectName(QStringLiteral("PMKeyValue"));
     menu->addSeparator();
-    menu->addActions({ui->AValueFiles, ui->AValueProfile});
+    menu->addActions({ui->AValueFiles, ui->AValueProfile, ui->ASavePosOrder, ui->AKeyExport});
+    // What is done for the whole set stands over the page.
+    SetUpActionBar(ui->TBKeyTools, nullptr, {ui->ASavePosOrder, ui->AKeyExport});
     updateKeySetActions();
 }
 

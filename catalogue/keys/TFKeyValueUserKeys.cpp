@@ -154,8 +154,8 @@ void TFKeyValue::setUpUserKeys()
         grid->column(0)->setCheckBox(true);
         grid->view()->horizontalHeader()->setStretchLastSection(true);
     };
-    rights(ui->DBUserKeyGroup, DSUserKeyGroup, {{"GROUP_SET", 60}, {"NAME", 0}});
-    rights(ui->DBUserKeyUser, DSUserKeyUser, {{"USER_SET", 60}, {"NAME", 150}, {"GROUP_NAME", 0}});
+    rights(ui->DBUserKeyGroup, DSUserKeyGroup, {{"GROUP_SET", 90}, {"NAME", 0}});
+    rights(ui->DBUserKeyUser, DSUserKeyUser, {{"USER_SET", 90}, {"NAME", 130}, {"GROUP_NAME", 0}});
     const auto onValueClick = [this](DBGrid *grid, const char *field, void (TFKeyValue::*handler)(int)) {
         connect(grid->view(), &QTableView::clicked, this, [this, grid, field, handler](const QModelIndex &index) {
             const DBGridColumn *c = grid->column(index.column());
