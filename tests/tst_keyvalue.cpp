@@ -36,7 +36,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -67,6 +71,7 @@ private slots:
     void userKeyWindowRefusedWhileTheEditorHoldsTheSet();
     void profileDialogReadsAndWrites();
     void editedProfileReachesTheFilesWindow();
+    void maskGivenInTheFilesWindowIsSentAndOffered();
 };
 
 namespace {
@@ -809,6 +814,68 @@ void TestKeyValue::editedProfileReachesTheFilesWindow()
     QCOMPARE((QList<int>{applied.finalWidth, applied.finalHeight, applied.sharpen, applied.maskPos}),
              (QList<int>{320, 240, 30, 3}));
     QCOMPARE(applied.maskFile, mask);
+    part<QPushButton>("BCancel")->click();
+}
+
+// A new mask key given its picture in the site files window: the picture goes with the set to the server,
+// and the masks offered afterwards (the profile dialog's, the files window's) name it.
+void TestKeyValue::maskGivenInTheFilesWindowIsSentAndOffered()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(openKeyValue(f, server));
+    QTemporaryDir sources;
+    const QString picture = sources.filePath(QStringLiteral("corner.png"));
+    QImage corner(60, 30, QImage::Format_ARGB32);
+    corner.fill(QColor(200, 0, 0, 120));
+    QVERIFY(corner.save(picture));
+    choose("TVKeySet", 21);
+    key("DBKeyValue", Qt::Key_Insert);
+    FbDataSet *keys = FKeyValue->FDSKeyValue;
+    const qint64 added = keys->value(QStringLiteral("ID")).toLongLong();
+    const QString keyName = keys->asString(QStringLiteral("KEY_NAME"));
+    QCOMPARE(keys->asString(QStringLiteral("KEY_SET_CODE")), QStringLiteral("FILES_MASK"));
+    pushDialogAnswer([&picture](QDialog *d) {
+        static_cast<TFFilesControl *>(d)->addFiles({picture});
+        return int(QDialog::Rejected);
+    });
+    action("AValueFiles")->trigger();
+    QCOMPARE(shownDialogs().last(), QStringLiteral("FFilesControl"));
+    const QStringList file = localRows(
+        QStringLiteral("SELECT FILE_NAME, UPLOAD_TIME, UPLOAD_OK FROM FILES_KEY_VALUE WHERE ELEM_ID = %1").arg(added));
+    QCOMPARE(file.size(), 1);
+    QVERIFY(file.at(0).endsWith(QStringLiteral("|2")));
+    const QString stored = file.at(0).section(QLatin1Char('|'), 0, 0);
+    QVERIFY(shownKeys().isEmpty());
+
+    part<QPushButton>("BAccept")->click();
+    QVERIFY(shownKeys().isEmpty());
+    // The list stays on the key it showed.
+    QCOMPARE(keys->value(QStringLiteral("ID")).toLongLong(), added);
+    QCOMPARE(server.query(QStringLiteral("SELECT file_name FROM files_key_value WHERE elem_id = %1").arg(added)),
+             QStringList{stored});
+    const QString folder = server.query(QStringLiteral("SELECT upload_time FROM files_key_value WHERE elem_id = %1")
+                                            .arg(added))
+                               .value(0);
+    const QString onServer = server.dataFolder() + QStringLiteral("/files/") +
+                             QDateTime::fromString(folder, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                 .toString(QStringLiteral("yyyy/MM_dd/hh_mm/")) +
+                             stored;
+    QVERIFY2(QFile::exists(onServer), qPrintable(onServer));
+
+    DBComboBox offered;
+    FillKeyValueCombo(2, &offered, QString());
+    QCOMPARE(offered.items(), (QStringList{"kLogoMask", keyName}));
+    QVERIFY(offered.keyItems().at(1).endsWith(QLatin1Char('/') + stored));
+    choose("TVKeySet", 23);
+    QStringList masks;
+    pushDialogAnswer([&masks](QDialog *d) {
+        masks = d->findChild<DBComboBox *>(QStringLiteral("DBCBFilesMask"))->keyItems();
+        return int(QDialog::Rejected);
+    });
+    action("AValueProfile")->trigger();
+    QCOMPARE(masks, offered.keyItems());
     part<QPushButton>("BCancel")->click();
 }
 

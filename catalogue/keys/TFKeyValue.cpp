@@ -305,9 +305,18 @@ void TFKeyValue::CheckedOut()
 
 bool TFKeyValue::SaveLocally()
 {
-    // The lists' positions first: writing a tree's order moves its rows, and their details are read anew.
-    return writeQueryText() && CheckedOutWindow::SaveLocally() && SaveTreeOrder(*FDSKeySet, ui->TVKeySet) &&
-           SaveTreeOrder(*FDSUserKey, ui->TVUserKey);
+    // The lists' positions first: writing a tree's order moves its rows, and their details are read anew,
+    // back on the rows they stood on.
+    if (!writeQueryText() || !CheckedOutWindow::SaveLocally())
+        return false;
+    const QVariant key = FDSKeyValue->isActive() ? FDSKeyValue->value(QStringLiteral("ID")) : QVariant();
+    const QVariant value = FDSUserKeyValue->isActive() ? FDSUserKeyValue->value(QStringLiteral("ID")) : QVariant();
+    const bool saved = SaveTreeOrder(*FDSKeySet, ui->TVKeySet) && SaveTreeOrder(*FDSUserKey, ui->TVUserKey);
+    if (!key.isNull())
+        FDSKeyValue->locate(QStringLiteral("ID"), {key});
+    if (!value.isNull())
+        FDSUserKeyValue->locate(QStringLiteral("ID"), {value});
+    return saved;
 }
 
 void TFKeyValue::CheckedIn()
