@@ -1,6 +1,7 @@
-// Inserts the same rows of a ten-column table twice into fresh database files: once through the dataset
-// layer (append, set the fields, post), once through one bare prepared statement of the Firebird C API,
-// each in one transaction. Prints both times and, on its last line, their ratio.
+// Inserts the same rows of a ten-column table into fresh database files: through the dataset layer (append,
+// set the fields, post), and through one bare prepared statement of the Firebird C API, each in one
+// transaction. The two take turns five times, each into a database file of its own, so that the machine's
+// other load weighs on both alike; the last line holds the medians and the median of the runs' ratios.
 
 #include "TestSupport.h"
 #include "support/BareInsert.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,6 +23,12 @@ const char *kTable = "CREATE TABLE BULK (ID INTEGER NOT NULL PRIMARY KEY, TOPIC_
 QString nameOf(int i)
 {
     return QStringLiteral("Goods item number %1").arg(i);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 double layerRun(int rows)
@@ -108,15 +116,27 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
-    const double bare = bareRun(rows);
-    const double layer = layerRun(rows);
-    if (bare <= 0 || layer <= 0) {
-        std::fprintf(stderr, "db_bulk: a run failed\n");
-        return 1;
+    const int runs = 5;
+    QList<double> layers, bares, ratios;
+    for (int run = 0; run < runs; ++run) {
+        // The order changes from run to run, so neither side always has the warmer file cache.
+        const bool bareFirst = run % 2 == 0;
+        const double first = bareFirst ? bareRun(rows) : layerRun(rows);
+        const double second = bareFirst ? layerRun(rows) : bareRun(rows);
+        const double bare = bareFirst ? first : second;
+        const double layer = bareFirst ? second : first;
+        if (bare <= 0 || layer <= 0) {
+            std::fprintf(stderr, "db_bulk: a run failed\n");
+            return 1;
+        }
+        std::printf("run %d: dataset layer %.0f ms, bare prepared statement %.0f ms\n", run + 1, layer, bare);
+        layers << layer;
+        bares << bare;
+        ratios << layer / bare;
     }
-    std::printf("rows: %d\n", rows);
-    std::printf("bare prepared statement: %.0f ms\n", bare);
-    std::printf("dataset layer: %.0f ms\n", layer);
-    std::printf("dataset/bare ratio: %.2f\n", layer / bare);
+    std::printf("rows: %d, medians of %d runs\n", rows, runs);
+    std::printf("bare prepared statement: %.0f ms\n", median(bares));
+    std::printf("dataset layer: %.0f ms\n", median(layers));
+    std::printf("dataset/bare ratio: %.2f\n", median(ratios));
     return 0;
 }

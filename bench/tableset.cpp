@@ -1,6 +1,6 @@
 // Downloads a table set of many rows from the stand-in server into the local database through the
-// gateway's GetTables, splitting the time into the server's part (waiting for the answers, which also
-// unpacks them) and the client's part (parsing and storing), and compares the client's part with a bare
+// gateway's GetTables, splitting the time into the server's part (waiting for the answers) and the client's
+// part (unpacking, decoding, parsing and storing them as they are read), and compares the client's part with a bare
 // bulk insert of the same rows into the same kind of database file: one prepared statement of the
 // Firebird C API in one transaction. Prints the peak memory after the first download; run it with 10000
 // and with 100000 rows to see that it stays flat. The last line holds the client's part, the bare insert

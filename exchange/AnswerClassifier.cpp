@@ -32,29 +32,35 @@ const Rule rules[] = {
 
 } // namespace
 
-AnswerClass AnswerClassifier::classify(const QByteArray &answer)
+AnswerClass AnswerClassifier::locate(const QByteArray &answer)
 {
     AnswerClass c;
     c.messageKey = answer.isEmpty() ? QStringLiteral("NoAnswer") : QStringLiteral("UnknowAnswer");
-    c.payload = answer;
     for (const Rule &r : rules) {
         const bool hit = r.match == Whole ? answer == r.keyword : answer.startsWith(r.keyword);
         if (!hit)
             continue;
         c.messageKey = QString::fromLatin1(r.messageKey);
         if (r.textFrom >= 0)
-            c.payload = answer.mid(r.textFrom);
+            c.payloadFrom = qMin<qsizetype>(r.textFrom, answer.size());
         return c;
     }
     if (answer.startsWith("ZIP_FILE")) {
         c.messageKey.clear();
         c.kind = AnswerClass::ZipFile;
-        c.payload = answer.mid(8);
+        c.payloadFrom = 8;
     } else if (answer.startsWith("ZIP_RESULT")) {
         c.messageKey.clear();
         c.kind = AnswerClass::ZipResult;
         c.resultName = answer.mid(10, 32);
-        c.payload = answer.mid(42);
+        c.payloadFrom = qMin<qsizetype>(42, answer.size());
     }
+    return c;
+}
+
+AnswerClass AnswerClassifier::classify(const QByteArray &answer)
+{
+    AnswerClass c = locate(answer);
+    c.payload = c.payloadFrom == 0 ? answer : answer.mid(c.payloadFrom);
     return c;
 }

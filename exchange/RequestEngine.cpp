@@ -17,6 +17,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <utility>
+
 RequestEngine::RequestEngine(QObject *parent) : QObject(parent)
 {
 }
@@ -46,11 +48,11 @@ QString RequestEngine::stamp()
            QStringLiteral("]");
 }
 
-QString RequestEngine::preview(const TextCodec &codec, const QByteArray &bytes)
+QString RequestEngine::preview(const TextCodec &codec, QByteArrayView bytes)
 {
     if (bytes.size() <= RequestLog::AnswerPreviewBytes)
         return codec.decode(bytes);
-    return codec.decode(bytes.left(RequestLog::AnswerPreviewBytes)) +
+    return codec.decode(bytes.first(RequestLog::AnswerPreviewBytes)) +
            QStringLiteral(" ... [%1 bytes]").arg(bytes.size());
 }
 
@@ -111,9 +113,11 @@ void RequestEngine::AimWorker(WebThread &w, const ConnectParams &params, const Q
 void RequestEngine::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
                                 const QString &dataFile, const QByteArray &xmlText, const ExtractRule &extract,
                                 const QStringList &paramList, const QStringList &fileList, QString &messageKey,
-                                QString &answer)
+                                QString &answer, bool textAsStream)
 {
-    m_lastAnswerBytes.clear();
+    m_lastBytes.clear();
+    m_lastFrom = 0;
+    m_lastAnswer = AnswerSource();
     answer.clear();
     if (m_busy) {
         messageKey = QStringLiteral("ServerBusy");
@@ -182,22 +186,31 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         finish(QStringLiteral("ANSWER_TOO_LARGE"));
         return;
     }
-    const QByteArray raw = w->AnswerBody;
-    const AnswerClass a = AnswerClassifier::classify(raw);
+    // The answer is taken from the worker, not copied: from here on it is held once.
+    const QByteArray raw = std::exchange(w->AnswerBody, QByteArray());
+    const AnswerClass a = AnswerClassifier::locate(raw);
+    const QByteArrayView payload = QByteArrayView(raw).sliced(a.payloadFrom);
     messageKey = a.messageKey;
     UnpackLimit unpackLimit{answerLimit};
     switch (a.kind) {
     case AnswerClass::Plain:
-        m_lastAnswerBytes = a.payload;
-        // A failure's text goes into a message box: its beginning says what went wrong.
-        answer = messageKey.isEmpty() ? codec.decode(a.payload) : preview(codec, a.payload);
+        m_lastBytes = raw;
+        m_lastFrom = a.payloadFrom;
+        if (messageKey.isEmpty() && textAsStream) {
+            m_lastAnswer = {raw, a.payloadFrom, QString(), m_params->codePage.toLatin1(), 0};
+            answer = preview(codec, payload);
+        } else {
+            // A failure's text goes into a message box: its beginning says what went wrong.
+            answer = messageKey.isEmpty() ? codec.decode(payload) : preview(codec, payload);
+        }
         // The holder's name travels in UTF-8 whatever the code page of the rest.
         if (messageKey == QLatin1String("TablesBusyFull"))
-            answer = QString::fromUtf8(a.payload.left(RequestLog::AnswerPreviewBytes)).trimmed();
+            answer = QString::fromUtf8(payload.first(qMin<qsizetype>(payload.size(), RequestLog::AnswerPreviewBytes)))
+                         .trimmed();
         logText = preview(codec, raw);
         break;
     case AnswerClass::ZipFile: {
-        m_lastAnswerBytes = raw;
+        m_lastBytes = raw;
         answer = preview(codec, raw);
         logText = QStringLiteral("ZIP_FILE");
         bool ok = true;
@@ -206,13 +219,14 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
             // Only the names the request expects, and never the shop's own files.
             const QString shop = m_params->settings()->shopFolder();
             ok = ZipArchive::extractTo(
-                a.payload, extract.folder, [&](const QString &relative) { return extract.accepts(relative, shop); },
+                payload, extract.folder, [&](const QString &relative) { return extract.accepts(relative, shop); },
                 &refused, nullptr, &unpackLimit);
         } else if (chooseZipFile) {
             const QString target = chooseZipFile();
             if (!target.isEmpty()) {
                 QSaveFile out(target);
-                ok = out.open(QIODevice::WriteOnly) && out.write(a.payload) == a.payload.size() && out.commit();
+                ok = out.open(QIODevice::WriteOnly) && out.write(payload.data(), payload.size()) == payload.size() &&
+                     out.commit();
             }
         }
         if (!refused.isEmpty()) {
@@ -227,14 +241,31 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
         break;
     }
     case AnswerClass::ZipResult: {
-        QByteArray xml;
-        if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml, nullptr,
-                                  &unpackLimit)) {
-            m_lastAnswerBytes = xml;
-            answer = codec.decode(xml);
+        const QString entry = QString::fromLatin1(a.resultName) + QStringLiteral(".xml");
+        bool read = false;
+        if (textAsStream) {
+            // The archive and its entry are opened, and the size the entry announces checked, now; the rest
+            // is unpacked as the caller reads it.
+            const AnswerSource source{raw, a.payloadFrom, entry, m_params->codePage.toLatin1(), answerLimit};
+            const AnswerStream probe(source);
+            unpackLimit.exceeded = probe.messageKey() == QLatin1String("AnswerTooLarge");
+            read = !probe.failed();
+            if (read) {
+                m_lastAnswer = source;
+                answer = AnswerStream::preview(source);
+            }
+        } else {
+            QByteArray xml;
+            read = ZipArchive::readEntry(payload, entry, &xml, nullptr, &unpackLimit);
+            if (read) {
+                m_lastBytes = xml;
+                answer = codec.decode(xml);
+            }
+        }
+        if (read) {
             logText = QStringLiteral("ZIP_RESULT");
         } else {
-            m_lastAnswerBytes = raw;
+            m_lastBytes = raw;
             answer = preview(codec, raw);
             messageKey = QStringLiteral("WrongZip");
             logText = QStringLiteral("WRONG_ZIP_RESULT");
@@ -243,7 +274,9 @@ void RequestEngine::SendRequest(const QString &scriptPath, const QString &comman
     }
     }
     if (unpackLimit.exceeded) {
-        m_lastAnswerBytes.clear();
+        m_lastBytes.clear();
+        m_lastFrom = 0;
+        m_lastAnswer = AnswerSource();
         messageKey = QStringLiteral("AnswerTooLarge");
         answer = tooLargeText;
         logText = QStringLiteral("ANSWER_TOO_LARGE");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerStream.h"
 #include "ExtractRule.h"
 #include "RequestLog.h"
 #include "WorkerSlots.h"
@@ -38,12 +39,17 @@ public:
     // Sends one command. An empty message key means success; otherwise it is a message key of the
     // gateway's language set and answer holds the text that goes with it. The lists are copied. A
     // "ZIP_FILE" answer is unpacked as the rule allows; one with an entry outside it writes nothing
-    // ("ZipEntryRefused", the entry's name as the answer).
+    // ("ZipEntryRefused", the entry's name as the answer). With textAsStream, the text of a successful
+    // plain or "ZIP_RESULT" answer is neither unpacked nor decoded: answer gets its beginning, and the
+    // caller reads it whole through lastAnswer() (AnswerStream), so a large answer is held once, as it came.
     void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
                      const QByteArray &xmlText, const ExtractRule &extract, const QStringList &paramList,
-                     const QStringList &fileList, QString &messageKey, QString &answer);
-    // The raw bytes behind the last answer output, for callers that decode a part of it themselves.
-    QByteArray lastAnswerBytes() const { return m_lastAnswerBytes; }
+                     const QStringList &fileList, QString &messageKey, QString &answer, bool textAsStream = false);
+    // The raw bytes behind the last answer output, for callers that decode a part of it themselves; empty
+    // after a "ZIP_RESULT" taken as a stream.
+    QByteArray lastAnswerBytes() const { return m_lastFrom == 0 ? m_lastBytes : m_lastBytes.mid(m_lastFrom); }
+    // The text of the last answer taken as a stream; empty otherwise. It is kept until the next request.
+    AnswerSource lastAnswer() const { return m_lastAnswer; }
 
     // The texts of a request in the shop's code page, the password digest and the limits of Shop.ini. False
     // with the message key, its text and the log's answer when the code page is unknown or cannot carry a
@@ -54,7 +60,7 @@ public:
     // "[" + the time of day in the long format + "]", as every line of the request log begins.
     static QString stamp();
     // The beginning of a long answer and its size, for the log and for messages.
-    static QString preview(const TextCodec &codec, const QByteArray &bytes);
+    static QString preview(const TextCodec &codec, QByteArrayView bytes);
     // The proxy and the address of the script, from the connection settings.
     static void AimWorker(WebThread &worker, const ConnectParams &params, const QString &scriptPath);
 
@@ -89,5 +95,8 @@ private:
     QElapsedTimer m_started;
     int m_longWaitSeconds = 30;
     int m_socketTimeoutMs = 600000;
-    QByteArray m_lastAnswerBytes;
+    // The last answer output: its bytes from m_lastFrom on (kept so, not copied, until someone asks).
+    QByteArray m_lastBytes;
+    qsizetype m_lastFrom = 0;
+    AnswerSource m_lastAnswer;
 };

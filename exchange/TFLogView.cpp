@@ -54,10 +54,10 @@ QPlainTextEdit *TFLogView::MLog() const
 void TFLogView::SendRequest(const QString &scriptPath, const QString &command, const QString &options,
                             const QString &dataFile, const QByteArray &xmlText, const ExtractRule &extract,
                             const QStringList &paramList, const QStringList &fileList, QString &messageKey,
-                            QString &answer)
+                            QString &answer, bool textAsStream)
 {
     m_engine.SendRequest(scriptPath, command, options, dataFile, xmlText, extract, paramList, fileList, messageKey,
-                         answer);
+                         answer, textAsStream);
 }
 
 void TFLogView::KillRequest()

@@ -31,7 +31,7 @@ public:
 
     void SendRequest(const QString &scriptPath, const QString &command, const QString &options, const QString &dataFile,
                      const QByteArray &xmlText, const ExtractRule &extract, const QStringList &paramList,
-                     const QStringList &fileList, QString &messageKey, QString &answer);
+                     const QStringList &fileList, QString &messageKey, QString &answer, bool textAsStream = false);
     void KillRequest();
 
     QPlainTextEdit *MLog() const;

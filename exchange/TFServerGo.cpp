@@ -7,6 +7,7 @@
 #include "exchange/TFLogView.h"
 #include "exchange/XmlBody.h"
 #include "exchange/XmlElement.h"
+#include "platform/os/StopRequest.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/BusyFlag.h"
 #include "shell/FileStore.h"
@@ -291,6 +292,12 @@ void TFServerGo::clearBuffers()
     ExtractNames = ExtractRule::fileStore();
     FileList.clear();
     ParamList.clear();
+    StreamAnswer = false;
+}
+
+AnswerSource TFServerGo::answerText() const
+{
+    return m_logView ? m_logView->engine()->lastAnswer() : AnswerSource();
 }
 
 void TFServerGo::ClearParams()
@@ -383,6 +390,9 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
             ui->DBCBWantAbort->setChecked(false);
             break;
         }
+        // The program ends: a run of commands stops at its next one.
+        if (StopRequest::requested())
+            break;
         const bool fileAbortShown = !ui->BFileLoadAbort->isHidden();
         const bool wantAbortShown = !ui->DBCBWantAbort->isHidden();
         QString key = QStringLiteral("NoAnswer");
@@ -390,7 +400,8 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
         waited.start();
         if (m_logView)
             m_logView->SendRequest(ScriptPath, command, Options, DataFile, XmlText,
-                                   ExtractRule(ExtractFolder, ExtractNames), ParamList, FileList, key, AnswerText);
+                                   ExtractRule(ExtractFolder, ExtractNames), ParamList, FileList, key, AnswerText,
+                                   StreamAnswer);
         m_serverWaitMs += waited.elapsed();
         ui->BFileLoadAbort->setVisible(fileAbortShown);
         ui->DBCBWantAbort->setVisible(wantAbortShown);
@@ -700,7 +711,7 @@ void TFServerGo::armFileAbort(bool shown)
 
 bool TFServerGo::fileAbortWanted() const
 {
-    return !ui->BFileLoadAbort->isEnabled();
+    return !ui->BFileLoadAbort->isEnabled() || StopRequest::requested();
 }
 
 bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString &putName, quint8 flags)

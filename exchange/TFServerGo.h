@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/AnswerStream.h"
 #include "exchange/ExtractRule.h"
 #include "shell/LanguageSet.h"
 
@@ -39,6 +40,7 @@ public:
         RepeatOnNoAnswer = 1, // ask whether to send again when no answer came
         ReadOnlyIfBusy = 2,   // a set that someone else edits may be opened read-only
         ReleaseLocks = 4,     // release the locks at the end of a set upload
+        FilesOnly = 8,        // a set download that brings the set's files and leaves its local rows as they are
     };
 
     explicit TFServerGo(TFLogView *logView = nullptr, const LanguageContext &language = LanguageContext(),
@@ -87,6 +89,9 @@ public:
     QByteArray XmlText;
     QStringList ParamList;
     QStringList FileList;
+    // The answer's text is read as a stream (answerText()) rather than put whole into AnswerText, which gets
+    // only its beginning: for answers that can be large.
+    bool StreamAnswer = false;
 
     QWidget *CallingForm() const { return m_callingForm; }
     bool transferRunning() const { return m_running || isVisible(); }
@@ -116,6 +121,8 @@ public:
 
     // Sends one command with the buffers; returns Success.
     bool RunCommand(const QString &command, quint8 flags);
+    // The text of the last answer, when StreamAnswer was set for it: read it with an AnswerStream.
+    AnswerSource answerText() const;
     // Rows of a local table or view, with the caller's own condition; 0 for a table the schema lacks or a
     // count that fails.
     int CountRows(const QString &table, const QString &condition = QString());

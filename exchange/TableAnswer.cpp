@@ -225,7 +225,8 @@ bool TableAnswer::beginTable(const QString &name, const QString &command)
         reportInsertError();
         return rollback();
     }
-    m_insert->setParamNames(parsed.positions);
+    // The log and the error report name each value by its column, so that a secret column's stays hidden.
+    m_insert->setParamNames(names);
 
     describe.release();
     m_table = name;

@@ -4,12 +4,17 @@
 
 bool TableSetPart::read(const QString &text)
 {
+    XmlScanner xml(text);
+    return read(xml);
+}
+
+bool TableSetPart::read(XmlScanner &xml)
+{
     m_error.clear();
     userId = 0;
     totalRows = 0;
     happyEnd = false;
     commandOptions.clear();
-    XmlScanner xml(text);
     bool stopped = false;
     // Only the first of each piece counts, as a document's first child of that name would.
     bool systemSeen = false;

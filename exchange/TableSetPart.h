@@ -22,6 +22,8 @@ public:
 
     // False when a handler stopped it or the text is not well-formed (then xmlError() is true).
     bool read(const QString &text);
+    // The same from a scanner at the document's start (one fed as the answer comes, say).
+    bool read(XmlScanner &xml);
     bool xmlError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
 

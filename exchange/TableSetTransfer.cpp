@@ -1,5 +1,6 @@
 #include "exchange/TableSetTransfer.h"
 
+#include "exchange/AnswerStream.h"
 #include "exchange/RowTransfer.h"
 #include "exchange/TableAnswer.h"
 #include "exchange/TableSetPart.h"
@@ -91,8 +92,11 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
     qint64 announced = 0;
     qint64 rows = 0;
     for (int parts = 1;; ++parts) {
+        // A part may be large: it is unpacked, decoded and read as it comes, never held whole a second time.
+        m_go.StreamAnswer = true;
         if (!m_go.RunCommand(QStringLiteral("GET_TABLES"), flags | TFServerGo::RepeatOnNoAnswer))
             break;
+        AnswerStream text(m_go.answerText());
         // A part is read as a stream and its rows stored as they come, so no document of it is built.
         TableSetPart part;
         QString failedKey;
@@ -139,7 +143,14 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
             }
             return stored;
         };
-        if (!part.read(m_go.AnswerText)) {
+        XmlScanner xml([&text](QString &buffer) { return text.read(buffer); });
+        const bool read = part.read(xml);
+        // A broken archive or one past the bound ends the text: that is what the user is told.
+        if (text.failed()) {
+            m_go.failWith(text.messageKey(), {text.messageArg()});
+            break;
+        }
+        if (!read) {
             if (part.xmlError() || failedKey == QLatin1String("UnknowAnswer"))
                 m_go.showUnknownAnswer();
             else if (!failedKey.isEmpty())
@@ -160,51 +171,69 @@ bool TableSetTransfer::GetTables(QWidget *form, const QString &getName, const QS
         asked.insert(part.commandOptions);
         m_go.Options = part.commandOptions;
     }
-    if (!m_go.Success) {
-        download.undo();
-    } else if (!download.release() || !update->commit()) {
-        update->rollback();
-        m_go.failed();
-    }
-
     m_go.ReportProgress(2, 1, QStringLiteral("DoCountFiles"));
-    if (!m_go.Success || filesTables.isEmpty())
+    // The files step belongs to the download: a batch that fails takes the set's rows back with it, so a
+    // failed download leaves every local table as it was. A download the user told to skip the files is
+    // not a failure: the files not fetched stay marked missing.
+    if (m_go.Success && !filesTables.isEmpty() && !fetchTableFiles(filesTables, flags))
+        m_go.Success = false;
+    if (!m_go.Success || (flags & TFServerGo::FilesOnly)) {
+        // A failure takes everything back. When only the files were wanted, the rows have told which, and the
+        // local ones stay as they were (those of a set kept checked out among them, with their files waiting
+        // for upload).
+        download.undo();
         return m_go.Success;
+    }
+    if (!download.release() || !update->commit()) {
+        update->rollback();
+        return m_go.failed();
+    }
+    return true;
+}
+
+bool TableSetTransfer::fetchTableFiles(const QStringList &tables, quint8 flags)
+{
     qint64 missing = 0;
-    if (!checkTableFiles(filesTables, &missing))
+    if (!checkTableFiles(tables, &missing))
         return false;
     m_go.ReportProgress(2, missing, QStringLiteral("DoTransferFile"));
     m_go.armFileAbort(true);
-    return downloadTableFiles(filesTables, flags);
+    return downloadTableFiles(tables, flags);
 }
 
+// The files step runs in the download's savepoint: its statements go into the update transaction uncommitted
+// and read what the download wrote there.
 bool TableSetTransfer::checkTableFiles(const QStringList &tables, qint64 *missing)
 {
     TDMMain *dm = m_go.dataModule();
+    FbTransaction *update = dm->FIBTransactionUpDate;
     for (const QString &table : tables) {
-        if (!autoCommit(dm, QStringLiteral("UPDATE %1 SET upload_ok = 0").arg(table)))
+        if (!onUpdate(dm, QStringLiteral("UPDATE %1 SET upload_ok = 0").arg(table)))
             return m_go.failed();
         if (!m_go.FileReSend) {
             QList<FileRow> rows;
-            if (!readFileRows(dm, table, QString(), &rows))
+            if (!readFileRows(dm, table, QString(), &rows, update))
                 return m_go.failed();
             QList<qint64> present;
             for (const FileRow &r : std::as_const(rows))
                 if (namesStoreFile(r.uploadTime, r.fileName) &&
                     QFileInfo::exists(m_go.localFilePath(r.uploadTime, r.fileName)))
                     present << r.id;
-            if (!setUploadOk(dm, table, present, 1))
+            if (!setUploadOk(dm, table, present, 1, false))
                 return m_go.failed();
             // A file whose upload time changed on the server is fetched again.
-            if (!autoCommit(dm,
-                            QStringLiteral("UPDATE %1 SET upload_ok = 0 WHERE EXISTS ( SELECT files_cache.id FROM "
-                                           "files_cache WHERE %1.id = files_cache.id AND files_cache.table_name = "
-                                           ":TABLE_NAME AND %1.upload_time <> files_cache.upload_time )")
-                                .arg(table),
-                            {{QStringLiteral("TABLE_NAME"), table}}))
+            if (!onUpdate(dm,
+                          QStringLiteral("UPDATE %1 SET upload_ok = 0 WHERE EXISTS ( SELECT files_cache.id FROM "
+                                         "files_cache WHERE %1.id = files_cache.id AND files_cache.table_name = "
+                                         ":TABLE_NAME AND %1.upload_time <> files_cache.upload_time )")
+                              .arg(table),
+                          {{QStringLiteral("TABLE_NAME"), table}}))
                 return m_go.failed();
         }
-        *missing += m_go.CountRows(table, QStringLiteral("upload_ok = 0"));
+        QList<FileRow> absent;
+        if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &absent, update))
+            return m_go.failed();
+        *missing += absent.size();
     }
     return true;
 }
@@ -215,7 +244,7 @@ bool TableSetTransfer::downloadTableFiles(const QStringList &tables, quint8 flag
     qint64 bytes = 0;
     for (const QString &table : tables) {
         QList<FileRow> rows;
-        if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows))
+        if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows, dm->FIBTransactionUpDate))
             return m_go.failed();
         m_go.ClearParams();
         qint64 batch = 0;
@@ -235,32 +264,32 @@ bool TableSetTransfer::downloadTableFiles(const QStringList &tables, quint8 flag
             if (n > 1 && (batch >= qint64(m_go.MaxFileSize) * 1024 || i == rows.size() - 1)) {
                 m_go.SetExtractFolder(m_go.shopFolder());
                 if (!m_go.RunCommand(QStringLiteral("DOWNLOAD_FILES"), flags | TFServerGo::RepeatOnNoAnswer))
-                    break;
+                    return false;
                 batch = 0;
                 m_go.ClearParams();
                 n = 1;
             }
         }
-        if (!m_go.Success || !!m_go.fileAbortWanted())
+        if (m_go.fileAbortWanted())
             break;
         // Present only when the file really is in the store now; the server leaves out what it lacks.
         if (!markPresentFiles(table))
             return m_go.failed();
     }
-    return m_go.Success;
+    return true;
 }
 
 bool TableSetTransfer::markPresentFiles(const QString &table)
 {
     TDMMain *dm = m_go.dataModule();
     QList<FileRow> rows;
-    if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows))
+    if (!readFileRows(dm, table, QStringLiteral("upload_ok = 0"), &rows, dm->FIBTransactionUpDate))
         return false;
     QList<qint64> present;
     for (const FileRow &r : std::as_const(rows))
         if (namesStoreFile(r.uploadTime, r.fileName) && QFileInfo::exists(m_go.localFilePath(r.uploadTime, r.fileName)))
             present << r.id;
-    return setUploadOk(dm, table, present, 1);
+    return setUploadOk(dm, table, present, 1, false);
 }
 
 bool TableSetTransfer::PutTables(const QString &putName, quint8 flags)

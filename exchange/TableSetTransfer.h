@@ -21,6 +21,8 @@ public:
 private:
     // The upload itself; partly is true while the server holds only part of the set.
     bool sendSet(const QString &putName, quint8 flags, bool *partly);
+    // The set's missing files, fetched inside the download.
+    bool fetchTableFiles(const QStringList &tables, quint8 flags);
     bool checkTableFiles(const QStringList &tables, qint64 *missing);
     bool downloadTableFiles(const QStringList &tables, quint8 flags);
     bool markPresentFiles(const QString &table);

@@ -62,11 +62,12 @@ bool onUpdate(TDMMain *dm, const QString &sql, const QVariantMap &params)
     return runOnUpdate(dm, sql, params, false);
 }
 
-bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows)
+bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows,
+                  FbTransaction *transaction)
 {
     FbQuery q(dm->FIBDatabase);
     q.setObjectName(QStringLiteral("QSelect"));
-    q.setTransaction(dm->FIBTransaction);
+    q.setTransaction(transaction ? transaction : dm->FIBTransaction);
     q.setSql(QStringLiteral("SELECT id, upload_time, file_name, file_size FROM %1%2 ORDER BY id")
                  .arg(table, condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
     if (!q.exec())
@@ -78,7 +79,7 @@ bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, Q
     return true;
 }
 
-bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, int value)
+bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, int value, bool commit)
 {
     if (ids.isEmpty())
         return true;
@@ -93,11 +94,12 @@ bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, in
         q.setParam(QStringLiteral("UPLOAD_OK"), value);
         q.setParam(QStringLiteral("ID"), id);
         if (!q.exec()) {
-            t->rollback();
+            if (commit)
+                t->rollback();
             return false;
         }
     }
-    return t->commit();
+    return !commit || t->commit();
 }
 
 } // namespace TransferFiles

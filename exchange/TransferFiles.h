@@ -44,9 +44,12 @@ FbQuery *newQuery(TDMMain *dm, const char *name, FbTransaction *transaction, QOb
 bool autoCommit(TDMMain *dm, const QString &sql, const QVariantMap &params = {});
 // A statement on the update transaction, left for the caller to commit.
 bool onUpdate(TDMMain *dm, const QString &sql, const QVariantMap &params = {});
-// The rows of a files table (checked against the schema by the caller) that match the condition.
-bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows);
-// Sets UPLOAD_OK of the rows given, in one transaction of the update query.
-bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, int value);
+// The rows of a files table (checked against the schema by the caller) that match the condition, read in the
+// read transaction, or in the one given (the update transaction sees what a download has not committed yet).
+bool readFileRows(TDMMain *dm, const QString &table, const QString &condition, QList<FileRow> *rows,
+                  FbTransaction *transaction = nullptr);
+// Sets UPLOAD_OK of the rows given, in one transaction of the update query; with commit false the change is
+// left in the update transaction for the caller.
+bool setUploadOk(TDMMain *dm, const QString &table, const QList<qint64> &ids, int value, bool commit = true);
 
 } // namespace TransferFiles

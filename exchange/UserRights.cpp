@@ -9,6 +9,11 @@
 
 #include <QStringList>
 
+namespace {
+// The users' password digests are the credentials the client logs in with: never in the SQL log.
+[[maybe_unused]] const bool secretDigest = FbDatabase::addSecretColumn(QStringLiteral("PASS_CODE"));
+} // namespace
+
 namespace UserRights {
 
 QString operGroupSql()

@@ -3,6 +3,8 @@
 #include "TMsMultiPartFormDataStream.h"
 #include "platform/net/HttpPost.h"
 
+#include <utility>
+
 WebThread::WebThread(quint8 kind, QObject *parent) : QThread(parent), Kind(kind)
 {
     connect(this, &WebThread::finishedInWorker, this, &WebThread::NotifyDone, Qt::QueuedConnection);
@@ -75,7 +77,8 @@ void WebThread::NotifyDone(quint64 serial)
     // A late answer of a stopped worker, or of a request that was replaced, is dropped.
     if (m_stop.load() || serial != m_expected)
         return;
-    AnswerBody = m_answer;
+    // Handed over, not kept: the worker holds no copy of an answer it has delivered.
+    AnswerBody = std::exchange(m_answer, QByteArray());
     ErrorText = m_error;
     AnswerTooLarge = m_tooLarge;
     RequestPending = false;

@@ -31,6 +31,56 @@ XmlScanner::XmlScanner(QStringView text) : m_text(text)
 {
 }
 
+XmlScanner::XmlScanner(Feed feed, qsizetype piece)
+    : m_feed(std::move(feed)), m_piece(qMax<qsizetype>(1, piece)), m_more(true)
+{
+}
+
+bool XmlScanner::atEnd(qsizetype at)
+{
+    if (at < m_text.size())
+        return false;
+    m_hitEnd = true;
+    return true;
+}
+
+bool XmlScanner::refill(qsizetype keepFrom)
+{
+    if (!m_more)
+        return false;
+    const QStringView dropped = m_text.first(keepFrom);
+    const qsizetype lines = dropped.count(u'\n');
+    if (lines > 0) {
+        m_droppedLines += lines;
+        m_droppedColumn = keepFrom - dropped.lastIndexOf(u'\n') - 1;
+    } else {
+        m_droppedColumn += keepFrom;
+    }
+    m_buffer.remove(0, keepFrom);
+    m_pos -= keepFrom;
+    // A piece longer than what is in hand doubles it, so a long element is not read over and over.
+    const qsizetype before = m_buffer.size();
+    const qsizetype wanted = qMax(m_piece, before);
+    while (m_buffer.size() - before < wanted) {
+        if (!m_feed(m_buffer)) {
+            m_more = false;
+            break;
+        }
+    }
+    m_text = m_buffer;
+    return m_buffer.size() > before;
+}
+
+void XmlScanner::pushOpen(QStringView name)
+{
+    // The strings are kept and written over, so a document of many rows allocates no name for each.
+    if (m_depth == m_open.size())
+        m_open.append(QString());
+    QString &top = m_open[m_depth++];
+    top.resize(0);
+    top.append(name);
+}
+
 bool XmlScanner::fail(const QString &message)
 {
     if (m_error.isEmpty())
@@ -43,8 +93,8 @@ QString XmlScanner::errorString() const
 {
     if (m_error.isEmpty())
         return QString();
-    qsizetype line = 1;
-    qsizetype column = 1;
+    qsizetype line = 1 + m_droppedLines;
+    qsizetype column = 1 + m_droppedColumn;
     for (qsizetype i = 0; i < m_pos && i < m_text.size(); ++i) {
         if (m_text[i] == u'\n') {
             ++line;
@@ -80,17 +130,17 @@ bool XmlScanner::hasAttribute(QStringView name) const
 
 void XmlScanner::skipSpace()
 {
-    while (m_pos < m_text.size() && isSpace(m_text[m_pos]))
+    while (!atEnd(m_pos) && isSpace(m_text[m_pos]))
         ++m_pos;
 }
 
 bool XmlScanner::readName(QStringView *name)
 {
     const qsizetype start = m_pos;
-    if (m_pos >= m_text.size() || !isNameStart(m_text[m_pos]))
+    if (atEnd(m_pos) || !isNameStart(m_text[m_pos]))
         return fail(QStringLiteral("A name was expected"));
     ++m_pos;
-    while (m_pos < m_text.size() && isNameChar(m_text[m_pos]))
+    while (!atEnd(m_pos) && isNameChar(m_text[m_pos]))
         ++m_pos;
     *name = m_text.mid(start, m_pos - start);
     return true;
@@ -98,10 +148,13 @@ bool XmlScanner::readName(QStringView *name)
 
 bool XmlScanner::readReference(QString *out)
 {
-    // m_text[m_pos] is '&'.
-    const qsizetype semicolon = m_text.indexOf(u';', m_pos);
-    if (semicolon < 0 || semicolon - m_pos > 12)
+    // m_text[m_pos] is '&'; no reference is longer than 12 characters after it.
+    const qsizetype found = m_text.sliced(m_pos, qMin<qsizetype>(13, m_text.size() - m_pos)).indexOf(u';');
+    if (found < 0) {
+        atEnd(m_pos + 13);
         return fail(QStringLiteral("An unterminated reference"));
+    }
+    const qsizetype semicolon = m_pos + found;
     const QStringView ref = m_text.mid(m_pos + 1, semicolon - m_pos - 1);
     char32_t c = 0;
     if (ref == u"lt") {
@@ -154,7 +207,7 @@ bool XmlScanner::readStartTag()
     for (;;) {
         const qsizetype before = m_pos;
         skipSpace();
-        if (m_pos >= m_text.size())
+        if (atEnd(m_pos))
             return fail(QStringLiteral("Premature end of document"));
         const QChar c = m_text[m_pos];
         if (c == u'>') {
@@ -162,7 +215,7 @@ bool XmlScanner::readStartTag()
             break;
         }
         if (c == u'/') {
-            if (m_pos + 1 >= m_text.size() || m_text[m_pos + 1] != u'>')
+            if (atEnd(m_pos + 1) || m_text[m_pos + 1] != u'>')
                 return fail(QStringLiteral("A malformed empty element"));
             m_pos += 2;
             m_selfClosing = true;
@@ -174,16 +227,16 @@ bool XmlScanner::readStartTag()
         if (!readName(&a.name))
             return false;
         skipSpace();
-        if (m_pos >= m_text.size() || m_text[m_pos] != u'=')
+        if (atEnd(m_pos) || m_text[m_pos] != u'=')
             return fail(QStringLiteral("An attribute without a value"));
         ++m_pos;
         skipSpace();
-        if (m_pos >= m_text.size() || (m_text[m_pos] != u'"' && m_text[m_pos] != u'\''))
+        if (atEnd(m_pos) || (m_text[m_pos] != u'"' && m_text[m_pos] != u'\''))
             return fail(QStringLiteral("An attribute value without quotes"));
         const QChar quote = m_text[m_pos++];
         const qsizetype start = m_pos;
         bool plain = true;
-        while (m_pos < m_text.size() && m_text[m_pos] != quote) {
+        while (!atEnd(m_pos) && m_text[m_pos] != quote) {
             const QChar v = m_text[m_pos];
             if (v == u'<')
                 return fail(QStringLiteral("A \"<\" in an attribute value"));
@@ -193,7 +246,7 @@ bool XmlScanner::readStartTag()
                 return fail(QStringLiteral("A character XML does not allow"));
             ++m_pos;
         }
-        if (m_pos >= m_text.size())
+        if (atEnd(m_pos))
             return fail(QStringLiteral("Premature end of document"));
         a.raw = m_text.mid(start, m_pos - start);
         ++m_pos; // closing quote
@@ -223,7 +276,7 @@ bool XmlScanner::readStartTag()
                 return fail(QStringLiteral("An attribute given twice: ") + a.name.toString());
         m_attributes.append(a);
     }
-    m_open.append(m_name);
+    pushOpen(m_name);
     return true;
 }
 
@@ -234,15 +287,15 @@ bool XmlScanner::readEndTag()
     if (!readName(&name))
         return false;
     skipSpace();
-    if (m_pos >= m_text.size() || m_text[m_pos] != u'>')
+    if (atEnd(m_pos) || m_text[m_pos] != u'>')
         return fail(QStringLiteral("A malformed end tag"));
     ++m_pos;
-    if (m_open.isEmpty() || m_open.last() != name)
+    if (m_depth == 0 || m_open.at(m_depth - 1) != name)
         return fail(QStringLiteral("An end tag that does not match its start: ") + name.toString());
-    m_open.removeLast();
+    --m_depth;
     m_name = name;
     m_attributes.clear();
-    if (m_open.isEmpty())
+    if (m_depth == 0)
         m_rootClosed = true;
     return true;
 }
@@ -251,8 +304,10 @@ bool XmlScanner::skipMarkup()
 {
     auto skipTo = [this](QStringView end, qsizetype from) {
         const qsizetype at = m_text.indexOf(end, from);
-        if (at < 0)
+        if (at < 0) {
+            m_hitEnd = true;
             return fail(QStringLiteral("Premature end of document"));
+        }
         m_pos = at + end.size();
         return true;
     };
@@ -262,10 +317,12 @@ bool XmlScanner::skipMarkup()
     if (rest.startsWith(u"<?"))
         return skipTo(u"?>", m_pos + 2);
     if (rest.startsWith(u"<![CDATA[")) {
-        if (m_open.isEmpty())
+        if (m_depth == 0)
             return fail(QStringLiteral("Character data outside the document element"));
         return skipTo(u"]]>", m_pos + 9);
     }
+    // Too short to tell what it begins.
+    atEnd(m_pos + 9);
     return fail(QStringLiteral("A document type or declaration is not expected here"));
 }
 
@@ -273,7 +330,7 @@ bool XmlScanner::skipText()
 {
     while (m_pos < m_text.size() && m_text[m_pos] != u'<') {
         const QChar c = m_text[m_pos];
-        if (m_open.isEmpty() && !isSpace(c))
+        if (m_depth == 0 && !isSpace(c))
             return fail(QStringLiteral("Text outside the document element"));
         if (c == u'&') {
             if (!readReference(nullptr))
@@ -293,36 +350,49 @@ XmlScanner::Token XmlScanner::next()
         return Error;
     if (m_selfClosing) {
         m_selfClosing = false;
-        m_open.removeLast();
+        --m_depth;
         m_attributes.clear();
-        if (m_open.isEmpty())
+        if (m_depth == 0)
             m_rootClosed = true;
         return m_token = End;
     }
     for (;;) {
         if (m_pos >= m_text.size()) {
-            if (!m_open.isEmpty() || !m_rootSeen) {
+            if (refill(m_pos))
+                continue;
+            if (m_depth > 0 || !m_rootSeen) {
                 fail(m_rootSeen ? QStringLiteral("Premature end of document")
                                 : QStringLiteral("The document has no element"));
                 return Error;
             }
             return m_token = EndOfDocument;
         }
-        if (m_text[m_pos] != u'<') {
-            if (!skipText())
-                return Error;
+        const qsizetype start = m_pos;
+        m_hitEnd = false;
+        const Token t = step();
+        if (t == Error && m_hitEnd && m_more) {
+            // The piece runs past the text in hand: read on and take it again from its start.
+            m_error.clear();
+            m_token = None;
+            m_pos = start;
+            refill(start);
             continue;
         }
-        const QChar after = m_pos + 1 < m_text.size() ? m_text[m_pos + 1] : QChar();
-        if (after == u'/')
-            return readEndTag() ? (m_token = End) : Error;
-        if (after == u'!' || after == u'?') {
-            if (!skipMarkup())
-                return Error;
-            continue;
-        }
-        return readStartTag() ? (m_token = Start) : Error;
+        if (t != None)
+            return t;
     }
+}
+
+XmlScanner::Token XmlScanner::step()
+{
+    if (m_text[m_pos] != u'<')
+        return skipText() ? None : Error;
+    const QChar after = atEnd(m_pos + 1) ? QChar() : m_text[m_pos + 1];
+    if (after == u'/')
+        return readEndTag() ? (m_token = End) : Error;
+    if (after == u'!' || after == u'?')
+        return skipMarkup() ? None : Error;
+    return readStartTag() ? (m_token = Start) : Error;
 }
 
 bool XmlScanner::readNextStartElement()

@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QString>
 #include <QStringView>
+
+#include <functional>
 
 // A pull reader for the XML answers of the table commands, which can hold a great many row elements: it
 // reads elements and their attributes straight from the text, with no copy of a value that holds no
@@ -10,10 +13,17 @@
 // and fails on anything else; comments, processing instructions, CDATA and text are passed over, and a
 // document type declaration is refused. Attribute values are normalised as XML says: a literal tab, line
 // feed or carriage return becomes a blank, while a character reference keeps its character.
+//
+// The text is given whole, or comes in pieces from a feed as it is read: then only the piece in hand and the
+// element being read are held, however long the document.
 class XmlScanner
 {
 public:
     explicit XmlScanner(QStringView text);
+    // Appends the next piece of the text to the buffer; false once nothing more comes.
+    // The feed is asked for some piece characters at a time (more for an element longer than that).
+    using Feed = std::function<bool(QString &buffer)>;
+    explicit XmlScanner(Feed feed, qsizetype piece = 64 * 1024);
 
     // The next start element within the current one; false at the current element's end (which is then
     // consumed), at the end of the document, or after an error.
@@ -45,7 +55,15 @@ private:
     enum Token { None, Start, End, EndOfDocument, Error };
 
     Token next();
+    // One piece of the document: a start or end tag, or None for text and markup passed over.
+    Token step();
     bool fail(const QString &message);
+    // True when the place lies at or past the end of the text in hand; notes that a piece ran into it.
+    bool atEnd(qsizetype at);
+    // Drops the text before the place (read already) and appends the next pieces of the feed, at least as
+    // much as is kept; false when the feed gave nothing more.
+    bool refill(qsizetype keepFrom);
+    void pushOpen(QStringView name);
     void skipSpace();
     bool readName(QStringView *name);
     bool readStartTag();
@@ -57,7 +75,17 @@ private:
 
     QStringView m_text;
     qsizetype m_pos = 0;
-    QList<QStringView> m_open;
+    // With a feed: the text in hand, and the lines and the column of what was dropped before it.
+    Feed m_feed;
+    QString m_buffer;
+    qsizetype m_piece = 0;
+    bool m_more = false;
+    bool m_hitEnd = false;
+    qsizetype m_droppedLines = 0;
+    qsizetype m_droppedColumn = 0;
+    // The names of the open elements, kept apart from the text; only the first m_depth count.
+    QList<QString> m_open;
+    qsizetype m_depth = 0;
     QStringView m_name;
     QList<Attribute> m_attributes;
     QList<QString> m_decoded;

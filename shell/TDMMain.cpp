@@ -107,7 +107,8 @@ QStringList TDMMain::ErrorReportLines(const FbErrorEvent &event)
             }
             const bool hasText = value.canConvert<QString>() && value.typeId() != QMetaType::QByteArray;
             lines << name + QStringLiteral(" : ") +
-                         (hasText ? QLatin1Char('"') + value.toString() + QLatin1Char('"')
+                         (hasText ? QLatin1Char('"') + FbDatabase::shownParamValue(name, value.toString()) +
+                                        QLatin1Char('"')
                                   : QStringLiteral("Some data"));
         }
     }

@@ -6,6 +6,7 @@
 #include "platform/db/FbScripter.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbStatement.h"
+#include "shell/TDMMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ private slots:
     void errorKindsReachTheEvent();
     void transactionTimeoutRollsBack();
     void loggerWritesEachLine();
+    void loggerHidesSecretValues();
     void generators();
 };
 
@@ -653,6 +655,49 @@ void TestDb::loggerWritesEachLine()
     QVERIFY(text.contains(QStringLiteral("ONE = 1")));
     QVERIFY(text.contains(QStringLiteral("Commit FIBTransaction")));
     QVERIFY(!text.contains(QStringLiteral("QUILT")));
+    t.db().setLogger(nullptr);
+}
+
+void TestDb::loggerHidesSecretValues()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE S (ID INTEGER, SECRET_WORD VARCHAR(32), NOTE VARCHAR(20))")));
+    FbDatabase::addSecretColumn(QStringLiteral("secret_word"));
+    FbSqlLogger logger;
+    const QString file = t.folder() + QStringLiteral("/LocalDB.log");
+    logger.setFileName(file);
+    t.db().setLogger(&logger);
+    QList<FbErrorEvent> reported;
+    t.db().setErrorHandler([&](const FbErrorEvent &e) { reported << e; });
+    FbQuery q(&t.db());
+    q.setTransaction(&t.update());
+    q.setSql(QStringLiteral("INSERT INTO S (ID, SECRET_WORD, NOTE) VALUES (:ID, :SECRET_WORD, :NOTE)"));
+    q.setParam(QStringLiteral("ID"), 1);
+    q.setParam(QStringLiteral("SECRET_WORD"), QStringLiteral("digest-one"));
+    q.setParam(QStringLiteral("NOTE"), QStringLiteral("plain note"));
+    QVERIFY(q.exec());
+    // The old and new values of a dataset's update statement are named after the column too.
+    q.setSql(QStringLiteral("UPDATE S SET SECRET_WORD = :NEW_SECRET_WORD WHERE SECRET_WORD = :OLD_SECRET_WORD"));
+    q.setParam(QStringLiteral("NEW_SECRET_WORD"), QStringLiteral("digest-two"));
+    q.setParam(QStringLiteral("OLD_SECRET_WORD"), QStringLiteral("digest-one"));
+    QVERIFY(q.exec());
+    // A value too long for its column fails: the error report does not show it either.
+    q.setSql(QStringLiteral("UPDATE S SET SECRET_WORD = :SECRET_WORD"));
+    q.setParam(QStringLiteral("SECRET_WORD"), QString(40, QLatin1Char('z')));
+    QVERIFY(!q.exec());
+    t.update().rollback();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("SECRET_WORD = ***")));
+    QVERIFY(text.contains(QStringLiteral("NEW_SECRET_WORD = ***")));
+    QVERIFY(text.contains(QStringLiteral("OLD_SECRET_WORD = ***")));
+    QVERIFY(text.contains(QStringLiteral("NOTE = plain note")));
+    QVERIFY(!text.contains(QStringLiteral("digest-")));
+    QCOMPARE(reported.size(), 1);
+    const QString report = TDMMain::ErrorReportLines(reported.first()).join(QLatin1Char('\n'));
+    QVERIFY2(report.contains(QStringLiteral("SECRET_WORD : \"***\"")), qPrintable(report));
+    QVERIFY(!report.contains(QStringLiteral("zzzz")));
     t.db().setLogger(nullptr);
 }
 

@@ -526,6 +526,11 @@ void TestGateway::scannerAgreesWithAFullParser_data()
         << "<?xml version=\"1.0\"?><!-- c --><A>text <![CDATA[ <x> ]]><B/> &amp; </A><!-- end -->" << true;
     QTest::newRow("blanks around") << "  <A  x = \"1\"  >\n<B\ty='2'/></A >\n" << true;
     QTest::newRow("cyrillic names") << "<ТАБЛИЦА Имя=\"Чай\"/>" << true;
+    QTest::newRow("long names and values")
+        << "<ANSWER><TABLE Name=\"DEMO\"><ROW id=\"1\" note=\"" + QString(300, QLatin1Char('n')) +
+               "&amp;x\"/><ROW id=\"2\"/></TABLE><!-- " + QString(40, QLatin1Char('c')) + " --></ANSWER>"
+        << true;
+    QTest::newRow("error on the third line") << "<A>\n<B/>\n  <C x=\"1\"></D></A>" << false;
     QTest::newRow("cut off") << "<A><B>" << false;
     QTest::newRow("crossed") << "<A><B></A></B>" << false;
     QTest::newRow("twice the same attribute") << "<A x=\"1\" x=\"2\"/>" << false;
@@ -545,25 +550,43 @@ void TestGateway::scannerAgreesWithAFullParser()
 {
     QFETCH(QString, xml);
     QFETCH(bool, wellFormed);
-    // Element names and attributes in document order, as each reader sees them.
-    QStringList ours;
-    XmlScanner scanner(xml);
-    const std::function<void(int)> walk = [&](int depth) {
-        while (scanner.readNextStartElement()) {
-            QStringList attributes;
-            for (int i = 0; i < scanner.attributeCount(); ++i)
-                attributes << scanner.attributeName(i).toString() + QLatin1Char('=') +
-                                  scanner.attributeValue(i).toString();
-            ours << QString(depth, QLatin1Char(' ')) + scanner.name().toString() + QLatin1Char(' ') +
-                        attributes.join(QLatin1Char(','));
-            walk(depth + 1);
-        }
+    // Element names and attributes in document order, as each reader sees them, and the scanner's error.
+    const auto read = [](XmlScanner &scanner) {
+        QStringList seen;
+        const std::function<void(int)> walk = [&](int depth) {
+            while (scanner.readNextStartElement()) {
+                QStringList attributes;
+                for (int i = 0; i < scanner.attributeCount(); ++i)
+                    attributes << scanner.attributeName(i).toString() + QLatin1Char('=') +
+                                      scanner.attributeValue(i).toString();
+                seen << QString(depth, QLatin1Char(' ')) + scanner.name().toString() + QLatin1Char(' ') +
+                            attributes.join(QLatin1Char(','));
+                walk(depth + 1);
+            }
+        };
+        walk(0);
+        scanner.readToEnd();
+        return seen << scanner.errorString();
     };
-    walk(0);
-    scanner.readToEnd();
-    QCOMPARE(!scanner.hasError(), wellFormed);
+    XmlScanner whole(xml);
+    const QStringList ours = read(whole);
+    QCOMPARE(!whole.hasError(), wellFormed);
+    // The text in pieces, cut at every place: the same elements, or the same error at the same place.
+    for (qsizetype piece : {1, 2, 3, 7}) {
+        qsizetype given = 0;
+        XmlScanner fed(
+            [&](QString &buffer) {
+                if (given >= xml.size())
+                    return false;
+                buffer += xml.mid(given, piece);
+                given += piece;
+                return true;
+            },
+            piece);
+        QCOMPARE(read(fed), ours);
+    }
     if (!wellFormed) {
-        QVERIFY(!scanner.errorString().isEmpty());
+        QVERIFY(!whole.errorString().isEmpty());
         return;
     }
     QStringList theirs;
@@ -583,7 +606,7 @@ void TestGateway::scannerAgreesWithAFullParser()
         }
     }
     QVERIFY(!reader.hasError());
-    QCOMPARE(ours, theirs);
+    QCOMPARE(ours, theirs << QString());
 }
 
 void TestGateway::uploadPlan_data()

@@ -50,7 +50,7 @@ using namespace ModalLayer;
 
 // The key set editor against the stand-in server's demo sets (key sets 1 PARAM_KIND_KEY with the system key
 // kDefault, kMeasure, kText; folders of goods, topic, info and file sets; 21 FILES_MASK with a mask picture,
-// 22 FILES_CSS, 23 FILES_PROFILE with two profiles), its user keys (2 "Контакты" granted to the managers'
+// 22 FILES_CSS, 23 FILES_PROFILE with the profiles 44 kSmallProfile and 45 kPictureProfile), its user keys (2 "Контакты" granted to the managers'
 // group, 3 "Доставка" to the reader; the administrator with access to every key) and stored queries of the
 // three places; and the picture profile dialog.
 class TestKeyValue : public QObject
@@ -318,8 +318,8 @@ void TestKeyValue::keysOfPlainAndFileSets()
     QCOMPARE(shownBoxes().at(0).title, QStringLiteral("Ready"));
     QCOMPARE(shownBoxes().at(0).text, QStringLiteral("Data was copied to clipboard"));
     const QStringList lines = TRusClipboard::instance().AsText().split(QStringLiteral("\r\n"));
-    // 23 sets, 43 keys of the demo with three added and two deleted.
-    QCOMPARE(lines.size(), 23 + 1 + 1 + 44 + 1);
+    // 24 sets, 48 keys of the demo with three added and two deleted.
+    QCOMPARE(lines.size(), 24 + 1 + 1 + 49 + 1);
     QVERIFY(lines.contains(QStringLiteral(
         "INSERT INTO {DBNICK}_key_value (id, key_set_code, key_name, value_txt, sys_key, pos) VALUES ('102', "
         "'FILES_PROFILE', 'kNewKey102', '', '0', '102');")));
@@ -425,7 +425,7 @@ void TestKeyValue::referenceCopiesOnlyAfterAnAcceptedCheckIn()
     QCOMPARE(localRows(QStringLiteral("SELECT * FROM CUT_KEY_VALUE ORDER BY ID")),
              localRows(QStringLiteral("SELECT * FROM KEY_VALUE ORDER BY ID")));
     QCOMPARE(localRows(QStringLiteral("SELECT ID, ELEM_ID, FILE_NAME FROM CUT_FILES_KEY_VALUE ORDER BY ID")),
-             (QStringList{"1|40|files_key_value_1_1.png", "2|41|files_key_value_1_2.css"}));
+             (QStringList{"1|42|files_key_value_1_1.png", "2|43|files_key_value_1_2.css"}));
     DBComboBox profiles;
     FillKeyValueCombo(1, &profiles, QStringLiteral("FILES_PROFILE"));
     QCOMPARE(profiles.items(), (QStringList{"kSmallProfile", "kPictureProfile", added}));
@@ -550,7 +550,7 @@ void TestKeyValue::userKeyValuesAndDrops()
     grid->setSelected(values->bookmarkAt(1), true);
     grid->setSelected(values->bookmarkAt(2), true);
     auto *tree = part<QTreeWidget>("TVUserKey");
-    FKeyValue->TVUserKeyDropValues(labelPoint("TVUserKey", 4));
+    FKeyValue->TVUserKeyDropValues(4);
     QCOMPARE(TreeNodeId(tree->currentItem()), 4);
     QCOMPARE(column(values, "CODE"), (QStringList{"CURRENCY", "PHONE", "EMAIL"}));
     QCOMPARE(grid->selectedCount(), 0);
@@ -688,11 +688,11 @@ void TestKeyValue::profileDialogReadsAndWrites()
     };
     const auto open = [&](const QString &text, const std::function<int(QDialog *)> &answer) {
         FbQuery *q = DMMain->QAutoCommit;
-        q->setSql(QStringLiteral("UPDATE KEY_VALUE SET VALUE_TXT = :TEXT WHERE ID = 42"));
+        q->setSql(QStringLiteral("UPDATE KEY_VALUE SET VALUE_TXT = :TEXT WHERE ID = 44"));
         q->setParam(QStringLiteral("TEXT"), text.isNull() ? QVariant() : QVariant(text));
         QVERIFY(q->exec());
         q->close();
-        QVERIFY(keys->fullRefresh() && keys->locate(QStringLiteral("ID"), {42}));
+        QVERIFY(keys->fullRefresh() && keys->locate(QStringLiteral("ID"), {44}));
         pushDialogAnswer(answer);
         action("AValueProfile")->trigger();
     };
@@ -733,7 +733,7 @@ void TestKeyValue::profileDialogReadsAndWrites()
              (QStringList{QString(), "2", "9", "1", "#FFFFFF", "0"}));
 
     // Cancel writes nothing; OK writes the whole profile.
-    QCOMPARE(localRows(QStringLiteral("SELECT VALUE_TXT FROM KEY_VALUE WHERE ID = 42")).value(0).left(11),
+    QCOMPARE(localRows(QStringLiteral("SELECT VALUE_TXT FROM KEY_VALUE WHERE ID = 44")).value(0).left(11),
              QStringLiteral("<DIRERADORA"));
     open(QString(), [&](QDialog *d) {
         d->findChild<QSlider *>(QStringLiteral("TBAlpha"))->setValue(64);
@@ -746,7 +746,7 @@ void TestKeyValue::profileDialogReadsAndWrites()
         return d->result();
     });
     QCOMPARE(s.alpha, QStringLiteral("64"));
-    QCOMPARE(localRows(QStringLiteral("SELECT VALUE_TXT FROM KEY_VALUE WHERE ID = 42")),
+    QCOMPARE(localRows(QStringLiteral("SELECT VALUE_TXT FROM KEY_VALUE WHERE ID = 44")),
              QStringList{QStringLiteral("<?xml version=\"1.0\"?>\n"
                                         "<DIRERADORA ShopVersion=\"%1\">\n"
                                         "    <MASK File=\"%2\" Pos=\"4\" Alpha=\"64\"/>\n"
@@ -771,7 +771,7 @@ void TestKeyValue::editedProfileReachesTheFilesWindow()
     QVERIFY(QFile::exists(FMain->ShopFolder + mask));
     choose("TVKeySet", 23);
     FbDataSet *keys = FKeyValue->FDSKeyValue;
-    QVERIFY(keys->locate(QStringLiteral("ID"), {42}));
+    QVERIFY(keys->locate(QStringLiteral("ID"), {44}));
     pushDialogAnswer([](QDialog *d) {
         d->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalW"))->setValue(320);
         d->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalH"))->setValue(240);
@@ -791,7 +791,7 @@ void TestKeyValue::editedProfileReachesTheFilesWindow()
     part<QPushButton>("BAccept")->click();
     QVERIFY(shownKeys().isEmpty());
     QCOMPARE(server.query(QStringLiteral("SELECT instr(value_txt, 'Width=\"320\" Hight=\"240\"') > 0, "
-                                         "length(value_txt) FROM key_value WHERE id = 42")),
+                                         "length(value_txt) FROM key_value WHERE id = 44")),
              QStringList{QStringLiteral("1|%1").arg(profile.toUtf8().size())});
 
     choose("TVKeySet", 21);

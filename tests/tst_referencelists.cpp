@@ -31,7 +31,7 @@
 using namespace ModalLayer;
 
 // The providers and currencies windows against the stand-in server's demo lists (providers 1 "Чайный дом",
-// 2 "Coffee Trade", 3 "Сахарный завод"; currencies 1 RUB, 2 USD at 90.5, 3 KZT divided by 5.25), and the
+// 2 "Coffee Trade", 3 "Сахарный завод"; currencies 1 RUB, 2 USD at 90, 3 KZT divided by 5.25), and the
 // base-currency amount.
 class TestReferenceLists : public QObject
 {
@@ -356,7 +356,7 @@ void TestReferenceLists::currenciesEditedInTheGrid()
     part<QPushButton>(FCurrency, "BSent")->click();
     QVERIFY(QTest::qWaitFor([] { return !FCurrency->isVisible(); }, 15000));
     QCOMPARE(server.query(QStringLiteral("SELECT id, multiplex, division, pos FROM currency ORDER BY pos")),
-             (QStringList{"2|90.5|0|1", "3|5.25|1|2", "12|12.3457|1|3", "1|1|0|4"}));
+             (QStringList{"2|90|0|1", "3|5.25|1|2", "12|12.3457|1|3", "1|1|0|4"}));
 }
 
 QTEST_MAIN(TestReferenceLists)

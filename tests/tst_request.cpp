@@ -84,6 +84,8 @@ private slots:
     void logTimeWithoutTimeZone();
     void logKeepsTheBeginningOfALongEntry();
     void codePageNeverSubstitutes();
+    void textInPiecesDecodesAsAWhole_data();
+    void textInPiecesDecodesAsAWhole();
 };
 
 void TestRequest::boundaryFromTime()
@@ -481,6 +483,41 @@ void TestRequest::codePageNeverSubstitutes()
     // 0x98 is the one byte windows-1251 leaves undefined.
     QCOMPARE(cp.decode("a\x98z"), QStringLiteral("a\uFFFDz"));
     QVERIFY(!TextCodec(QByteArrayLiteral("no-such-code-page")).isValid());
+}
+
+void TestRequest::textInPiecesDecodesAsAWhole_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("windows-1251, an undefined byte")
+        << QByteArray("windows-1251") << QByteArray("\xd6\xe5\xed\xe0 \x98 \x88") << u"Цена \uFFFD €"_qs;
+    QTest::newRow("UTF-8, characters of two to four bytes")
+        << QByteArray("UTF-8") << QStringLiteral("чай € 😀 x").toUtf8() << QStringLiteral("чай € 😀 x");
+    QTest::newRow("UTF-8, a broken byte inside")
+        << QByteArray("UTF-8") << QByteArray("a\xd0z\xe2\x82") << u"a\uFFFDz\uFFFD\uFFFD"_qs;
+}
+
+void TestRequest::textInPiecesDecodesAsAWhole()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(TextCodec(codePage).decode(bytes), text);
+    // Cut in two at every place, and byte by byte: a character split between pieces comes out whole.
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        TextDecoder decoder(codePage);
+        QString out;
+        decoder.decode(QByteArrayView(bytes).first(cut), &out);
+        decoder.decode(QByteArrayView(bytes).sliced(cut), &out, true);
+        QCOMPARE(out, text);
+    }
+    TextDecoder decoder(codePage);
+    QString out;
+    for (char c : bytes)
+        decoder.decode(QByteArrayView(&c, 1), &out);
+    decoder.decode(QByteArrayView(), &out, true);
+    QCOMPARE(out, text);
 }
 
 QTEST_GUILESS_MAIN(TestRequest)

@@ -4,11 +4,17 @@
 #include "app/TFMain.h"
 #include "exchange/ShopBackup.h"
 #include "exchange/TFLogView.h"
+#include "exchange/TFServerGo.h"
 #include "exchange/windows/TFServerSetup.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/db/FbQuery.h"
+#include "platform/db/FbTransaction.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/zip/ZipArchive.h"
 #include "platform/zip/ZipFileReader.h"
+#include "shell/FileStore.h"
 #include "shell/KShopApplication.h"
+#include "shell/TDMMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,6 +57,7 @@ private slots:
     void dumpOnlyArchiveSendsOnlyTheDatabase();
     void foreignEntriesAreSkipped();
     void failedFilesStepLeavesNothing();
+    void backupBesideAKeptCheckOut();
     void restoredDatabaseKeepsTheShopUsable_data();
     void restoredDatabaseKeepsTheShopUsable();
 
@@ -594,6 +601,72 @@ void TestServerSetup::failedFilesStepLeavesNothing()
     QVERIFY(!QFileInfo::exists(shop() + QStringLiteral("modules")));
     QVERIFY(w<QWidget>("GBBackupData")->isEnabled());
     ModalLayer::clearAnswers();
+    FServerSetup->close();
+}
+
+// A set kept checked out with a new file waiting for upload and a files row deleted: a backup with the files
+// brings the server's files and the new one into the archive, leaves the set's local rows and generators as
+// they were, and the check-in afterwards sends them.
+void TestServerSetup::backupBesideAKeptCheckOut()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY(openWindow(f, server));
+    QWidget form;
+    form.setObjectName(QStringLiteral("FDemo"));
+    new QWidget(&form);
+    for (const char *name : {"PRed", "BReadOnly", "BAccept", "BSent"})
+        (new QPushButton(&form))->setObjectName(QLatin1String(name));
+    int userId = 0;
+    QVERIFY(f.main()->CheckOutTableSet(&form, QStringLiteral("GET_DEMO"), QStringLiteral("PUT_DEMO"), userId,
+                                       TFServerGo::ReadOnlyIfBusy));
+    QTemporaryDir source;
+    const QString picture = source.filePath(QStringLiteral("new picture.txt"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a new picture") == 13);
+    file.close();
+    NewFileRecord record;
+    record.sourceFile = picture;
+    record.table = QStringLiteral("FILES_DEMO");
+    record.userId = userId;
+    record.elemId = 1;
+    const AddedFile added = AddFileRecord(*DMMain->QAutoCommit, shop(), record);
+    QVERIFY(added.ok());
+    DMMain->QAutoCommit->setSql(QStringLiteral("DELETE FROM FILES_DEMO WHERE ID = 2"));
+    QVERIFY(DMMain->QAutoCommit->exec());
+    const auto localRows = [] {
+        QStringList rows;
+        FbQuery q(DMMain->FIBDatabase);
+        q.setTransaction(DMMain->FIBTransaction);
+        q.setSql(QStringLiteral("SELECT ID, BASE_ID, FILE_NAME, UPLOAD_TIME, UPLOAD_OK FROM FILES_DEMO ORDER BY ID"));
+        for (q.exec(); !q.eof(); q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString()}
+                        .join(QLatin1Char('|'));
+        q.close();
+        DMMain->FIBTransaction->commit();
+        return rows << DMMain->SingleValue(QStringLiteral("SELECT GEN_ID(GEN_FILES_DEMO_ID, 0) FROM RDB$DATABASE"));
+    };
+    const QStringList before = localRows();
+    QVERIFY(before.join(QLatin1Char(' ')).contains(QStringLiteral("|2")));
+
+    QTemporaryDir out;
+    const QString archive = out.filePath(QStringLiteral("kept.zip"));
+    QVERIFY2(backup(archive, {"DBCBBackupFiles"}), qPrintable(ModalLayer::shownKeys().join(QLatin1Char(' '))));
+    QCOMPARE(localRows(), before);
+    const QStringList names = archiveNames(archive);
+    QVERIFY2(names.contains(added.path), qPrintable(added.path));
+    QVERIFY(names.contains(QStringLiteral("files/2024/03_05/13_05/files_demo_1_1.jpg")));
+
+    ModalLayer::clearShown();
+    QVERIFY(f.main()->CheckInTableSet(&form, QStringLiteral("PUT_DEMO"), TFServerGo::ReleaseLocks));
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+    QFile sent(server.dataFolder() + QLatin1Char('/') + added.path);
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    QCOMPARE(sent.readAll(), QByteArray("a new picture"));
+    QCOMPARE(sql(server, QStringLiteral("SELECT COUNT(*) FROM files_demo WHERE id = 2")), QStringLiteral("0"));
+    QCOMPARE(sql(server, QStringLiteral("SELECT COUNT(*) FROM files_demo WHERE id = %1").arg(added.id)),
+             QStringLiteral("1"));
     FServerSetup->close();
 }
 

@@ -1,5 +1,6 @@
 #include "GatewayFixture.h"
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -53,6 +54,7 @@ private slots:
     void releaseAndCancel();
     void lockResetIsAFailure();
     void pagingSmallerThanTheSet();
+    void largePartIsHeldOnce();
     void slicingIntoDocuments();
     void generatorsGoWithTheirTables();
     void rowUploadsOfAWorkingCopy();
@@ -62,6 +64,8 @@ private slots:
     void namedLockRetryAndCancel();
     void partWithoutRowsWhileMoreFollow();
     void brokenPartLeavesTheSetAsItWas();
+    void failedFilesStepLeavesTheSetAsItWas_data();
+    void failedFilesStepLeavesTheSetAsItWas();
     void tableNotInTheLocalSchema();
     void refusedHalfWayLosesNoLocalRow();
     void answerThatIsNotXml();
@@ -459,6 +463,38 @@ void TestTableSet::pagingSmallerThanTheSet()
     QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QStringLiteral("25"));
 }
 
+// A part of some 45 MB of XML is unpacked, decoded and stored as it comes: the download's memory grows by
+// less than the size of its text (whole copies of it took seven times that).
+void TestTableSet::largePartIsHeldOnce()
+{
+    const int rows = 150000;
+    QVERIFY(testCommand(QStringLiteral("TEST_DEMO_ROWS"), {QStringLiteral("rows=%1").arg(rows)}));
+    QCOMPARE(f->server.query(QStringLiteral("UPDATE demo SET note = 'примечание ' || id || ' ' || "
+                                            "substr(replace(hex(zeroblob(60)), '00', 'чай '), 1, 170)")),
+             QStringList());
+    f->settings.WriteShopIni(QStringLiteral("DataTransfer"), QStringLiteral("MaxGetInstr"), QString::number(rows + 1));
+    QVERIFY(testsupport::resetPeak());
+    const long before = testsupport::residentKilobytes();
+    QVERIFY(f->gateway->BeginTransfer(nullptr));
+    QVERIFY(f->gateway->GetTables(nullptr, kGet, QString(), 0));
+    f->gateway->EndTransfer(nullptr);
+    const long growth = testsupport::peakKilobytes() - before;
+    QCOMPARE(f->value(QStringLiteral("SELECT COUNT(*) FROM DEMO")), QString::number(rows));
+    QCOMPARE(f->value(QStringLiteral("SELECT NOTE FROM DEMO WHERE ID = 7")).left(19),
+             QStringLiteral("примечание 7 чай ча"));
+
+    // The same part taken whole, for its size.
+    QString key;
+    QString text;
+    f->log->engine()->SendRequest(QStringLiteral("/system/core/sc_table.php"), QStringLiteral("GET_TABLES"),
+                                  QStringLiteral("starting=yes&get_command=GET_DEMO"), QString(), QByteArray(),
+                                  ExtractRule(), {}, {}, key, text);
+    QCOMPARE(key, QString());
+    QVERIFY2(text.size() > 40'000'000, qPrintable(QString::number(text.size())));
+    QVERIFY2(growth * 1024 < text.size(),
+             qPrintable(QStringLiteral("%1 kB for %2 bytes").arg(growth).arg(text.size())));
+}
+
 void TestTableSet::slicingIntoDocuments()
 {
     QVERIFY(checkOut(f->form.get()));
@@ -729,6 +765,45 @@ void TestTableSet::brokenPartLeavesTheSetAsItWas()
     // The first part's rows went with the failed download: the set is as it was.
     QCOMPARE(f->rows(QStringLiteral("SELECT * FROM DEMO ORDER BY ID")), before);
     QVERIFY(!readOnlyButton(f->form.get())->isEnabled());
+}
+
+void TestTableSet::failedFilesStepLeavesTheSetAsItWas_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("a broken archive") << QStringLiteral("corrupt_zip") << int(IdOk) << QStringLiteral("WrongZip");
+    QTest::newRow("no answer, not sent again")
+        << QStringLiteral("empty") << int(IdNo) << QStringLiteral("NoAnswerRepeat");
+}
+
+void TestTableSet::failedFilesStepLeavesTheSetAsItWas()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, answer);
+    QFETCH(QString, key);
+    fillDemo(4);
+    QVERIFY(f->exec(QStringLiteral("SET GENERATOR GEN_DEMO_ID TO 4")));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO FILES_DEMO (ID, ELEM_ID, FILE_NAME, FILE_SIZE, UPLOAD_TIME, UPLOAD_OK) "
+                                   "VALUES (7, 1, 'old.txt', 3, '2023-01-01 10:00:00', 1)")));
+    QVERIFY(f->exec(QStringLiteral("INSERT INTO FILES_CACHE (ID, TABLE_NAME, UPLOAD_TIME) "
+                                   "VALUES (7, 'FILES_DEMO', '2023-01-01 10:00:00')")));
+    const auto state = [this] {
+        return f->localState() + f->rows(QStringLiteral("SELECT * FROM FILES_CACHE ORDER BY ID"));
+    };
+    const QStringList before = state();
+    // The rows come whole; the first batch of their files fails.
+    QVERIFY(f->server.setSwitch(mode, mode == QLatin1String("corrupt_zip") ? QStringLiteral("ZIP_FILE") : QString(), 1,
+                                0, 2));
+    ModalLayer::pushBoxAnswer(answer);
+    f->clearLog();
+    QVERIFY(!checkOut(f->form.get()));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{key});
+    QCOMPARE(f->sentCommands(), (QStringList{"WANT_GET_TABLES", "GET_TABLES", "DOWNLOAD_FILES"}));
+    QCOMPARE(state(), before);
+    QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("<none>"));
+    QVERIFY(f->nextInsertSucceeds());
+    QVERIFY(f->server.clearSwitch());
 }
 
 void TestTableSet::tableNotInTheLocalSchema()

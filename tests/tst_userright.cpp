@@ -13,6 +13,7 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/db/FbSqlLogger.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
@@ -321,6 +322,15 @@ void TestUserRight::rightsCheckedInAreWhatTheServerRunsOn()
     QVERIFY(TextCodec("windows-1251").encode(QStringLiteral("секрет 1"), &wire));
     QCOMPARE(value(QStringLiteral("SELECT GROUP_ID || '|' || PASS_CODE FROM USER_SHOP WHERE LOGIN = 'kassir'")),
              QString::number(group) + QLatin1Char('|') + Md5Hex(wire));
+    // The SQL log has the rows of the download and the new user, but none of the digests.
+    QFile sqlLog(DMMain->FIBSQLLogger->fileName());
+    QVERIFY(sqlLog.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(sqlLog.readAll());
+    QVERIFY(logged.contains(QStringLiteral("INSERT INTO USER_SHOP")));
+    QVERIFY(logged.contains(QStringLiteral("PASS_CODE = ***")));
+    QVERIFY(logged.contains(QStringLiteral("LOGIN = kassir")));
+    QVERIFY(!logged.contains(Md5Hex(wire)));
+    QVERIFY(!logged.contains(Md5Hex(QByteArrayLiteral("admin"))));
 
     // System mode: a new operation with one table, its command typed.
     FUserRight->ASystemOperateExecute();

@@ -6,7 +6,6 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
-#include "platform/db/FbTransaction.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -21,6 +20,7 @@
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
 #include "shell/TRusClipboard.h"
+#include "shell/UpdateWork.h"
 #include "shell/TreeDragFilter.h"
 #include "shell/TreeRoutines.h"
 #include "shell/WindowRegistry.h"
@@ -279,9 +279,7 @@ void TFKeyValue::CheckedOut()
 
     QTreeWidget *userKeys = ui->TVUserKey;
     FillTreeFromTable(*DMMain->QSelect, QStringLiteral("USER_KEY"), userKeys, PlainTree, m_filling);
-    TreeDragFilter::install(
-        userKeys, {ui->DBUserKeyValue->view(), [userKeys](const QPoint &at) { return userKeys->itemAt(at) != nullptr; },
-                   [this](const QPoint &at) { TVUserKeyDropValues(at); }});
+    TreeDragFilter::install(userKeys);
     setItemsEditable(userKeys, true);
     userKeys->expandAll();
     // No user key is chosen until the user chooses one.
@@ -326,22 +324,12 @@ void TFKeyValue::CheckedIn()
 
 bool TFKeyValue::rebuildReferenceCopies()
 {
-    FbTransaction *tr = DMMain->FIBTransactionUpDate;
-    FbQuery *q = DMMain->QUpdate;
-    if (!tr->ensureStarted())
-        return false;
+    UpdateWork work(DMMain, QStringLiteral("REFERENCE_COPIES"));
     for (const char *sql : {"DELETE FROM CUT_KEY_VALUE", "INSERT INTO CUT_KEY_VALUE SELECT * FROM KEY_VALUE",
                             "DELETE FROM CUT_FILES_KEY_VALUE",
-                            "INSERT INTO CUT_FILES_KEY_VALUE SELECT * FROM FILES_KEY_VALUE"}) {
-        q->setSql(QLatin1String(sql));
-        const bool done = q->exec();
-        q->close();
-        if (!done) {
-            tr->rollback();
-            return false;
-        }
-    }
-    return tr->commit();
+                            "INSERT INTO CUT_FILES_KEY_VALUE SELECT * FROM FILES_KEY_VALUE"})
+        work.exec(QLatin1String(sql));
+    return work.commit();
 }
 
 void TFKeyValue::renameFromTree(QTreeWidget *tree, FbDataSet *dataSet, QTreeWidgetItem *node)

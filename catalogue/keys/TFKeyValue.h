@@ -71,8 +71,8 @@ public:
     void AUserKeyEditExecute();
     void AUserKeyDelExecute();
     void AUserKeyFolderExecute();
-    // The selected values of the value grid go to the user key of the node at the point of the tree.
-    void TVUserKeyDropValues(const QPoint &at);
+    // The selected values of the value grid go to the user key (a node of the tree), which is chosen.
+    void TVUserKeyDropValues(qint64 userKey);
     void DBUserKeyGroupCellClick(int row);
     void DBUserKeyUserCellClick(int row);
     // Queries.

@@ -4,7 +4,6 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
-#include "platform/db/FbTransaction.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/editor/SyntaxLexers.h"
 #include "platform/ui/DBComboBox.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
@@ -19,8 +19,10 @@
 #include "shell/LanguageSet.h"
 #include "shell/OrderedList.h"
 #include "shell/RightsGrid.h"
+#include "shell/SharedCursors.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
+#include "shell/UpdateWork.h"
 #include "ui_TFKeyValue.h"
 
 #include <QEvent>
@@ -28,6 +30,8 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -122,13 +126,21 @@ void TFKeyValue::setUpUserKeys()
     grid->setDataSource(DSUserKeyValue);
     grid->setMultiSelect(true);
     grid->setEnterMovesLikeTab(true);
-    grid->setRowDrag(true);
     grid->addColumn(QStringLiteral("ID"), QStringLiteral("ID"))->setVisible(false);
     grid->setColumnWidth(grid->addColumn(QStringLiteral("NAME"), QStringLiteral("NAME")), 200);
     grid->setColumnWidth(grid->addColumn(QStringLiteral("CODE"), QStringLiteral("CODE")), 170);
     grid->addColumn(QStringLiteral("VALUE_TXT"), QStringLiteral("VALUE_TXT"));
     grid->view()->horizontalHeader()->setStretchLastSection(true);
     connect(grid, &DBGrid::columnExit, FDSUserKeyValue, &FbDataSet::postPending);
+    // Values go to another user key by a drag onto its node; the drop lands inside the drag's own loop.
+    const QCursor moving = SharedCursors::cursor(SharedCursors::crTreeMove);
+    GridRowDrag::install(grid, moving, moving);
+    GridRowDropTarget::install(
+        tree, grid, [](QTreeWidgetItem *node) { return node != nullptr; },
+        [this](QTreeWidgetItem *node, bool) {
+            const qint64 key = TreeNodeId(node);
+            QTimer::singleShot(0, this, [this, key]() { TVUserKeyDropValues(key); });
+        });
     ui->DBMUserKeyDescr->setDataSource(DSUserKeyValue);
     ui->DBMUserKeyDescr->setDataField(QStringLiteral("DESCR"));
     ui->DBMUserKeyDescr->installEventFilter(this);
@@ -237,35 +249,29 @@ void TFKeyValue::AUserKeyFolderExecute()
     updateUserKeyActions();
 }
 
-void TFKeyValue::TVUserKeyDropValues(const QPoint &at)
+void TFKeyValue::TVUserKeyDropValues(qint64 userKey)
 {
     QTreeWidget *tree = ui->TVUserKey;
-    QTreeWidgetItem *target = tree->itemAt(at);
+    QTreeWidgetItem *target = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !target; ++it) {
+        if (TreeNodeId(*it) == userKey)
+            target = *it;
+    }
     DBGrid *grid = ui->DBUserKeyValue;
     if (!target || grid->selectedCount() == 0 || !FDSUserKeyValue->postPending())
         return;
-    const qint64 key = TreeNodeId(target);
     QList<qint64> ids;
     const int idField = FDSUserKeyValue->fieldIndex(QStringLiteral("ID"));
     for (FbDataSet::Bookmark b : grid->selectedRows())
         ids << FDSUserKeyValue->valueAt(FDSUserKeyValue->rowOfBookmark(b), idField).toLongLong();
     CloseLookupSets(FDSUserKeyValue);
-    FbTransaction *tr = DMMain->FIBTransactionUpDate;
-    FbQuery *q = DMMain->QUpdate;
-    bool moved = tr->ensureStarted();
-    q->setSql(QStringLiteral("UPDATE USER_KEY_VALUE SET USER_KEY_ID = :USER_KEY_ID WHERE ID = :ID"));
-    for (qint64 id : ids) {
-        if (!moved)
-            break;
-        q->setParam(QStringLiteral("USER_KEY_ID"), key);
-        q->setParam(QStringLiteral("ID"), id);
-        moved = q->exec();
-        q->close();
+    {
+        UpdateWork work(DMMain, QStringLiteral("USER_KEY_VALUES_MOVED"));
+        FbQuery *move = work.prepare(QStringLiteral("UPDATE USER_KEY_VALUE SET USER_KEY_ID = :USER_KEY_ID WHERE ID = :ID"));
+        for (qint64 id : ids)
+            work.run(move, {{QStringLiteral("USER_KEY_ID"), userKey}, {QStringLiteral("ID"), id}});
+        work.commit();
     }
-    if (moved)
-        moved = tr->commit();
-    if (!moved && tr->isActive())
-        tr->rollback();
     OpenLookupSets(FDSUserKeyValue);
     grid->clearSelectedRows();
     tree->setCurrentItem(target);

@@ -371,7 +371,9 @@ bool TFServerSetup::downloadBackupParts(bool database, bool files, bool modules)
         }
     }
     if (files) {
-        if (!FServerGo->GetTables(this, kShopDownload, QString(), 0))
+        // The rows of the shop's files tables only say which files to fetch: the local ones stay, so a set
+        // kept checked out loses neither its new files waiting for upload nor its deletions.
+        if (!FServerGo->GetTables(this, kShopDownload, QString(), TFServerGo::FilesOnly))
             return false;
         // Files left on the server would make an archive that looks whole and is not.
         if (FServerGo->fileAbortWanted()) {

@@ -7,8 +7,10 @@
 #include "platform/db/FbSqlMonitor.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/os/StopRequest.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -102,13 +104,16 @@ void clearStaleErrno()
 
 // SIGINT and SIGTERM are ours, not the client library's: it takes them with its first attachment to shut its
 // engine down from a thread of its own, and that thread may be lost at start-up, after which the signals
-// are swallowed silently. The handler of the signal only writes it into a pipe; the main thread reads it.
+// are swallowed silently. The handler of the signal raises the stop request that long runs look at, tells
+// the hard end's watchdog and writes the signal into a pipe; the main thread reads it.
 int stopSignalPipe[2] = {-1, -1};
 std::function<void()> stopSignalHandler;
 
 void onStopSignal(int signal)
 {
     const int saved = errno;
+    StopRequest::request();
+    HardEnd::signalArrived();
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &byte, 1);
     errno = saved;
@@ -333,6 +338,46 @@ void FbDatabase::reportError(const FbErrorEvent &event)
         m_errorHandler(event);
     else
         qWarning("database error: %s", qPrintable(event.error.message));
+}
+
+namespace {
+
+struct SecretColumns
+{
+    QMutex lock;
+    QSet<QString> names; // upper case
+};
+
+SecretColumns &secretColumns()
+{
+    static SecretColumns s;
+    return s;
+}
+
+} // namespace
+
+bool FbDatabase::addSecretColumn(const QString &column)
+{
+    SecretColumns &s = secretColumns();
+    const QMutexLocker locker(&s.lock);
+    s.names.insert(column.trimmed().toUpper());
+    return true;
+}
+
+bool FbDatabase::isSecretParam(const QString &name)
+{
+    QString column = name.trimmed().toUpper();
+    if (column.startsWith(QLatin1String("OLD_")) || column.startsWith(QLatin1String("NEW_")))
+        column = column.mid(4);
+    SecretColumns &s = secretColumns();
+    const QMutexLocker locker(&s.lock);
+    // Both: a secret column may itself begin with one of the prefixes.
+    return s.names.contains(column) || s.names.contains(name.trimmed().toUpper());
+}
+
+QString FbDatabase::shownParamValue(const QString &name, const QString &value)
+{
+    return isSecretParam(name) ? QStringLiteral("***") : value;
 }
 
 void FbDatabase::log(const QString &line)

@@ -65,6 +65,15 @@ public:
     FbTransaction *defaultUpdateTransaction() const { return m_defaultUpdateTransaction; }
     void setDefaultUpdateTransaction(FbTransaction *t) { m_defaultUpdateTransaction = t; }
 
+    // Columns whose values are secret (password digests and the like): the SQL log and the error report
+    // write "***" for a parameter of that name, or of that name after "OLD_" or "NEW_", as the datasets'
+    // statements name them. A window names its secret columns once for the whole program, at start
+    // (a namespace-scope call in its source, as its registration in the window registry).
+    static bool addSecretColumn(const QString &column);
+    static bool isSecretParam(const QString &name);
+    // The value as the log and the error report may show it.
+    static QString shownParamValue(const QString &name, const QString &value);
+
     void setLogger(FbSqlLogger *logger) { m_logger = logger; }
     FbSqlLogger *logger() const { return m_logger; }
     void setMonitor(FbSqlMonitor *monitor) { m_monitor = monitor; }

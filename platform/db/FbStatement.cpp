@@ -582,7 +582,8 @@ bool FbStatement::execute(FbTransaction *transaction)
             const QString name = int(i) < m_paramNames.size() ? m_paramNames[int(i)] : QString::number(i + 1);
             const QVariant &val = m_inValues[i];
             line += QStringLiteral("\n  ") + name +
-                    (val.isNull() ? QStringLiteral(" = NULL") : QStringLiteral(" = ") + val.toString());
+                    (val.isNull() ? QStringLiteral(" = NULL")
+                                  : QStringLiteral(" = ") + FbDatabase::shownParamValue(name, val.toString()));
         }
         m_database->log(line);
     }

@@ -32,6 +32,15 @@ size_t HttpPost::onWrite(char *data, size_t size, size_t count, void *self)
         p->m_tooLarge = true;
         return 0;
     }
+    // Room for an answer whose length is told (within the bound) is made once, so the answer never exists
+    // twice while it grows.
+    if (p->m_answer.isEmpty() && p->m_curl) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(static_cast<CURL *>(p->m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0 && p->m_maxAnswerBytes > 0 && length <= p->m_maxAnswerBytes)
+            p->m_answer.reserve(qsizetype(length));
+    }
     p->m_answer.append(data, qsizetype(size * count));
     return size * count;
 }
@@ -75,6 +84,7 @@ bool HttpPost::perform(const QByteArray *body)
     m_lastUp = m_lastDown = -1;
     m_lastActivity = std::chrono::steady_clock::now();
     CURL *curl = curl_easy_init();
+    m_curl = curl;
     if (!curl) {
         m_error = QStringLiteral("The HTTP client could not be created");
         return false;
@@ -131,6 +141,7 @@ bool HttpPost::perform(const QByteArray *body)
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_status);
     curl_easy_cleanup(curl);
+    m_curl = nullptr;
     curl_slist_free_all(headers);
     if (rc == CURLE_OK)
         return true;

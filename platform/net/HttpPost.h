@@ -58,6 +58,7 @@ private:
     const std::atomic<bool> *m_stop = nullptr;
     qint64 m_maxAnswerBytes = 0;
     QByteArray m_answer;
+    void *m_curl = nullptr; // the transfer in progress
     long m_status = 0;
     QString m_error;
     bool m_wasStopped = false;

@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include <QSysInfo>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -86,37 +88,101 @@ bool TextCodec::encode(const QString &text, QByteArray *out, QString *badChar) c
     return true;
 }
 
-QString TextCodec::decode(const QByteArray &bytes) const
+QString TextCodec::decode(QByteArrayView bytes) const
 {
     if (!isValid())
         return QString::fromLatin1(bytes);
-    iconv(asIconv(m_fromWire), nullptr, nullptr, nullptr, nullptr);
-    QByteArray in = bytes;
-    char *src = in.data();
+    TextDecoder decoder(m_codePage);
+    QString out;
+    out.reserve(bytes.size() + 8);
+    decoder.decode(bytes, &out, true);
+    return out;
+}
+
+namespace {
+
+// What iconv writes: UTF-16 in the order of the machine, which is QString's own.
+const char *utf16Name()
+{
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+}
+
+} // namespace
+
+TextDecoder::TextDecoder(const QByteArray &codePage)
+{
+    m_handle = iconv_open(utf16Name(), codePage.constData());
+}
+
+TextDecoder::~TextDecoder()
+{
+    if (openOk(m_handle))
+        iconv_close(asIconv(m_handle));
+}
+
+bool TextDecoder::isValid() const
+{
+    return openOk(m_handle);
+}
+
+qsizetype TextDecoder::convert(QByteArrayView in, QString *out, bool final)
+{
+    char *src = const_cast<char *>(in.data());
     size_t srcLeft = size_t(in.size());
-    QByteArray buffer(qMax<qsizetype>(64, in.size() * 4), Qt::Uninitialized);
-    qsizetype written = 0;
-    static const QByteArray replacement("\xEF\xBF\xBD");
     while (srcLeft > 0) {
-        char *dst = buffer.data() + written;
-        size_t dstLeft = size_t(buffer.size() - written);
-        const size_t r = iconv(asIconv(m_fromWire), &src, &srcLeft, &dst, &dstLeft);
-        written = dst - buffer.data();
-        if (r != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            buffer.resize(buffer.size() * 2);
+        // One UTF-16 unit a byte is what the code pages give; a byte that gives more makes more room.
+        const qsizetype start = out->size();
+        const qsizetype room = qsizetype(srcLeft) + 8;
+        out->resize(start + room);
+        char *dst = reinterpret_cast<char *>(out->data() + start);
+        size_t dstLeft = size_t(room) * sizeof(QChar);
+        const size_t r = iconv(asIconv(m_handle), &src, &srcLeft, &dst, &dstLeft);
+        const int error = errno;
+        out->resize(start + room - qsizetype(dstLeft / sizeof(QChar)));
+        if (r != size_t(-1) || error == E2BIG)
             continue;
-        }
+        // The piece ends inside a character: its bytes wait for the next piece.
+        if (error == EINVAL && !final)
+            break;
         // An undefined or truncated byte: mark it and go on with the next one.
-        if (buffer.size() - written < replacement.size())
-            buffer.resize(buffer.size() * 2);
-        memcpy(buffer.data() + written, replacement.constData(), size_t(replacement.size()));
-        written += replacement.size();
+        out->append(QChar(QChar::ReplacementCharacter));
         ++src;
         --srcLeft;
-        iconv(asIconv(m_fromWire), nullptr, nullptr, nullptr, nullptr);
+        iconv(asIconv(m_handle), nullptr, nullptr, nullptr, nullptr);
     }
-    buffer.resize(written);
-    return QString::fromUtf8(buffer);
+    return in.size() - qsizetype(srcLeft);
+}
+
+void TextDecoder::decode(QByteArrayView bytes, QString *out, bool last)
+{
+    if (!isValid()) {
+        out->append(QString::fromLatin1(bytes));
+        return;
+    }
+    if (!m_tail.isEmpty()) {
+        // The split character is finished with the first bytes of this piece (no character is longer).
+        const qsizetype head = qMin<qsizetype>(bytes.size(), 8);
+        const QByteArray joined = m_tail + QByteArray(bytes.data(), head);
+        const qsizetype taken = convert(joined, out, last && head == bytes.size());
+        const qsizetype fromPiece = taken - m_tail.size();
+        m_tail.clear();
+        if (fromPiece < 0) {
+            if (head == bytes.size()) {
+                m_tail = joined.mid(taken);
+                return;
+            }
+            // Bytes that make no character however many follow.
+            convert(QByteArrayView(joined).sliced(taken), out, true);
+            bytes = bytes.sliced(head);
+        } else {
+            bytes = bytes.sliced(fromPiece);
+        }
+    }
+    const qsizetype taken = convert(bytes, out, last);
+    if (taken < bytes.size())
+        m_tail = bytes.sliced(taken).toByteArray();
+    if (last) {
+        // A stateful code page's shift state ends with the text.
+        iconv(asIconv(m_handle), nullptr, nullptr, nullptr, nullptr);
+    }
 }

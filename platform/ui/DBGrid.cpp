@@ -14,8 +14,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
-#include <QMimeData>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -68,8 +66,6 @@ QColor blend(const QColor &under, const QColor &over, double share)
 }
 
 } // namespace
-
-const char *const DBGrid::RowsMimeType = "application/x-kshop-grid-rows";
 
 DBGrid::DBGrid(QWidget *parent) : QFrame(parent)
 {
@@ -238,6 +234,13 @@ void DBGrid::setColumnWidth(DBGridColumn *c, int width)
 DBGridColumn *DBGrid::currentColumn() const
 {
     return column(m_view->currentIndex().column());
+}
+
+bool DBGrid::cellEditing() const
+{
+    // An open cell editor is a child of the view and has the focus.
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != m_view && focus != m_view->viewport() && m_view->isAncestorOf(focus);
 }
 
 void DBGrid::columnChanged(DBGridColumn *c)
@@ -810,16 +813,13 @@ void DBGrid::viewMousePressed(QMouseEvent *event, bool &handled)
 {
     const QModelIndex idx = m_view->indexAt(event->position().toPoint());
     const FbDataSet *d = dataSet();
-    m_clearOnRelease = false;
-    m_dragging = false;
-    m_pressPoint = event->position().toPoint();
     if (!idx.isValid() || !d || event->button() != Qt::LeftButton)
         return;
     // A cell's button: its row becomes the current one and the button's work runs once the press is over.
     if (DBGridColumn *c = column(idx.column())) {
         const QRect cell = m_view->visualRect(idx);
         for (int b = 0; b < c->editButtonCount(); ++b) {
-            if (!c->editButtonRect(cell, b).contains(m_pressPoint))
+            if (!c->editButtonRect(cell, b).contains(event->position().toPoint()))
                 continue;
             handled = true;
             m_view->setCurrentIndex(idx);
@@ -843,42 +843,12 @@ void DBGrid::viewMousePressed(QMouseEvent *event, bool &handled)
                 m_selected.insert(d->bookmarkAt(r));
         }
         m_view->viewport()->update();
-    } else if (m_rowDrag && isSelected(b)) {
-        // The selection may be about to be dragged.
-        m_clearOnRelease = true;
-        m_anchor = b;
     } else {
         if (!m_selected.isEmpty())
             clearSelectedRows();
         m_anchor = b;
     }
     handled = false;
-}
-
-void DBGrid::viewMouseMoved(QMouseEvent *event, bool &handled)
-{
-    if (!m_rowDrag || !(event->buttons() & Qt::LeftButton) || m_selected.isEmpty() || m_dragging ||
-        (event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
-        return;
-    handled = true;
-    m_dragging = true;
-    m_clearOnRelease = false;
-    auto *data = new QMimeData;
-    QStringList rows;
-    for (FbDataSet::Bookmark b : selectedRows())
-        rows << QString::number(b);
-    data->setData(QLatin1String(RowsMimeType), rows.join(QLatin1Char(',')).toLatin1());
-    auto *drag = new QDrag(m_view);
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction);
-    m_dragging = false;
-}
-
-void DBGrid::viewMouseReleased(QMouseEvent *event)
-{
-    if (m_clearOnRelease && event->button() == Qt::LeftButton)
-        clearSelectedRows();
-    m_clearOnRelease = false;
 }
 
 QString DBGrid::layoutSection() const

@@ -68,6 +68,8 @@ public:
     void setColumnWidth(DBGridColumn *column, int width);
     // The column of the cell the user is in; null without one.
     DBGridColumn *currentColumn() const;
+    // A cell editor is open (and has the focus): keys then belong to it.
+    bool cellEditing() const;
 
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
@@ -80,11 +82,6 @@ public:
     bool footerVisible() const;
     void setFilterVisible(bool on);
     bool filterVisible() const;
-    // The selected rows can be dragged (to another widget that takes RowsMimeType, a tree of the window);
-    // a plain press on a selected row keeps the selection until the button is released without a drag.
-    void setRowDrag(bool on) { m_rowDrag = on; }
-    bool rowDrag() const { return m_rowDrag; }
-    static const char *const RowsMimeType;
     int editActions() const { return m_editActions; }
     void setEditActions(int actions) { m_editActions = actions; }
 
@@ -152,8 +149,6 @@ public:
     void copyToClipboard() const;
     void viewKeyPressed(QKeyEvent *event, bool &handled);
     void viewMousePressed(QMouseEvent *event, bool &handled);
-    void viewMouseMoved(QMouseEvent *event, bool &handled);
-    void viewMouseReleased(QMouseEvent *event);
     void viewCurrentChanged(int row);
     void titleClicked(int column, Qt::KeyboardModifiers modifiers);
     QString sortMarker(int column) const;
@@ -193,10 +188,6 @@ private:
     bool m_multiSelect = false;
     bool m_sortLocal = false;
     bool m_enterLikeTab = false;
-    bool m_rowDrag = false;
-    QPoint m_pressPoint;
-    bool m_clearOnRelease = false;
-    bool m_dragging = false;
     int m_editActions = EditAll;
     bool m_storeLayout = true;
     QString m_layoutFile; // the store's file the layout was read from

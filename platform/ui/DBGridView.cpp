@@ -26,20 +26,6 @@ void DBGridView::mousePressEvent(QMouseEvent *event)
         QTableView::mousePressEvent(event);
 }
 
-void DBGridView::mouseMoveEvent(QMouseEvent *event)
-{
-    bool handled = false;
-    m_grid->viewMouseMoved(event, handled);
-    if (!handled)
-        QTableView::mouseMoveEvent(event);
-}
-
-void DBGridView::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_grid->viewMouseReleased(event);
-    QTableView::mouseReleaseEvent(event);
-}
-
 void DBGridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);

@@ -32,7 +32,7 @@ struct ArchiveCloser
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 
 // Opens an archive over a copy-free view of the bytes; the bytes must outlive the archive.
-ArchivePtr openReader(const QByteArray &archive, QString *error)
+ArchivePtr openReader(QByteArrayView archive, QString *error)
 {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -121,6 +121,45 @@ bool readIndex(zip_t *za, zip_uint64_t index, QByteArray *data, QString *error, 
     return true;
 }
 
+// Writes one entry into the file as it is unpacked: only a piece of it is ever in memory.
+bool writeIndex(zip_t *za, zip_uint64_t index, const QString &target, QString *error, Budget &budget)
+{
+    zip_file_t *f = zip_fopen_index(za, index, 0);
+    if (!f) {
+        setError(error, QString::fromUtf8(zip_strerror(za)));
+        return false;
+    }
+    QSaveFile out(target);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (!ok)
+        setError(error, QStringLiteral("The file %1 cannot be written").arg(target));
+    char chunk[65536];
+    while (ok) {
+        const zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
+        if (n < 0) {
+            setError(error, QString::fromUtf8(zip_file_strerror(f)));
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (!budget.take(n, error)) {
+            ok = false;
+        } else if (out.write(chunk, n) != n) {
+            setError(error, QStringLiteral("The file %1 cannot be written").arg(target));
+            ok = false;
+        }
+    }
+    zip_fclose(f);
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        setError(error, QStringLiteral("The file %1 cannot be written").arg(target));
+        return false;
+    }
+    return true;
+}
+
 QString entryName(zip_t *za, zip_uint64_t index)
 {
     const char *name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
@@ -188,7 +227,7 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
     return ok;
 }
 
-bool ZipArchive::unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error, UnpackLimit *limit)
+bool ZipArchive::unpack(QByteArrayView archive, QList<ZipEntry> *entries, QString *error, UnpackLimit *limit)
 {
     entries->clear();
     ArchivePtr za = openReader(archive, error);
@@ -215,7 +254,7 @@ bool ZipArchive::unpack(const QByteArray &archive, QList<ZipEntry> *entries, QSt
     return true;
 }
 
-bool ZipArchive::readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error,
+bool ZipArchive::readEntry(QByteArrayView archive, const QString &name, QByteArray *data, QString *error,
                            UnpackLimit *limit)
 {
     ArchivePtr za = openReader(archive, error);
@@ -249,13 +288,13 @@ QString ZipArchive::safeRelativePath(const QString &entryName)
     return parts.join(QLatin1Char('/'));
 }
 
-bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, QString *error, UnpackLimit *limit)
+bool ZipArchive::extractTo(QByteArrayView archive, const QString &folder, QString *error, UnpackLimit *limit)
 {
     return extractTo(archive, folder, {}, nullptr, error, limit);
 }
 
-bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, const EntryFilter &accept,
-                           QString *refused, QString *error, UnpackLimit *limit)
+bool ZipArchive::extractTo(QByteArrayView archive, const QString &folder, const EntryFilter &accept, QString *refused,
+                           QString *error, UnpackLimit *limit)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
@@ -301,14 +340,8 @@ bool ZipArchive::extractTo(const QByteArray &archive, const QString &folder, con
             return false;
         if (isFolder)
             continue;
-        QByteArray data;
-        if (!readIndex(za.get(), zip_uint64_t(i), &data, error, budget))
+        if (!writeIndex(za.get(), zip_uint64_t(i), target, error, budget))
             return false;
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-            setError(error, QStringLiteral("The file %1 cannot be written").arg(target));
-            return false;
-        }
     }
     return true;
 }
@@ -321,4 +354,69 @@ bool ZipArchive::extractFileTo(const QString &zipFile, const QString &folder, QS
         return false;
     }
     return extractTo(f.readAll(), folder, error);
+}
+
+struct ZipEntryReader::Open
+{
+    ArchivePtr archive;
+    zip_file_t *file = nullptr;
+    std::unique_ptr<Budget> budget;
+    ~Open()
+    {
+        if (file)
+            zip_fclose(file);
+    }
+};
+
+ZipEntryReader::ZipEntryReader() = default;
+
+ZipEntryReader::~ZipEntryReader() = default;
+
+bool ZipEntryReader::open(QByteArrayView archive, const QString &name, UnpackLimit *limit)
+{
+    m_open.reset();
+    m_error.clear();
+    m_size = -1;
+    auto o = std::make_unique<Open>();
+    o->archive = openReader(archive, &m_error);
+    if (!o->archive)
+        return false;
+    const zip_int64_t index = zip_name_locate(o->archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        m_error = QStringLiteral("The archive has no entry %1").arg(name);
+        return false;
+    }
+    o->budget = std::make_unique<Budget>(limit);
+    if (!o->budget->announced(o->archive.get(), {zip_uint64_t(index)}, &m_error))
+        return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    m_size = zip_stat_index(o->archive.get(), zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+                 ? qint64(qMin<zip_uint64_t>(st.size, zip_uint64_t(std::numeric_limits<qint64>::max())))
+                 : -1;
+    o->file = zip_fopen_index(o->archive.get(), zip_uint64_t(index), 0);
+    if (!o->file) {
+        m_error = QString::fromUtf8(zip_strerror(o->archive.get()));
+        return false;
+    }
+    m_open = std::move(o);
+    return true;
+}
+
+qint64 ZipEntryReader::read(char *data, qint64 max)
+{
+    if (!m_open)
+        return -1;
+    const zip_int64_t n = zip_fread(m_open->file, data, zip_uint64_t(qMax<qint64>(0, max)));
+    if (n < 0) {
+        m_error = QString::fromUtf8(zip_file_strerror(m_open->file));
+        m_open.reset();
+        return -1;
+    }
+    // Bytes past the limit that the entry did not announce end it there.
+    if (n > 0 && !m_open->budget->take(n, &m_error)) {
+        m_open.reset();
+        return -1;
+    }
+    return n;
 }

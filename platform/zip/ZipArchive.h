@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct ZipEntry
 {
@@ -29,22 +31,48 @@ public:
     // Builds an archive of the entries, deflated, in the order given.
     static bool pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error = nullptr);
     // Reads every file entry (folders are skipped).
-    static bool unpack(const QByteArray &archive, QList<ZipEntry> *entries, QString *error = nullptr,
+    static bool unpack(QByteArrayView archive, QList<ZipEntry> *entries, QString *error = nullptr,
                        UnpackLimit *limit = nullptr);
     // Reads one entry by its exact name.
-    static bool readEntry(const QByteArray &archive, const QString &name, QByteArray *data, QString *error = nullptr,
+    static bool readEntry(QByteArrayView archive, const QString &name, QByteArray *data, QString *error = nullptr,
                           UnpackLimit *limit = nullptr);
     // Writes every entry below the folder with its relative path, creating folders and replacing files.
-    static bool extractTo(const QByteArray &archive, const QString &folder, QString *error = nullptr,
+    static bool extractTo(QByteArrayView archive, const QString &folder, QString *error = nullptr,
                           UnpackLimit *limit = nullptr);
     // The same, writing only when accept takes every entry's relative path (a folder's ends in "/"); an
     // entry it refuses, or one that would leave the folder, refuses the archive before anything is
     // written, with that entry's name in refused.
     using EntryFilter = std::function<bool(const QString &relative)>;
-    static bool extractTo(const QByteArray &archive, const QString &folder, const EntryFilter &accept, QString *refused,
+    static bool extractTo(QByteArrayView archive, const QString &folder, const EntryFilter &accept, QString *refused,
                           QString *error = nullptr, UnpackLimit *limit = nullptr);
     static bool extractFileTo(const QString &zipFile, const QString &folder, QString *error = nullptr);
 
     // The entry name as a relative "/"-separated path, or empty when it would leave the folder.
     static QString safeRelativePath(const QString &entryName);
+};
+
+// One entry of an archive in memory, read piece by piece, so that neither its bytes nor the archive's are
+// ever held a second time. The archive's bytes must outlive the reader.
+class ZipEntryReader
+{
+public:
+    ZipEntryReader();
+    ~ZipEntryReader();
+    ZipEntryReader(const ZipEntryReader &) = delete;
+    ZipEntryReader &operator=(const ZipEntryReader &) = delete;
+
+    // Opens the entry of that exact name; false with the error when the archive or the entry cannot be read,
+    // or when the size the entry announces passes the limit (which then tells so).
+    bool open(QByteArrayView archive, const QString &name, UnpackLimit *limit = nullptr);
+    // Up to max bytes of the entry; 0 at its end, -1 when it is broken or passes the limit.
+    qint64 read(char *data, qint64 max);
+    // The size the entry announces, -1 when it announces none.
+    qint64 size() const { return m_size; }
+    QString errorString() const { return m_error; }
+
+private:
+    struct Open;
+    std::unique_ptr<Open> m_open;
+    qint64 m_size = -1;
+    QString m_error;
 };

@@ -2,7 +2,7 @@
 // The sets of the providers, currencies and key sets windows, and demo data: three currencies, the key sets
 // the catalogue's windows read (goods, topics, info fields, goods sets, file kinds, masks, style sheets,
 // picture profiles) with "kDefault" as a system key, a mask picture and a style sheet in the file store, two
-// picture profiles, user keys' rights as they were, and stored queries of the three places. The managers'
+// picture profiles, and stored queries of the three places. The managers'
 // group edits providers and currencies, the managers' and the reader's groups read all three sets; the key
 // sets are sent back by the administrators only.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
@@ -48,16 +48,18 @@ $keys = [['key_set', 'KEY_SET'], ['key_value', 'KEY_VALUE'], ['files_key_value',
 $download = $keys;
 $download[2][] = 'SELECT files_key_value.*, files_key_value.id AS base_id FROM files_key_value';
 $download[] = ['user_group', 'CUT_USER_GROUP', 'SELECT id, name, pos FROM user_group'];
-$download[] = ['user_shop', 'CUT_USER_SHOP', 'SELECT id, group_id, name FROM user_shop'];
+$download[] = ['user_shop', 'CUT_USER_SHOP', 'SELECT id, group_id, login, name FROM user_shop'];
 define_set($db, $folder, 'GET_KEY_VALUE', 'Списки и ключи: просмотр', $download, $readers,
            english: 'Key sets and user keys: view');
 define_set($db, $folder, 'PUT_KEY_VALUE', 'Списки и ключи', $keys, english: 'Key sets and user keys');
 
-// Three currencies, in a shop that has none.
-if ((int)$db->query('SELECT COUNT(*) FROM currency')->fetchColumn() === 0) {
-    $add = $db->prepare('INSERT INTO currency (id, skey, name, multiplex, division, pos) VALUES (?, ?, ?, ?, ?, ?)');
-    foreach ([[1, 'RUB', 'Рубль', 1, 0, 1], [2, 'USD', 'Доллар США', 90.5, 0, 2], [3, 'KZT', 'Тенге', 5.25, 1, 3]] as $c) {
-        $add->execute($c);
+// Three currencies, each where the shop has none of its key (the price area may have made the first two).
+$hasCurrency = $db->prepare('SELECT COUNT(*) FROM currency WHERE skey = ? OR id = ?');
+$addCurrency = $db->prepare('INSERT INTO currency (id, skey, name, multiplex, division, pos) VALUES (?, ?, ?, ?, ?, ?)');
+foreach ([[1, 'RUB', 'Рубль', 1, 0, 1], [2, 'USD', 'Доллар США', 90, 0, 2], [3, 'KZT', 'Тенге', 5.25, 1, 3]] as $c) {
+    $hasCurrency->execute([$c[1], $c[0]]);
+    if ((int)$hasCurrency->fetchColumn() === 0) {
+        $addCurrency->execute($c);
     }
 }
 

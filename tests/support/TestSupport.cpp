@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
+
+#include <malloc.h>
 
 TempDatabase::TempDatabase(const QString &charSet)
 {
@@ -40,7 +43,9 @@ bool TempDatabase::exec(const QString &script)
 
 QString testsupport::programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // The tests lie beside the program; the benchmarks in a folder of their own beside it.
+    const QString here = QCoreApplication::applicationDirPath();
+    return QFile::exists(here + QStringLiteral("/Install.sql")) ? here : here + QStringLiteral("/../bin");
 }
 
 QStringList testsupport::cutTexts(QWidget *root)
@@ -58,4 +63,36 @@ QStringList testsupport::cutTexts(QWidget *root)
             note(b, b->text());
     }
     return cut;
+}
+
+namespace {
+
+long statusKilobytes(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+long testsupport::residentKilobytes()
+{
+    return statusKilobytes("VmRSS:");
+}
+
+long testsupport::peakKilobytes()
+{
+    return statusKilobytes("VmHWM:");
+}
+
+bool testsupport::resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }

@@ -45,4 +45,10 @@ QString programFolder();
 // The labels and buttons shown under the widget whose texts do not fit them (a wrapped label lower than its
 // lines, a one-line text narrower than itself), as "name: text".
 QStringList cutTexts(QWidget *root);
+
+// The process's memory as Linux counts it, in kB: resident now, and the peak since the last resetPeak()
+// (which first gives freed heap memory back, so that it does not hide what comes next); -1 when unknown.
+long residentKilobytes();
+long peakKilobytes();
+bool resetPeak();
 } // namespace testsupport
