@@ -19,7 +19,8 @@ class QAbstractButton;
 //
 // The save step (SaveLocally) runs before every check-in and before the check-out is kept; by default it
 // writes the positions of the window's ordered lists (shell/OrderedList) that were moved. A check-out clears
-// their moved marks.
+// their moved marks. CheckedIn runs after a check-in the server took (BAccept, BSent), never after a refused
+// one.
 //
 //     class TFProvider : public CheckedOutWindow { ... };
 //     TFProvider::TFProvider(QWidget *parent)

@@ -592,6 +592,18 @@ void TestKeyValue::queriesByPlace()
     QApplication::sendEvent(memo, &out);
     QCOMPARE(localRows(QStringLiteral("SELECT SQL_TXT FROM SMART_FILTER WHERE ID = 2")),
              QStringList{QStringLiteral("SELECT id FROM {DBNICK}_store WHERE provider_id = 3")});
+    // Typed and not left, the text goes with its row when another one is added.
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral(" AND price > 0"));
+    FKeyValue->action(QStringLiteral("AFilterAdd"))->trigger();
+    QCOMPARE(localRows(QStringLiteral("SELECT SQL_TXT FROM SMART_FILTER WHERE ID = 2")),
+             QStringList{QStringLiteral("SELECT id FROM {DBNICK}_store WHERE provider_id = 3 AND price > 0")});
+    QCOMPARE(memo->text(), QString());
+    pushBoxAnswer(IdYes);
+    FKeyValue->action(QStringLiteral("AFilterDel"))->trigger();
+    QCOMPARE(queries->recordCount(), 2);
+    clearShown();
+    QVERIFY(queries->locate(QStringLiteral("ID"), {2}));
     part<DBGrid>("DBSmartFilter")->clearSelectedRows();
     key("DBSmartFilter", Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(column(queries, "ID"), (QStringList{"2", "1"}));

@@ -100,8 +100,8 @@ private:
     bool keepKeys();
     bool keepValues();
     void showQueryText();
+    // Posts what was typed of the current query's text.
     bool writeQueryText();
-    void updateQueryText();
     // The reference copies anew from the set, in one transaction; the old copies stay when it fails.
     bool rebuildReferenceCopies();
 

@@ -320,9 +320,16 @@ void TFKeyValue::setUpQueries()
     SetUpActionBar(ui->TBSmartFilter, grid->view(), {ui->AFilterAdd, ui->AFilterDel, ui->AFilterUp, ui->AFilterDown})
         ->setObjectName(QStringLiteral("PMSmartFilter"));
 
-    // The query text is written when the memo is left; it shows the current query's.
+    // The memo shows the current query's text and writes what is typed into the row as it is typed (a
+    // move to another row takes it along), posted when the memo is left.
     SyntaxLexers::apply(ui->SMSQLQuery, QStringLiteral("MySQL SQL"));
     ui->SMSQLQuery->installEventFilter(this);
+    connect(ui->SMSQLQuery, &QsciScintilla::textChanged, this, [this]() {
+        if (m_showingQuery || !FDSSmartFilter->isActive() || FDSSmartFilter->isEmpty() ||
+            FDSSmartFilter->asString(QStringLiteral("SQL_TXT")) == ui->SMSQLQuery->text())
+            return;
+        FDSSmartFilter->setValue(QStringLiteral("SQL_TXT"), ui->SMSQLQuery->text());
+    });
     for (auto signal : {&FbDataSet::opened, &FbDataSet::closed, &FbDataSet::rowsReset, &FbDataSet::afterScroll})
         connect(FDSSmartFilter, signal, this, &TFKeyValue::showQueryText);
     connect(FDSSmartFilter, &FbDataSet::currentChanged, this, &TFKeyValue::showQueryText);
@@ -340,30 +347,17 @@ void TFKeyValue::showQueryText()
 {
     const bool rows = FDSSmartFilter->isActive() && FDSSmartFilter->recordCount() > 0;
     ui->GBSQLQuery->setVisible(rows);
-    const QString text = rows && FDSSmartFilter->state() != FbDataSet::dsInsert
-                             ? FDSSmartFilter->asString(QStringLiteral("SQL_TXT"))
-                             : QString();
+    const QString text = rows ? FDSSmartFilter->asString(QStringLiteral("SQL_TXT")) : QString();
     if (ui->SMSQLQuery->text() == text)
         return;
     m_showingQuery = true;
     ui->SMSQLQuery->setText(text);
-    ui->SMSQLQuery->setModified(false);
     m_showingQuery = false;
 }
 
 bool TFKeyValue::writeQueryText()
 {
-    SyntaxEditor *memo = ui->SMSQLQuery;
-    if (!memo->isModified() || !FDSSmartFilter->isActive() || FDSSmartFilter->isEmpty())
-        return true;
-    memo->setModified(false);
-    if (FDSSmartFilter->asString(QStringLiteral("SQL_TXT")) == memo->text())
-        return true;
-    if (FDSSmartFilter->setValue(QStringLiteral("SQL_TXT"), memo->text()) && FDSSmartFilter->post())
-        return true;
-    FDSSmartFilter->cancel();
-    memo->setModified(true);
-    return false;
+    return !FDSSmartFilter->isActive() || FDSSmartFilter->postPending();
 }
 
 bool TFKeyValue::eventFilter(QObject *watched, QEvent *event)
