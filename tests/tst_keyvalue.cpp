@@ -802,6 +802,9 @@ void TestKeyValue::editedProfileReachesTheFilesWindow()
     QVERIFY(profile.contains(QStringLiteral("Width=\"320\" Hight=\"240\"")));
     part<QPushButton>("BAccept")->click();
     QVERIFY(shownKeys().isEmpty());
+    // The set shown keeps its buttons.
+    QVERIFY(grid->column(value)->isEditButtonVisible(1) && action("AValueProfile")->isEnabled());
+    QCOMPARE(keys->value(QStringLiteral("ID")).toLongLong(), 44);
     QCOMPARE(server.query(QStringLiteral("SELECT instr(value_txt, 'Width=\"320\" Hight=\"240\"') > 0, "
                                          "length(value_txt) FROM key_value WHERE id = 44")),
              QStringList{QStringLiteral("1|%1").arg(profile.toUtf8().size())});

@@ -178,6 +178,10 @@ void TFKeyValue::setUpKeySets()
     connect(ui->DBEKeySetCode, &QLineEdit::editingFinished, FDSKeySet, &FbDataSet::postPending);
     // A new code took the set's keys along (the schema's trigger): the list shows them under it.
     connect(FDSKeySet, &FbDataSet::afterPost, this, [this]() {
+        // Rows written on the way (a tree's order) are not the set shown.
+        QTreeWidgetItem *node = ui->TVKeySet->currentItem();
+        if (!node || FDSKeySet->value(QStringLiteral("ID")).toLongLong() != TreeNodeId(node))
+            return;
         if (FDSKeySet->asString(QStringLiteral("CODE")) != m_keysCode && FDSKeyValue->isActive() &&
             FDSKeyValue->close())
             FDSKeyValue->open();
@@ -314,6 +318,8 @@ bool TFKeyValue::SaveLocally()
         FDSKeyValue->locate(QStringLiteral("ID"), {key});
     if (!value.isNull())
         FDSUserKeyValue->locate(QStringLiteral("ID"), {value});
+    updateKeySetActions();
+    updateUserKeyActions();
     return saved;
 }
 
