@@ -309,7 +309,8 @@ void TestReferenceLists::secondClientGetsTheProvidersReadOnly()
 }
 
 // A new currency is worth one base unit and leaves the way open; the rate is kept to four decimals and
-// shown with them; the list goes to the server in the order shown.
+// shown with them (in the program's language, Russian: a decimal comma); the list goes to the server in the
+// order shown.
 void TestReferenceLists::currenciesEditedInTheGrid()
 {
     ShopServer server;
@@ -334,7 +335,7 @@ void TestReferenceLists::currenciesEditedInTheGrid()
     QCOMPARE(currencies->asInt(QStringLiteral("ID")), 12);
     QCOMPARE(localRows(QStringLiteral("SELECT NAME, MULTIPLEX, DIVISION, POS FROM CURRENCY WHERE ID = 12")),
              QStringList{LangText(FCurrency->LangMessages, QStringLiteral("NewCurrency")) + QStringLiteral(" 12|1|NULL|12")});
-    QCOMPARE(multiplex->displayText(currencies->value(QStringLiteral("MULTIPLEX"))), QStringLiteral("1.0000"));
+    QCOMPARE(multiplex->displayText(currencies->value(QStringLiteral("MULTIPLEX"))), QStringLiteral("1,0000"));
     QCOMPARE(division->displayText(currencies->value(QStringLiteral("DIVISION"))), QString());
     // The new row's name is where the typing goes.
     QCOMPARE(grid->view()->currentIndex().column(), 2);
@@ -346,7 +347,7 @@ void TestReferenceLists::currenciesEditedInTheGrid()
     QVERIFY(currencies->post());
     QCOMPARE(localRows(QStringLiteral("SELECT MULTIPLEX, DIVISION FROM CURRENCY WHERE ID = 12")),
              QStringList{QStringLiteral("12.3457|1")});
-    QCOMPARE(multiplex->displayText(currencies->value(QStringLiteral("MULTIPLEX"))), QStringLiteral("12.3457"));
+    QCOMPARE(multiplex->displayText(currencies->value(QStringLiteral("MULTIPLEX"))), QStringLiteral("12,3457"));
 
     // The first currency to the end, and the list sent.
     QVERIFY(currencies->locate(QStringLiteral("ID"), {1}));

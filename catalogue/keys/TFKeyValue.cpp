@@ -2,7 +2,7 @@
 
 #include "catalogue/keys/KeySetExport.h"
 #include "catalogue/keys/TFKeyValueProfile.h"
-#include "content/TFFilesControl.h"
+#include "content/files/TFFilesControl.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -454,7 +454,7 @@ void TFKeyValue::AKeySetEditExecute()
 void TFKeyValue::AKeySetDelExecute()
 {
     if (!m_system || !ui->TVKeySet->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelKeySet"), {}, windowTitle(), 36, this) != ModalLayer::IdYes ||
+        LangMessage(LangMessages, QStringLiteral("SureDelKeySet"), {}, windowTitle(), ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes ||
         !keepKeys())
         return;
     // The keys of the sets deleted stay: other sets may carry their code.
@@ -473,7 +473,7 @@ void TFKeyValue::AKeySetFolderExecute()
 void TFKeyValue::AValueDelExecute()
 {
     if (!FDSKeyValue->postPending() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelValue"), {}, windowTitle(), 36, this) != ModalLayer::IdYes)
+        LangMessage(LangMessages, QStringLiteral("SureDelValue"), {}, windowTitle(), ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     DBGrid *grid = ui->DBKeyValue;
     if (grid->selectedCount() == 0)

@@ -1,8 +1,8 @@
 #include "catalogue/keys/TFKeyValueProfile.h"
 
-#include "content/PictureFormatXml.h"
-#include "content/PictureSettings.h"
-#include "content/TFColorPicker.h"
+#include "content/picture/PictureFormatXml.h"
+#include "content/picture/PictureSettings.h"
+#include "content/colour/TFColorPicker.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/HtmlColor.h"
 #include "shell/GridRoutines.h"

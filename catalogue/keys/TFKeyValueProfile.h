@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/EditorDialog.h"
+#include "content/editor/EditorDialog.h"
 
 #include <memory>
 

@@ -233,7 +233,7 @@ void TFKeyValue::AUserKeyEditExecute()
 void TFKeyValue::AUserKeyDelExecute()
 {
     if (!ui->TVUserKey->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelKeySet"), {}, windowTitle(), 36, this) != ModalLayer::IdYes ||
+        LangMessage(LangMessages, QStringLiteral("SureDelKeySet"), {}, windowTitle(), ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes ||
         !keepValues())
         return;
     // The values of the user keys deleted go with them on the server (its ClearDependent).
