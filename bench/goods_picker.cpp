@@ -14,7 +14,7 @@
 #include "support/BareInsert.h"
 #include "support/Measures.h"
 
-#include "catalogue/GoodsCache.h"
+#include "catalogue/pickers/GoodsCache.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"

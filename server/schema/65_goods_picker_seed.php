@@ -108,7 +108,8 @@ if ((int)$db->query('SELECT COUNT(*) FROM brand')->fetchColumn() === 0) {
 }
 if ((int)$db->query('SELECT COUNT(*) FROM smart_filter')->fetchColumn() === 0) {
     $db->exec("INSERT INTO smart_filter (id, place, name, sql_txt, pos) VALUES
-        (1, 0, 'Дороже тысячи', 'price > 1000', 1), (2, 0, 'Скрытые', 'no_visible = 1', 2)");
+        (1, 0, 'Дороже тысячи', 'SELECT id FROM {DBNICK}_store WHERE price > 1000', 1),
+        (2, 0, 'Скрытые', 'SELECT id FROM {DBNICK}_store WHERE no_visible = 1', 2)");
 }
 
 // Forty goods, where the catalogue has fewer: the first six get their selling data, the rest follow.

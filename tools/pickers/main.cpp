@@ -9,9 +9,9 @@
 
 #include "tools/support/ToolMain.h"
 
-#include "catalogue/FilterPack.h"
-#include "catalogue/TFSmartFilter.h"
-#include "catalogue/TFStoreSelect.h"
+#include "catalogue/filters/FilterPack.h"
+#include "catalogue/filters/TFSmartFilter.h"
+#include "catalogue/pickers/TFStoreSelect.h"
 #include "exchange/ConnectParams.h"
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"

@@ -17,8 +17,9 @@
 // A host that names the place of its stored queries (SMART_FILTER: 0 goods, 1 orders, 2 clients) also takes
 // "?KORVAN_SQL:sql:sql" = a condition on its root table and "?KORVAN_QUERY:query:query" = stored query ids
 // joined by ",". They run only for a user with the right of their own (SEARCH_SQL, SEARCH_QUERY), each on a
-// read-only connection as "SELECT r.id FROM root r WHERE (condition)"; the ids it finds go on as one bound
-// value, so the text never meets the search's own statement. A condition that cannot run is refused with a
+// read-only connection as "SELECT r.id FROM root r WHERE (condition)" (a text that is a query of its own, as
+// stored queries are, as "... WHERE r.id IN (query)"); the ids it finds go on as one bound value, so the
+// text never meets the search's own statement. A condition that cannot run is refused with a
 // plain answer, never the database's error text.
 
 require_once __DIR__ . '/tablesets.php';
@@ -275,16 +276,20 @@ function search_query_ids(SearchHost $host, string $value, ?array $user): array
     return $ids;
 }
 
-// Runs a condition on the host's root table on a connection that cannot write.
+// Runs a condition on the host's root table on a connection that cannot write. A text that is a query of
+// its own ("SELECT id FROM {DBNICK}_store WHERE ...", as the key set editor keeps stored queries) names the
+// root rows it finds; the stand-in's tables carry no "{DBNICK}_" prefix.
 function search_condition_ids(SearchHost $host, string $condition, string $what): array
 {
-    if (trim($condition) === '' || str_contains($condition, ';')) {
+    $condition = str_replace('{DBNICK}_', '', trim($condition));
+    if ($condition === '' || str_contains($condition, ';')) {
         search_refuse($what . ' must be one condition, without ";"');
     }
+    $sql = preg_match('/^select\b/i', $condition)
+        ? 'SELECT r.id FROM ' . $host->root . ' r WHERE r.id IN (' . $condition . ')'
+        : 'SELECT r.id FROM ' . $host->root . ' r WHERE (' . $condition . ')';
     try {
-        return array_map('intval', search_read_only_db()
-            ->query('SELECT r.id FROM ' . $host->root . ' r WHERE (' . $condition . ')')
-            ->fetchAll(PDO::FETCH_COLUMN));
+        return array_map('intval', search_read_only_db()->query($sql)->fetchAll(PDO::FETCH_COLUMN));
     } catch (Throwable $e) {
         error_log('Search condition refused: ' . $e->getMessage());
         search_refuse($what . ' cannot be run on ' . $host->root);

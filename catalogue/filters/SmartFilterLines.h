@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/FilterPack.h"
+#include "catalogue/filters/FilterPack.h"
 
 #include <QDate>
 #include <QDomDocument>

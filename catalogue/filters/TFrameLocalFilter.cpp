@@ -1,6 +1,6 @@
-#include "catalogue/TFrameLocalFilter.h"
+#include "catalogue/filters/TFrameLocalFilter.h"
 
-#include "catalogue/FilterEditors.h"
+#include "catalogue/filters/FilterEditors.h"
 #include "shell/LanguageSet.h"
 #include "ui_TFrameLocalFilter.h"
 

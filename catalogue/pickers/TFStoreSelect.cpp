@@ -1,6 +1,6 @@
-#include "catalogue/TFStoreSelect.h"
+#include "catalogue/pickers/TFStoreSelect.h"
 
-#include "catalogue/GoodsCache.h"
+#include "catalogue/pickers/GoodsCache.h"
 #include "shell/LayoutBounds.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"

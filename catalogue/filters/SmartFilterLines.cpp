@@ -1,4 +1,4 @@
-#include "catalogue/SmartFilterLines.h"
+#include "catalogue/filters/SmartFilterLines.h"
 
 #include "exchange/WireValues.h"
 #include "shell/TextRoutines.h"

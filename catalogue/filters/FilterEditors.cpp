@@ -1,6 +1,6 @@
-#include "catalogue/FilterEditors.h"
+#include "catalogue/filters/FilterEditors.h"
 
-#include "catalogue/SmartFilterLines.h"
+#include "catalogue/filters/SmartFilterLines.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/ui/DBDateTimeEdit.h"
 #include "platform/ui/DBNumberEdit.h"

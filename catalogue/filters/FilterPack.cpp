@@ -1,4 +1,4 @@
-#include "catalogue/FilterPack.h"
+#include "catalogue/filters/FilterPack.h"
 
 #include "exchange/WireValues.h"
 

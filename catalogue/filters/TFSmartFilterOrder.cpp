@@ -1,4 +1,4 @@
-#include "catalogue/TFSmartFilterOrder.h"
+#include "catalogue/filters/TFSmartFilterOrder.h"
 
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"

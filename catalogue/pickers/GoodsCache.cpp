@@ -1,4 +1,4 @@
-#include "catalogue/GoodsCache.h"
+#include "catalogue/pickers/GoodsCache.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
