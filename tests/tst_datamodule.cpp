@@ -2,6 +2,7 @@
 
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/TFReport.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -14,6 +15,7 @@
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
+#include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 #include "shell/TreeRoutines.h"
@@ -406,8 +408,12 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFReport reports;
+    // The report list of the windows that run reports.
+    QWidget reportRunner;
+    new ReportRun({&reportRunner});
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts}) {
+                                                            &params, &discounts, &reports, &reportRunner}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

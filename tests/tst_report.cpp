@@ -698,6 +698,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The layer on its own, in its own English texts.
+    Report::setLanguage({}, {});
     TestReport test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -76,7 +76,7 @@ bool Report::showReport(QWidget *parent)
     preview.setTitle(m_fileName);
     ReportError error;
     if (!prepare(preview.prepared(), &error)) {
-        showError(parent, error, preview.LangMessages);
+        showError(parent, error);
         return false;
     }
     preview.setOutlineVisible(m_outline);
@@ -121,10 +121,19 @@ void Report::designReport(QWidget *parent)
     ModalLayer::execDialog(&designer);
 }
 
-void Report::showError(QWidget *parent, const ReportError &error, const QStringList &messages) const
+void Report::showError(QWidget *parent, const ReportError &error) const
 {
-    const QString message = error.text([&messages](const QString &key) { return text(messages, key, QString()); });
-    ModalLayer::messageBox(parent, message, m_fileName, ModalLayer::MbIconError, error.key);
+    ModalLayer::messageBox(parent, errorText(error), m_fileName, ModalLayer::MbIconError, error.key);
+}
+
+QString Report::errorText(const ReportError &error)
+{
+    // The messages of the preview's language set, without making the preview.
+    QWidget probe;
+    probe.setObjectName(QStringLiteral("FReportPreview"));
+    QStringList messages;
+    loadLanguage(&probe, messages);
+    return error.text([&messages](const QString &key) { return text(messages, key, QString()); });
 }
 
 void Report::setLanguage(LanguageLoader load, LanguageText text)

@@ -60,9 +60,10 @@ public:
     // The modal designer on this report; its save command raises saveReport.
     void designReport(QWidget *parent);
 
-    // Shows a template's error in a box titled with the report's name, in the texts of the language set
-    // given (a dialog's messages).
-    void showError(QWidget *parent, const ReportError &error, const QStringList &messages = {}) const;
+    // Shows a template's error in a box titled with the report's name.
+    void showError(QWidget *parent, const ReportError &error) const;
+    // An error's message in the texts of the preview's language set (where the layer's messages are).
+    static QString errorText(const ReportError &error);
 
     // How the layer's dialogs get their texts: the program gives them its language sets (the dialog is
     // named after its language file). Without it they keep their English texts.

@@ -221,7 +221,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
         const bool chosen = m_selection.band == b && m_selection.object < 0;
         p.fillRect(caption, chosen ? QColor(0x30, 0x60, 0xb0) : QColor(0x60, 0x70, 0x80));
         p.setPen(Qt::white);
-        QString title = reportBandKindName(band.kind);
+        QString title = m_kindNames.value(int(band.kind), reportBandKindName(band.kind));
         if (!band.name.isEmpty())
             title += QStringLiteral(": ") + band.name;
         if (band.kind == ReportBandKind::Data && !band.dataset.isEmpty())
@@ -468,6 +468,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
          {ReportBandKind::Title, ReportBandKind::PageHeader, ReportBandKind::GroupHeader, ReportBandKind::Data,
           ReportBandKind::GroupFooter, ReportBandKind::Summary, ReportBandKind::PageFooter}) {
         QAction *a = bandMenu->addAction(reportBandKindName(kind));
+        a->setData(int(kind));
         a->setObjectName(QStringLiteral("ADesignBand") + reportBandKindName(kind));
         connect(a, &QAction::triggered, this, [this, kind] { addBand(kind); });
     }
@@ -549,6 +550,13 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     });
 
     Report::loadLanguage(this, LangMessages);
+    QHash<int, QString> kinds;
+    for (QAction *a : bandMenu->actions()) {
+        const auto kind = ReportBandKind(a->data().toInt());
+        kinds.insert(int(kind), kindName(kind));
+        a->setText(kindName(kind));
+    }
+    m_canvas->setKindNames(kinds);
     if (!m_report->fileName().isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_report->fileName());
     m_canvas->setTemplate(&m_template);
@@ -580,6 +588,12 @@ QString ReportDesigner::text(const char *key, const char *english) const
     return Report::text(LangMessages, QLatin1String(key), QString::fromUtf8(english));
 }
 
+QString ReportDesigner::kindName(ReportBandKind kind) const
+{
+    const QString name = reportBandKindName(kind);
+    return Report::text(LangMessages, QStringLiteral("Band") + name, name);
+}
+
 void ReportDesigner::setStatus(const QString &status)
 {
     m_status->setText(status);
@@ -606,7 +620,7 @@ void ReportDesigner::fillTree()
     for (int b = 0; b < m_template.bands.size(); ++b) {
         const ReportBand &band = m_template.bands.at(b);
         auto *item = new QTreeWidgetItem(m_tree);
-        QString title = reportBandKindName(band.kind);
+        QString title = kindName(band.kind);
         if (!band.name.isEmpty())
             title += QStringLiteral(": ") + band.name;
         item->setText(0, title);
@@ -875,8 +889,10 @@ void ReportDesigner::buildProperties()
             value->setCheckState(property(names.at(i)) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
         } else {
             value->setText(property(names.at(i)));
-            if (names.at(i) == QLatin1String("kind"))
+            if (names.at(i) == QLatin1String("kind")) {
+                value->setText(kindName(m_template.bands.at(m_selection.band).kind));
                 value->setFlags(Qt::ItemIsEnabled);
+            }
         }
         m_properties->setItem(i, 1, value);
     }
@@ -1038,7 +1054,7 @@ bool ReportDesigner::refreshFields()
     ReportError error;
     ReportEngine engine(m_report->database());
     if (!engine.fields(m_template, m_template.datasets.at(m_dataSet).name, &names, &error)) {
-        setStatus(error.text([this](const QString &key) { return Report::text(LangMessages, key, {}); }));
+        setStatus(Report::errorText(error));
         return false;
     }
     m_fields->addItems(names);

@@ -3,6 +3,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ public:
     QRectF objectRect(int band, int object) const;
     QSize sizeHint() const override;
     void refresh();
+    // How the bands' kinds are named on their caption strips.
+    void setKindNames(const QHash<int, QString> &names) { m_kindNames = names; }
 
 signals:
     void chosen(const ReportSelection &selection);
@@ -61,6 +64,7 @@ private:
     ReportSelection hit(const QPointF &point, bool *corner) const;
 
     ReportTemplate *m_report = nullptr;
+    QHash<int, QString> m_kindNames;
     ReportSelection m_selection;
     bool m_dragging = false;
     bool m_sizing = false;
@@ -114,6 +118,7 @@ public:
 private:
     QAction *makeAction(const char *name, const QString &text, const QKeySequence &key);
     QString text(const char *key, const char *english) const;
+    QString kindName(ReportBandKind kind) const;
     void buildProperties();
     void propertyEdited(QTableWidgetItem *item);
     void fillTree();

@@ -33,6 +33,8 @@ const QHash<QString, QString> &defaults()
         {QStringLiteral("RepNoDatabase"), QStringLiteral("The report has no database to read.")},
         {QStringLiteral("RepStopped"), QStringLiteral("The report was stopped.")},
         {QStringLiteral("RepFileError"), QStringLiteral("The file %1 cannot be written.")},
+        {QStringLiteral("ReportFileBroken"),
+         QStringLiteral("The stored report is damaged: its text is not Base64. It is left as it is.")},
     };
     return texts;
 }

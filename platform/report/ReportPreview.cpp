@@ -348,7 +348,6 @@ bool ReportPreview::exportTo(const QString &fileName)
     if (saveReportPdf(m_prepared, fileName, m_title))
         return true;
     const ReportError error = ReportError::make(QStringLiteral("RepFileError"), {fileName});
-    ModalLayer::messageBox(this, error.text([this](const QString &key) { return Report::text(LangMessages, key, {}); }),
-                           windowTitle(), ModalLayer::MbIconError, error.key);
+    ModalLayer::messageBox(this, Report::errorText(error), windowTitle(), ModalLayer::MbIconError, error.key);
     return false;
 }
