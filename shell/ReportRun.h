@@ -70,6 +70,10 @@ public:
     // run: each says so).
     bool run(const QList<qint64> &ids, const ReportVariables &variables, DBGrid *grid = nullptr);
 
+    // SELECT_ITEMS emptied, then the ids in their order, in one transaction, the bar moved (and the window
+    // painted) at every tenth id; false when a statement failed (reported to the database's error event).
+    bool fillSelectItems(const QList<qint64> &ids);
+
     // The ids (field ID) of the grid's selected rows in their order; with none selected, the current row's
     // when asked for, else none.
     static QList<qint64> selectedIds(DBGrid *grid, bool currentWhenNone);
@@ -90,7 +94,6 @@ public:
 
 private:
     void listMoved();
-    bool fillSelectItems(const QList<qint64> &ids);
 
     Parts m_parts;
     bool m_running = false;
