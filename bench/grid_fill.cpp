@@ -5,7 +5,9 @@
 // The last line holds the open-and-show time, the bare fetch and their ratio (medians of several runs).
 
 #include "TestSupport.h"
+#include "support/BareFetch.h"
 #include "support/BareInsert.h"
+#include "support/Measures.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -18,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <ibase.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,24 +29,6 @@
 namespace {
 
 const char *kSelect = "SELECT * FROM WIDE ORDER BY ID";
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// Bytes allocated, in the heap and in blocks of their own.
-size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // Ten integers, six money columns, three dates and eleven texts, as a goods or price list has them.
 bool fill(TempDatabase &t, int rows)
@@ -110,49 +93,7 @@ bool fill(TempDatabase &t, int rows)
 // the way.
 double bareFetch(FbDatabase &db, int &rows, double &rawBytes)
 {
-    QElapsedTimer timer;
-    timer.start();
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle tr = 0;
-    isc_stmt_handle stmt = 0;
-    std::vector<char> daBuffer(XSQLDA_LENGTH(30));
-    auto *da = reinterpret_cast<XSQLDA *>(daBuffer.data());
-    da->version = SQLDA_VERSION1;
-    da->sqln = 30;
-    if (isc_start_transaction(st, &tr, 1, db.handle(), 0, nullptr) ||
-        isc_dsql_allocate_statement(st, db.handle(), &stmt) || isc_dsql_prepare(st, &tr, &stmt, 0, kSelect, 1, da) ||
-        da->sqld != 30) {
-        isc_print_status(st);
-        return -1;
-    }
-    std::vector<std::vector<char>> buffers(30);
-    std::vector<short> nulls(30);
-    for (int i = 0; i < 30; ++i) {
-        XSQLVAR &v = da->sqlvar[i];
-        buffers[size_t(i)].assign(size_t(v.sqllen) + 2, 0);
-        v.sqldata = buffers[size_t(i)].data();
-        v.sqlind = &nulls[size_t(i)];
-    }
-    if (isc_dsql_execute(st, &tr, &stmt, 1, nullptr))
-        return -1;
-    rows = 0;
-    rawBytes = 0;
-    while (isc_dsql_fetch(st, &stmt, 1, da) == 0) {
-        ++rows;
-        for (int i = 0; i < 30; ++i) {
-            const XSQLVAR &v = da->sqlvar[i];
-            if (nulls[size_t(i)] < 0)
-                continue;
-            if ((v.sqltype & ~1) == SQL_VARYING)
-                rawBytes += *reinterpret_cast<const short *>(v.sqldata);
-            else
-                rawBytes += v.sqllen;
-        }
-    }
-    const double ms = msSince(timer);
-    isc_dsql_free_statement(st, &stmt, DSQL_drop);
-    isc_commit_transaction(st, &tr);
-    return ms;
+    return BareFetch(db, kSelect, rows, &rawBytes);
 }
 
 struct Figures

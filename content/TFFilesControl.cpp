@@ -452,10 +452,7 @@ void TFFilesControl::settingChangedByUser(QWidget *control)
 
 bool TFFilesControl::gridEditing() const
 {
-    // An open cell editor is a child of the list's view and has the focus.
-    const QWidget *focus = QApplication::focusWidget();
-    const QTableView *list = ui->DBFiles->view();
-    return focus && focus != list && focus != list->viewport() && list->isAncestorOf(focus);
+    return ui->DBFiles->cellEditing();
 }
 
 void TFFilesControl::gridKeyDown(int &key, Qt::KeyboardModifiers modifiers)

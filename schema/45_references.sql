@@ -1,4 +1,17 @@
--- Reference copies the price and discount windows read
+-- Reference copies the price, discount and order windows read
+
+/* The shop's brands, as the server sends them (reference copy of BRAND). */
+CREATE TABLE CUT_BRAND (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  DESCR BLOB SUB_TYPE 1,
+  KIND_KEY VARCHAR(100),
+  PARAMS VARCHAR(255),
+  SEO_CODE VARCHAR(255),
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_BRAND_ID;
 
 /* The shop's currencies as the server sends them (reference copy of CURRENCY). A sum in a currency is
    worth the sum times MULTIPLEX in the base currency when DIVISION is 0, the sum divided by it when 1. */
@@ -11,3 +24,35 @@ CREATE TABLE CUT_CURRENCY (
   POS INTEGER DEFAULT 0
 );
 CREATE GENERATOR GEN_CUT_CURRENCY_ID;
+
+/* Discount groups with their rates, and the goods parameters' definitions (reference copies of DISC_GROUP,
+   DISC_RATE and PARAM). */
+CREATE TABLE CUT_DISC_GROUP (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_DISC_GROUP_ID;
+
+CREATE TABLE CUT_DISC_RATE (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  GROUP_ID INTEGER,
+  KIND_KEY VARCHAR(100),
+  FROM_SUM DOUBLE PRECISION,
+  SUM_CURR_ID INTEGER,
+  DISC_PROC DOUBLE PRECISION,
+  BEGIN_TIME DATE,
+  END_TIME DATE
+);
+CREATE INDEX CUT_DISC_RATE_GROUP ON CUT_DISC_RATE (GROUP_ID);
+CREATE GENERATOR GEN_CUT_DISC_RATE_ID;
+
+CREATE TABLE CUT_PARAM (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  SKEY VARCHAR(100),
+  NAME VARCHAR(255),
+  KIND_KEY VARCHAR(100),
+  POS INTEGER DEFAULT 0
+);
+CREATE GENERATOR GEN_CUT_PARAM_ID;

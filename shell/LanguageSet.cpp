@@ -332,6 +332,13 @@ bool ApplyLanguageElement(QObject *component, const LanguageEntry &e)
         }
         return true;
     }
+    if (type == QLatin1String("SpecRow")) {
+        auto *combo = qobject_cast<LookupListCombo *>(component);
+        if (!combo || !combo->hasSpecialEntry())
+            return false;
+        combo->setSpecialEntryText(e.value);
+        return true;
+    }
     if (type == QLatin1String("BoxColumnTitle")) {
         auto *combo = qobject_cast<DBLookupComboBox *>(component);
         const int at = combo ? LookupColumnIndex(combo, e.column) : -1;

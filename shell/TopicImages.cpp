@@ -1,8 +1,12 @@
 #include "shell/TopicImages.h"
 
+#include "shell/TreeRoutines.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -42,6 +46,24 @@ QIcon folder(const QColor &colour, bool hidden, bool root)
     return QIcon(pixmap);
 }
 
+// A goods topic with a red pin over it.
+QIcon mark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    folder(QColor(0x3A, 0x7B, 0xD5), false, false).paint(&p, 0, 0, 16, 16);
+    p.setPen(QPen(QColor(0x80, 0x10, 0x10), 1));
+    p.setBrush(QColor(0xE0, 0x20, 0x20));
+    p.drawEllipse(QRectF(8.5, 0.5, 7, 7));
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 11.5));
+    return QIcon(pixmap);
+}
+
+// The node's own image while it carries the mark.
+constexpr int OwnImageRole = TreeImageRole + 1;
+
 } // namespace
 
 QList<QIcon> TopicImages()
@@ -50,7 +72,30 @@ QList<QIcon> TopicImages()
     const QColor goods(0x3A, 0x7B, 0xD5);
     const QColor link(0x3A, 0xA6, 0x5A);
     const QColor other(0x9A, 0x9A, 0x9A);
-    return {folder(root, false, true),   folder(goods, false, false), folder(link, false, false),
-            folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
-            folder(other, true, false)};
+    QList<QIcon> images = {folder(root, false, true),   folder(goods, false, false), folder(link, false, false),
+                           folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
+                           folder(other, true, false)};
+    while (images.size() < TopicMarkImage)
+        images.append(QIcon());
+    images.append(mark());
+    return images;
+}
+
+void MarkTopicNode(QTreeWidgetItem *node)
+{
+    if (!node || TreeNodeImage(node) == TopicMarkImage)
+        return;
+    node->setData(0, OwnImageRole, TreeNodeImage(node));
+    SetTreeNodeImage(node, TopicMarkImage);
+}
+
+void UnmarkTopicNodes(QTreeWidget *tree)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (TreeNodeImage(node) == TopicMarkImage && node->data(0, OwnImageRole).isValid()) {
+            SetTreeNodeImage(node, node->data(0, OwnImageRole).toInt());
+            node->setData(0, OwnImageRole, QVariant());
+        }
+    }
 }

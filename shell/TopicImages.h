@@ -3,6 +3,18 @@
 #include <QIcon>
 #include <QList>
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 // The icons of topic trees, by the image numbers the tree routines give topic nodes: 0 the shop's root
 // topic, 1 a goods topic, 2 a link topic, 3 any other topic, and 3 more for the same kinds when hidden.
+// Image 27 is the mark of the topic where a window's current goods row lives; the numbers between stand
+// for no icon.
 QList<QIcon> TopicImages();
+
+constexpr int TopicMarkImage = 27;
+
+// Gives the node the mark; its own image comes back with UnmarkTopicNodes.
+void MarkTopicNode(QTreeWidgetItem *node);
+// Every marked node of the tree gets its own image back.
+void UnmarkTopicNodes(QTreeWidget *tree);

@@ -443,7 +443,7 @@ void TestDataExchange::acceptUpdatesAndCreatesInTheChosenTopic()
                                                "ORDER BY id")),
              (QStringList{"T-001|Чай зелёный «Сенча»|275.5|уп.", "C-002|Кофе робуста молотый|1050|кг"}));
     QCOMPARE(serverRows(server, QStringLiteral("SELECT s.code_shop, s.name, s.price, t.topic_id FROM store s JOIN "
-                                               "topic_store t ON t.store_id = s.id WHERE s.id > 6 ORDER BY s.id")),
+                                               "topic_store t ON t.store_id = s.id WHERE s.code_shop LIKE 'НОВ-%' ORDER BY s.id")),
              (QStringList{"НОВ-1|Чай улун|410|6", "НОВ-2|Кофе «Мокко»|1999.99|6"}));
     QCOMPARE(local(QStringLiteral("SELECT ID, WAS_UPDATE FROM DATA_IMP_FINAL ORDER BY ID")),
              (QStringList{"2|1", "3|2", "4|1", "5|2"}));
@@ -508,6 +508,7 @@ void TestDataExchange::missingTopicAndMissingKey()
     ProgramFixture f;
     ShopServer server;
     QVERIFY(openWindow(f, server));
+    const QStringList goods = serverRows(server, QStringLiteral("SELECT COUNT(*) FROM store"));
     loadFile(writeSource(f, QStringLiteral("Код\tНазвание\r\nX-1\tНовый\r\n")));
     child<QSpinBox>("DBNEImpFromLine")->setValue(2);
     // No column fills the key field: nothing runs.
@@ -526,7 +527,7 @@ void TestDataExchange::missingTopicAndMissingKey()
     child<QPushButton>("BImpAccept")->click();
     QCOMPARE(ModalLayer::shownKeys().last(), QStringLiteral("NoTopic"));
     QCOMPARE(local(QStringLiteral("SELECT WAS_UPDATE FROM DATA_IMP_FINAL")), QStringList{"0"});
-    QCOMPARE(serverRows(server, QStringLiteral("SELECT COUNT(*) FROM store")), QStringList{"6"});
+    QCOMPARE(serverRows(server, QStringLiteral("SELECT COUNT(*) FROM store")), goods);
     QVERIFY(child<QWidget>("BImpAccept")->isVisible());
     QVERIFY(FDataExchange->close());
 }

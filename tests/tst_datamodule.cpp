@@ -2,6 +2,8 @@
 
 #include "exchange/windows/TFOutsidePage.h"
 #include "exchange/windows/TFOutsideRight.h"
+#include "orders/OrderCache.h"
+#include "orders/TFOrderManager.h"
 #include "orders/TFReport.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -12,12 +14,14 @@
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "prices/TFPriceManager.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
 #include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
+#include "shell/TextRoutines.h"
 #include "shell/TreeRoutines.h"
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
@@ -408,12 +412,15 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFOrderManager orders;
+    TFPriceManager priceManager;
     TFReport reports;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &reports, &reportRunner}) {
+                                                            &params, &discounts, &orders, &priceManager, &reports,
+                                                            &reportRunner}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -422,6 +429,19 @@ void TestDataModule::routinesRunOnTheSchema()
                     errors << sql + QStringLiteral(": ") + st.lastError().message;
             }
         }
+    }
+    // The order list with goods names, the other of its two selects.
+    FbStatement storeNames(db);
+    if (!storeNames.prepare(
+            m_dm->FIBTransaction,
+            FbParsedSql::parse(ReplaceAll(OrderCache::orderListSql(true), QStringLiteral("{FILTER}"), QString())).sql))
+        errors << storeNames.lastError().message;
+    // The goods query of every topic mode.
+    for (int mode : {0, 1, 2}) {
+        FbStatement st(db);
+        const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));

@@ -12,6 +12,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/StopRequest.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -425,7 +426,8 @@ void TFDataExchange::AImpKeyValueLoadExecute()
     beginProgress(lineCount);
     QSet<QString> names;
     QString line;
-    while (source.next(&line)) {
+    const StopRequest::LongRun running;
+    while (!StopRequest::requested() && source.next(&line)) {
         const int number = source.lineNumber();
         if (number >= fromLine) {
             const QStringList cells = ImportSource::cells(line);
@@ -623,10 +625,15 @@ void TFDataExchange::BImpStartClick()
         QApplication::processEvents();
     };
     beginProgress(0);
-    const bool ok = run.run(m_runFile, m_runCodePage, ui->DBNEImpFromLine->value(), rules);
+    bool ok = false;
+    {
+        const StopRequest::LongRun running;
+        ok = run.run(m_runFile, m_runCodePage, ui->DBNEImpFromLine->value(), rules);
+    }
     endProgress();
     if (!ok) {
-        showProblem(run.problem());
+        if (!run.stopped())
+            showProblem(run.problem());
         return;
     }
     DBGrid *grid = ui->DBImpFinal;

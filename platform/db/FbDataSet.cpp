@@ -62,10 +62,12 @@ void FbDataSet::setMaster(FbDataSet *master)
     if (!master)
         return;
     master->m_details << this;
-    m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterMoved);
+    m_masterConnections[0] = connect(master, &FbDataSet::afterScroll, this, &FbDataSet::masterScrolled);
     // A detail closed with its master opens again with it. The master posted the detail's edits before it
     // closed, unless it meant to drop them.
     m_masterConnections[1] = connect(master, &FbDataSet::closed, this, [this]() {
+        if (m_masterWait)
+            m_masterWait->stop();
         const bool wasOpen = isActive();
         close(DiscardPending);
         m_reopenWithMaster = wasOpen;
@@ -73,8 +75,32 @@ void FbDataSet::setMaster(FbDataSet *master)
     m_masterConnections[2] = connect(master, &FbDataSet::afterPost, this, &FbDataSet::masterMoved);
 }
 
+void FbDataSet::masterScrolled()
+{
+    if (m_masterWaitMs <= 0 || !m_master || m_master->m_opening || !isActive()) {
+        masterMoved();
+        return;
+    }
+    if (!m_masterWait) {
+        m_masterWait = new QTimer(this);
+        m_masterWait->setSingleShot(true);
+        connect(m_masterWait, &QTimer::timeout, this, &FbDataSet::masterMoved);
+    }
+    m_masterWait->start(m_masterWaitMs);
+}
+
+void FbDataSet::followMaster()
+{
+    if (m_masterWait && m_masterWait->isActive()) {
+        m_masterWait->stop();
+        masterMoved();
+    }
+}
+
 void FbDataSet::masterMoved()
 {
+    if (m_masterWait)
+        m_masterWait->stop();
     if (!m_master || !m_master->isActive())
         return;
     if (!isActive()) {
@@ -313,12 +339,16 @@ bool FbDataSet::open()
     m_bof = true;
     m_eof = m_rows.empty();
     emit stateChanged(m_state);
+    // Details follow an opening at once, also where a handler of it moves to another row.
+    const bool wasOpening = m_opening;
+    m_opening = true;
     emit opened();
     if (!m_disabled) {
         emit rowsReset();
         emit currentChanged(m_current);
     }
     emit afterScroll();
+    m_opening = wasOpening;
     return true;
 }
 

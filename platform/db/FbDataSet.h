@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -62,6 +63,12 @@ public:
 
     void setMaster(FbDataSet *master);
     FbDataSet *master() const { return m_master; }
+    // A detail that waits for its master's scroll to end: it reopens once the master has stayed on a row for
+    // the time given (0, the default: at every move). The master's open and post reopen it at once.
+    void setMasterScrollWait(int ms) { m_masterWaitMs = ms; }
+    int masterScrollWait() const { return m_masterWaitMs; }
+    // Reopens now when a reopen is waiting for the master's scroll to end.
+    void followMaster();
 
     bool open();
     // Posts what is pending first (see above) and refuses to close when that fails; DiscardPending drops it.
@@ -195,6 +202,7 @@ private:
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();
+    void masterScrolled();
     bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
     // A field of a row: the edit buffer's for the row being edited or inserted.
@@ -212,6 +220,10 @@ private:
     QList<QPointer<FbDataSet>> m_details;
     QMetaObject::Connection m_masterConnections[3];
     bool m_reopenWithMaster = false;
+    int m_masterWaitMs = 0;
+    QTimer *m_masterWait = nullptr;
+    // While set, the moves this dataset reports belong to its opening.
+    bool m_opening = false;
 
     std::vector<FbFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;

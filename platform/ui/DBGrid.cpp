@@ -236,6 +236,13 @@ DBGridColumn *DBGrid::currentColumn() const
     return column(m_view->currentIndex().column());
 }
 
+bool DBGrid::cellEditing() const
+{
+    // An open cell editor is a child of the view and has the focus.
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != m_view && focus != m_view->viewport() && m_view->isAncestorOf(focus);
+}
+
 void DBGrid::columnChanged(DBGridColumn *c)
 {
     const int i = m_columns.indexOf(c);

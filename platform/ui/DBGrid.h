@@ -68,6 +68,8 @@ public:
     void setColumnWidth(DBGridColumn *column, int width);
     // The column of the cell the user is in; null without one.
     DBGridColumn *currentColumn() const;
+    // A cell editor is open (and has the focus): keys then belong to it.
+    bool cellEditing() const;
 
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }

@@ -68,6 +68,22 @@ void LookupListCombo::setEmptyEntry(bool on)
     refill();
 }
 
+void LookupListCombo::setSpecialEntry(const QVariant &key, const QString &text)
+{
+    m_special = true;
+    m_specialKey = key;
+    m_specialText = text;
+    refill();
+}
+
+void LookupListCombo::setSpecialEntryText(const QString &text)
+{
+    if (!m_special)
+        return;
+    m_specialText = text;
+    refill();
+}
+
 void LookupListCombo::setColumns(const QList<LookupListColumn> &columns)
 {
     m_columns = columns;
@@ -119,6 +135,14 @@ void LookupListCombo::refill()
         for (int c = 0; c < fields.size(); ++c)
             items << new QStandardItem();
         items.first()->setData(QVariant(), Qt::UserRole);
+        m_model->appendRow(items);
+    }
+    if (m_special) {
+        QList<QStandardItem *> items;
+        const int shownAt = qMax(0, fields.indexOf(shown));
+        for (int c = 0; c < fields.size(); ++c)
+            items << new QStandardItem(c == shownAt ? m_specialText : QString());
+        items.first()->setData(m_specialKey, Qt::UserRole);
         m_model->appendRow(items);
     }
     FbDataSet *d = m_list;

@@ -35,6 +35,10 @@ public:
     QString listField() const { return m_listField; }
     // An empty first entry that stands for no value (NULL).
     void setEmptyEntry(bool on);
+    // A first entry of its own text that stands for the key given (a "none" entry of key 0, say).
+    void setSpecialEntry(const QVariant &key, const QString &text);
+    void setSpecialEntryText(const QString &text);
+    bool hasSpecialEntry() const { return m_special; }
 
     // The drop-down's columns; without any, the list field alone is listed.
     const QList<LookupListColumn> &columns() const { return m_columns; }
@@ -56,6 +60,9 @@ private:
     QString m_keyField;
     QString m_listField;
     bool m_emptyEntry = false;
+    bool m_special = false;
+    QVariant m_specialKey;
+    QString m_specialText;
     QList<LookupListColumn> m_columns;
     QStandardItemModel *m_model;
     QTreeView *m_view;

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QPushButton>
@@ -16,8 +17,18 @@
 
 namespace {
 
+// A box running now, as a later text may change it.
+struct OpenBox
+{
+    QString key;
+    QPointer<QMessageBox> box;
+    QString text;
+    QString details;
+};
+
 struct State
 {
+    QList<OpenBox> openBoxes;
     QList<int> boxAnswers;
     QList<std::function<int(QDialog *)>> dialogAnswers;
     QList<QString> inputAnswers;
@@ -52,9 +63,22 @@ public:
 
 } // namespace
 
-int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key)
+namespace {
+
+// Message texts break lines with a carriage return; Qt breaks them at line feeds.
+QString boxLines(QString text)
 {
-    ShownBox box{key, title, text, style, 0};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key,
+                           const QString &details)
+{
+    ShownBox box{key, title, text, style, 0, details};
     State &s = state();
     if (s.ending)
         return escapeAnswer(style);
@@ -69,11 +93,9 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     QMessageBox mb(parent);
     mb.setWindowTitle(title);
     mb.setTextFormat(Qt::PlainText);
-    // Message texts break lines with a carriage return; Qt breaks them at line feeds.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    mb.setText(shown);
+    mb.setText(boxLines(text));
+    if (!details.isEmpty())
+        mb.setDetailedText(boxLines(details));
     switch (style & 0xF0) {
     case MbIconError:
         mb.setIcon(QMessageBox::Critical);
@@ -137,7 +159,11 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     int pressed = 0;
     {
         const OpenGuard open;
+        s.openBoxes << OpenBox{key, &mb, text, details};
         pressed = mb.exec();
+        const OpenBox last = s.openBoxes.takeLast();
+        box.text = last.text;
+        box.details = last.details;
     }
     box.result = escapeAnswer(style);
     for (const auto &b : buttons) {
@@ -146,6 +172,22 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     }
     s.shown << box;
     return box.result;
+}
+
+bool ModalLayer::setOpenBoxText(const QString &key, const QString &text, const QString &details)
+{
+    QList<OpenBox> &open = state().openBoxes;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (it->key != key || !it->box)
+            continue;
+        it->text = text;
+        it->details = details;
+        it->box->setText(boxLines(text));
+        if (!details.isEmpty() || !it->box->detailedText().isEmpty())
+            it->box->setDetailedText(boxLines(details));
+        return true;
+    }
+    return false;
 }
 
 int ModalLayer::execDialog(QDialog *dialog)

@@ -33,14 +33,20 @@ struct ShownBox
 {
     QString key; // the message key when the box showed a keyed message, else empty
     QString title;
-    QString text;
+    QString text; // as the box showed it when it closed
     int style = 0;
     int result = 0;
+    QString details;
 };
 
 // Shows a message box with the style value's buttons and icon; the text is plain text, never markup.
+// Details, when given, are behind the box's details button, in a text that scrolls.
 // Returns the pressed button's code (the Escape/close answer is Cancel, or No for Yes/No boxes).
-int messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key = {});
+int messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key = {},
+               const QString &details = {});
+// Gives the innermost open box shown with the key a new text and details (news that join a box the user has
+// not answered yet); false when no such box is open.
+bool setOpenBoxText(const QString &key, const QString &text, const QString &details = {});
 
 // Runs a dialog modally; returns its result code.
 int execDialog(QDialog *dialog);

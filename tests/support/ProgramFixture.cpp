@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TestSupport.h"
 
 #include "app/StartUp.h"
 #include "app/TFMain.h"
@@ -34,7 +35,7 @@ void copyTree(const QString &from, const QString &to)
 
 ProgramFixture::ProgramFixture()
 {
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+    const QString built = testsupport::programFolder() + QStringLiteral("/");
     QFile::copy(built + QStringLiteral("Install.sql"), folder() + QStringLiteral("Install.sql"));
     for (const char *sub : {"Language", "Cursors", "Icons"})
         copyTree(built + QString::fromLatin1(sub), folder() + QString::fromLatin1(sub));

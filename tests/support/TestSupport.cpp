@@ -43,7 +43,9 @@ bool TempDatabase::exec(const QString &script)
 
 QString testsupport::programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // The tests lie beside the program; the benchmarks in a folder of their own beside it.
+    const QString here = QCoreApplication::applicationDirPath();
+    return QFile::exists(here + QStringLiteral("/Install.sql")) ? here : here + QStringLiteral("/../bin");
 }
 
 QStringList testsupport::cutTexts(QWidget *root)

@@ -95,7 +95,11 @@ function table_get_tables(ShopRequest $r): never
         $rows = set_rows($entry, $offset, $room);
         $table = $out->appendChild($doc->createElement('TABLE'));
         $table->setAttribute('Name', $entry['local_table']);
-        if ($offset === 0) {
+        // A table that adds to what the client holds replaces rows by id in every part; any other is emptied
+        // before its first part.
+        if ($entry['answer_command'] === 'PartInsert') {
+            $table->setAttribute('Command', 'PartInsert');
+        } elseif ($offset === 0) {
             $table->setAttribute('Command', 'DeleteBefore');
         }
         foreach ($rows as $row) {

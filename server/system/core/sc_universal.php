@@ -4,6 +4,7 @@
 // "parent_id" named "name"), RENAME_FAST_TOPIC ("topic_id", "name"), DELETE_FAST_TOPIC ("topic_id" with its
 // subtopics and their goods links; the shop's root topic 1 stays). While another user holds a set over the
 // tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock and the command are refused.
+// NEW_CLANN hands out a goods clan number.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 
@@ -107,7 +108,24 @@ function universal_delete_fast_topic(ShopRequest $r): never
     });
 }
 
+// A clan number for goods the client joins into one clan (NEW_CLANN): above every clan in use and every one
+// handed out before, so two clients that have not saved yet never get the same.
+function universal_new_clann(ShopRequest $r): never
+{
+    require_right($r, 'NEW_CLANN');
+    $clann = db_write(function (PDO $db) {
+        $given = (int)$db->query("SELECT COALESCE(MAX(value), 0) FROM generators WHERE table_name = 'store_clann'")
+            ->fetchColumn();
+        $used = (int)$db->query('SELECT COALESCE(MAX(clann), 0) FROM store')->fetchColumn();
+        $next = max($given, $used) + 1;
+        $db->prepare("INSERT OR REPLACE INTO generators (table_name, value) VALUES ('store_clann', ?)")->execute([$next]);
+        return $next;
+    });
+    answer_return_value((string)$clann);
+}
+
 shop_run([
+    'NEW_CLANN' => 'universal_new_clann',
     'ADD_FAST_TOPIC' => 'universal_add_fast_topic',
     'RENAME_FAST_TOPIC' => 'universal_rename_fast_topic',
     'DELETE_FAST_TOPIC' => 'universal_delete_fast_topic',

@@ -18,6 +18,7 @@ class ShopRequest
     public int $maxPostInstr = 0;
     public int $maxFileSize = 0;
     public array $params = [];     // name => value (UTF-8) from string_file
+    public array $paramLines = []; // the same as [name, value] pairs in their order, repeated names kept
     public ?string $xml = null;    // the XML body in UTF-8, from xml_file
     public ?array $dataFile = null; // ['name' => ..., 'path' => the uploaded file]
     public array $zipFiles = [];   // entry name => bytes, from zip_files
@@ -43,7 +44,8 @@ class ShopRequest
     {
         if (($part = self::upload('string_file')) !== null) {
             $text = $this->zipEntry($part, 'SomeData.txt');
-            $this->params = self::parseParams(from_wire($text));
+            $this->paramLines = self::parseParamLines(from_wire($text));
+            $this->params = self::paramMap($this->paramLines);
         }
         if (($part = self::upload('xml_file')) !== null) {
             $this->xml = from_wire($this->zipEntry($part, 'SomeData.xml'));
@@ -168,8 +170,9 @@ class ShopRequest
     }
 
     // The lines joined by "&", a line quoted in double quotes (inner quotes doubled) when it holds a
-    // blank or less, a quote or "&"; each line is name=value with the value URL-encoded.
-    public static function parseParams(string $text): array
+    // blank or less, a quote or "&"; each line is name=value with the value URL-encoded. They come back as
+    // [name, value] pairs in their order: a name may come more than once (search lines).
+    public static function parseParamLines(string $text): array
     {
         $lines = [];
         $i = 0;
@@ -202,14 +205,20 @@ class ShopRequest
             }
             $i++; // the "&"
         }
-        $params = [];
+        $pairs = [];
         foreach ($lines as $line) {
             $eq = strpos($line, '=');
-            if ($eq === false) {
-                $params[$line] = '';
-            } else {
-                $params[substr($line, 0, $eq)] = urldecode(substr($line, $eq + 1));
-            }
+            $pairs[] = $eq === false ? [$line, ''] : [substr($line, 0, $eq), urldecode(substr($line, $eq + 1))];
+        }
+        return $pairs;
+    }
+
+    // Name => value; of a name given twice the last value counts.
+    private static function paramMap(array $pairs): array
+    {
+        $params = [];
+        foreach ($pairs as [$name, $value]) {
+            $params[$name] = $value;
         }
         return $params;
     }

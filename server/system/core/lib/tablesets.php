@@ -7,12 +7,13 @@ require_once __DIR__ . '/upload.php';
 
 // The tables of an operation name (the COMMAND of an operation that is no folder), in answer order, each
 // with its server table, local table, the select of its own the server keeps (oper_table_source) and
-// whether it is a files table (named "files_" or "u_files_"); empty when the name defines no set. A set
+// whether it is a files table (named "files_" or "u_files_") and how the client stores its rows
+// (answer_command: "PartInsert", or none for "DeleteBefore"); empty when the name defines no set. A set
 // that names one of the server's own tables, or no table of the shop, is refused whole.
 function set_tables(string $name): array
 {
     $q = shop_db()->prepare(
-        "SELECT t.server_table AS server_table, t.local_table AS local_table, s.select_sql AS select_sql,
+        "SELECT s.*, t.server_table AS server_table, t.local_table AS local_table, s.select_sql AS select_sql,
                 (SELECT COUNT(*) FROM sqlite_master m WHERE m.type IN ('table', 'view') AND m.name = t.server_table)
                     AS known,
                 (SELECT COUNT(*) FROM private_tables p WHERE p.name = t.server_table) AS private
@@ -26,6 +27,8 @@ function set_tables(string $name): array
             throw new ShopAnswer('PHP_ERROR', 'The set ' . $name . ' names a table the shop does not serve');
         }
         $t['files'] = preg_match('/^(u_)?files_/i', $t['server_table']) ? 1 : 0;
+        // A shop restored from a dump older than the column reads as "DeleteBefore".
+        $t['answer_command'] ??= null;
     }
     return $tables;
 }

@@ -22,18 +22,34 @@ function body_commands(DOMDocument $body, string $operation, array $tables): arr
 {
     $allowed = array_map(fn($e) => $e['server_table'], $tables);
     $kinds = operation_commands($operation);
+    $narrowed = table_commands($operation);
     $commands = [];
     foreach ($body->documentElement->childNodes as $command) {
         if (!($command instanceof DOMElement) || $command->tagName !== 'COMMAND') {
             continue;
         }
-        if (!in_array($command->getAttribute('Name'), $kinds, true)
-            || !in_array($command->getAttribute('TableName'), $allowed, true)) {
+        $name = $command->getAttribute('Name');
+        $table = $command->getAttribute('TableName');
+        if (!in_array($name, $kinds, true) || !in_array($table, $allowed, true)
+            || (isset($narrowed[$table]) && !in_array($name, $narrowed[$table], true))) {
             throw new ShopAnswer('ACCESS_DENIED');
         }
         $commands[] = $command;
     }
     return $commands;
+}
+
+// The commands a row upload allows for some of its tables (oper_table_commands), by server table; a table
+// not named there takes every command of the operation.
+function table_commands(string $operation): array
+{
+    $q = shop_db()->prepare('SELECT server_table, commands FROM oper_table_commands WHERE command = ?');
+    $q->execute([$operation]);
+    $out = [];
+    foreach ($q->fetchAll() as $row) {
+        $out[$row['server_table']] = preg_split('/\s+/', trim($row['commands']), -1, PREG_SPLIT_NO_EMPTY);
+    }
+    return $out;
 }
 
 // The values of a ROW for the columns the server table has; unknown attributes are ignored.

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "shell/TFToolWindow.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class DataSource;
+class DBGrid;
+class DBGridColumn;
+class DBLookupComboBox;
+class FbDataSet;
+class QAction;
+
+namespace Ui {
+class TFOrderManager;
+}
+
+// The order manager: the orders cached from the shop's server, their versions and, for the version shown,
+// the buyer's profile, the goods lines and the order option values. It fetches only when asked: by a quick
+// search text, by a buyer (the order editor asks), or one order again; the cache is written only from
+// the server's answers and never sent back. Closing hides the window; each show loads the reference lists
+// again and shows the cache as it stands.
+class TFOrderManager : public TFToolWindow
+{
+    Q_OBJECT
+public:
+    explicit TFOrderManager(QWidget *parent = nullptr);
+    ~TFOrderManager() override;
+
+    FbDataSet *FDSOrder;
+    FbDataSet *FDSVersion;
+    FbDataSet *FDSClient;
+    FbDataSet *FDSStore;
+    FbDataSet *FDSOption;
+    FbDataSet *FDSClientFieldList;
+    FbDataSet *FDSOptionList;
+    FbDataSet *FDSOptionName;
+    DataSource *DSOrder;
+    DataSource *DSVersion;
+    DataSource *DSClient;
+    DataSource *DSStore;
+    DataSource *DSOption;
+    QTimer TGetData;
+    QTimer TService;
+
+    // The server's id of the logged-in user, from the reference download.
+    int CurrentUserId = 0;
+    // The buyer whose orders AGetClientOrdersExecute fetches; the order editor sets it.
+    int ClientOrdersId = 0;
+    // The page the order editor shows first, as the double clicks choose it ("TSClient", "TSStore").
+    QString StartPage;
+    // The local filter's condition in the order list's select (empty while the filter is hidden).
+    QString FilterText;
+
+    // More orders than this are fetched only after the user agrees.
+    static constexpr int FetchLimit = 100;
+
+    void TGetDataTimer();
+    // False when the reference download failed.
+    bool AOrderRelativeRefreshExecute();
+    void AApplyFilterExecute();
+    void DBLBClientFieldListChange();
+    void DBLBClientFieldPlusListChange();
+    void DBLBOptionListChange();
+    void DBLBOptionPlusListChange();
+    void DBCBStoreNameClick();
+    void DBESearchKeyPress();
+    void AGetClientOrdersExecute();
+    void AOrderVersionGetExecute();
+    void BCloseClick();
+
+    QAction *action(const QString &name) const;
+    DBGrid *grid(const QString &name) const;
+    // The order list's column of a field (null when none).
+    DBGridColumn *orderColumn(const QString &field) const;
+
+signals:
+    // The first load after a show has ended (the window is closed again when it failed).
+    void loaded();
+    // A fetch or refresh has ended, whatever came of it.
+    void fetched();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+
+private:
+    void buildDataSets();
+    void buildGrids();
+    void buildActions();
+    void FDSOrderAfterScroll();
+    void FDSVersionAfterOpen();
+    void FDSVersionAfterScroll();
+    void DBOrderKeyDown(int &key, Qt::KeyboardModifiers modifiers);
+    void DBOrderDblClick();
+    void updateOrderActions();
+    void writeSettings();
+    void readSettings();
+    // The prepare of a search, then, unless the user declines many orders, their download into the cache.
+    void fetchOrders(const QString &command, const QList<QPair<QString, QString>> &params);
+    // The order list and the four lists that follow it, read again; on the order given when it is there.
+    void reopenOrderSets(qint64 orderId = 0);
+    // The order list's reading, which the first load holds back until all its choices are made.
+    void openOrderList();
+    void reopenOrderListIfOpen();
+    void holdOrderList();
+    void releaseOrderList(bool open);
+    static int keyOf(const DBLookupComboBox *picker);
+    qint64 currentOrderId() const;
+
+    std::unique_ptr<Ui::TFOrderManager> ui;
+    int m_listHeld = 0;
+    bool m_listWanted = false;
+    // The first load read the user's choices (pickers, check boxes) from Shop.ini.
+    bool m_settingsRead = false;
+    // Kept for the report and service pickers, which come with their lists.
+    QString m_reportKey;
+    int m_serviceKey = 1;
+};
+
+extern TFOrderManager *FOrderManager;

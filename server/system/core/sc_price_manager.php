@@ -1,0 +1,66 @@
+<?php
+// The price manager's commands: PREPARE_PART_PRICE_STORE chooses the goods placed in the topics the
+// request names (each topic id is a field name with an empty value) for the sender's next
+// GET_PART_PRICE_STORE; ADD_PRICE_STORE makes a hidden goods item named "name" and answers its id (its place
+// in "topic_id" comes with the client's next save; it is refused like a save while another user holds the
+// goods' tables). The changes themselves come as UPDATE_PRICE_STORE row uploads of sc_table.php.
+require __DIR__ . '/lib/shop.php';
+require_once __DIR__ . '/lib/tablesets.php';
+
+function price_prepare_part(ShopRequest $r): never
+{
+    require_right($r, 'PREPARE_PART_PRICE_STORE');
+    $topics = [];
+    foreach (array_keys($r->params) as $name) {
+        if (preg_match('/^\d{1,18}$/', (string)$name)) {
+            $topics[] = (int)$name;
+        }
+    }
+    $count = db_write(function (PDO $db) use ($r, $topics) {
+        $user = (int)$r->user['id'];
+        $db->prepare('DELETE FROM price_part WHERE user_id = ?')->execute([$user]);
+        $insert = $db->prepare('INSERT OR IGNORE INTO price_part (user_id, store_id)
+                                SELECT ?, store_id FROM topic_store WHERE topic_id = ?');
+        foreach (array_unique($topics) as $topic) {
+            $insert->execute([$user, $topic]);
+        }
+        $q = $db->prepare('SELECT COUNT(*) FROM price_part WHERE user_id = ?');
+        $q->execute([$user]);
+        return (int)$q->fetchColumn();
+    });
+    answer_return_value((string)$count);
+}
+
+function price_add_store(ShopRequest $r): never
+{
+    require_right($r, 'ADD_PRICE_STORE');
+    // New goods wait, as a price save does, while another user holds the goods' tables.
+    lock_not_busy($r, 'UPDATE_PRICE_STORE');
+    $topic = (string)$r->param('topic_id', '');
+    if (!preg_match('/^\d{1,18}$/', $topic)) {
+        throw new ShopAnswer('PHP_ERROR', 'The parameter topic_id is not a topic id');
+    }
+    $name = trim((string)$r->param('name', ''));
+    if ($name === '') {
+        throw new ShopAnswer('PHP_ERROR', 'New goods need a name');
+    }
+    $id = db_write(function (PDO $db) use ($topic, $name) {
+        $q = $db->prepare('SELECT COUNT(*) FROM topic WHERE id = ?');
+        $q->execute([$topic]);
+        if ((int)$q->fetchColumn() === 0) {
+            return null;
+        }
+        $id = generator_next('store');
+        $now = date('Y-m-d H:i:s');
+        $db->prepare("INSERT INTO store (id, name, no_visible, kind_key, status_key, state_key, create_time, update_time)
+                      VALUES (?, ?, 1, 'kDefault', 'kAbsent', 'kDefault', ?, ?)")
+            ->execute([$id, $name, $now, $now]);
+        return $id;
+    });
+    answer_return_value($id === null ? 'NO_TOPIC' : (string)$id);
+}
+
+shop_run([
+    'PREPARE_PART_PRICE_STORE' => 'price_prepare_part',
+    'ADD_PRICE_STORE' => 'price_add_store',
+]);

@@ -1,0 +1,145 @@
+// The order manager on a real screen: under a window manager (openbox) on a private virtual display (Xvfb),
+// with the demo orders fetched and the display choices made, in Russian, whose captions are the longest.
+// Screenshots go to "screenshots/" in the working folder. Without Xvfb and openbox the test skips.
+
+#include "ProgramFixture.h"
+#include "ShopServer.h"
+#include "TestSupport.h"
+#include "VirtualDisplay.h"
+
+#include "app/TFMain.h"
+#include "orders/TFOrderManager.h"
+#include "platform/db/FbDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupComboBox.h"
+#include "platform/ui/ModalLayer.h"
+#include "platform/db/FbDatabase.h"
+#include "shell/KShopApplication.h"
+#include "shell/TDMMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+VirtualDisplay *display = nullptr;
+
+void screenshot(const QString &name)
+{
+    QTest::qWait(300);
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+}
+
+template<class T> T *part(const char *name)
+{
+    return FOrderManager->findChild<T *>(QLatin1String(name));
+}
+
+void pick(const char *picker, int key)
+{
+    auto *combo = part<DBLookupComboBox>(picker);
+    const int index = combo->indexOfKey(key);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+} // namespace
+
+class TestOrderScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (!display->ok())
+            QSKIP(qPrintable(QStringLiteral("needs Xvfb and openbox: ") + display->whyNot()));
+    }
+    void listWithItsChoices();
+};
+
+void TestOrderScreen::listWithItsChoices()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    // The shop on the server, its strip shown as the program shows it (its first show opens the shop).
+    const QString shop = f.shopFolder(QStringLiteral("Orders"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Orders=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("Orders/Shop.ini"),
+                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n").toUtf8());
+    f.createWindows();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
+    f.main()->action(QStringLiteral("AOrderManager"))->trigger();
+    QVERIFY(FOrderManager);
+    QSignalSpy loaded(FOrderManager, &TFOrderManager::loaded);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(QTest::qWaitForWindowExposed(FOrderManager));
+    // The window fits the work area under the strip.
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(work.contains(FOrderManager->windowHandle()->frameGeometry()));
+    screenshot(QStringLiteral("orders-empty"));
+    QCOMPARE(testsupport::cutTexts(FOrderManager), QStringList());
+
+    auto *edit = part<QLineEdit>("DBESearch");
+    edit->setText(QStringLiteral("10"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(FOrderManager->FDSOrder->recordCount(), 30);
+    pick("DBLBClientFieldList", 2);
+    pick("DBLBClientFieldPlusList", 4);
+    pick("DBLBOptionList", 1);
+    pick("DBLBOptionPlusList", 2);
+    FOrderManager->FDSOrder->setCurrentRow(3);
+    QTest::qWait(300);
+    screenshot(QStringLiteral("orders-choices"));
+    QCOMPARE(testsupport::cutTexts(FOrderManager), QStringList());
+    // The buyer's group names the buyer of the version shown.
+    QVERIFY(part<QGroupBox>("GBClient")->title().startsWith(QStringLiteral("Покупатель № 1")));
+
+    part<QCheckBox>("DBCBStoreName")->click();
+    screenshot(QStringLiteral("orders-goods"));
+    part<DBLookupComboBox>("DBLBOptionList")->showPopup();
+    screenshot(QStringLiteral("orders-option-picker"));
+    part<DBLookupComboBox>("DBLBOptionList")->hidePopup();
+}
+
+int main(int argc, char *argv[])
+{
+    // The display and its window manager come first: the application connects to them.
+    VirtualDisplay screen(true);
+    display = &screen;
+    if (screen.ok()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", screen.name().toLocal8Bit());
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    KShopApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestOrderScreen t;
+    const int result = QTest::qExec(&t, argc, argv);
+    delete FOrderManager;
+    return result;
+}
+
+#include "tst_orderscreen.moc"
