@@ -334,7 +334,8 @@ void TestReport::bandsGroupsTotalsAndPages()
     QVERIFY2(engine.run(groupedOrders(), p, &error), qPrintable(error.text()));
     QCOMPARE(p.pageCount(), 2);
     QCOMPARE(progress, (QList<int>{1, 2}));
-    QCOMPARE(lines(p, 0), (QStringList{"Orders page 1", "List of [orders]", "Client 1", "1. A1", "10.50", "2. A2",
+    // The title opens the first page, above the page header.
+    QCOMPARE(lines(p, 0), (QStringList{"List of [orders]", "Orders page 1", "Client 1", "1. A1", "10.50", "2. A2",
                                        "20.00", "2 orders, 30.5", "Client 2", "3. B1", "1.00", "Page 1", "31.50"}));
     QCOMPARE(lines(p, 1),
              (QStringList{"Orders page 2", "4. B2", "2.00", "5. B3", "3.00", "3 orders, 6", "Client 3", "6. Ц1",

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "app/TFMain.h"
+#include "orders/TFOrderManager.h"
 #include "orders/TFReport.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
@@ -52,6 +53,7 @@ private slots:
     void rightsGridsFollowTheClicks();
     void newReportDesignedAndCheckedIn();
     void runOverSelectedRows();
+    void runFromTheOrderManager();
 
 private:
     bool openLocal();
@@ -161,6 +163,8 @@ void dropWindows()
 {
     delete FReport;
     FReport = nullptr;
+    delete FOrderManager;
+    FOrderManager = nullptr;
 }
 
 // A window that runs reports, as the goods, order and client windows do: a grid of the rows to choose, the
@@ -657,6 +661,122 @@ void TestReportWindow::runOverSelectedRows()
     QVERIFY(!w.run->run(ids, {}, w.grid));
     QCOMPARE(shownKeys(), QStringList{QStringLiteral("RepNotSelect")});
     QCOMPARE(DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM ORDERS")), QStringLiteral("30"));
+}
+
+// The order manager runs the demo templates over the orders chosen in its list: the reports the user may run
+// in its picker, the bar at every tenth order while its close is refused, SELECT_ITEMS in the list's order,
+// the list with the chosen orders and soft_version in the PDF file; with none chosen the order form of the
+// current order.
+void TestReportWindow::runFromTheOrderManager()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    QVERIFY(f.startOnServer(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Orders"),
+                            "[OrderManager]\r\nReport=2\r\n"));
+    f.main()->action(QStringLiteral("AOrderManager"))->trigger();
+    QVERIFY(FOrderManager);
+    QSignalSpy loaded(FOrderManager, &TFOrderManager::loaded);
+    QVERIFY(loaded.wait(20000));
+    const auto part = [](const char *name) { return FOrderManager->findChild<QWidget *>(QLatin1String(name)); };
+    auto *picker = static_cast<DBLookupComboBox *>(part("DBLBReport"));
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i)
+        entries << picker->itemText(i);
+    QCOMPARE(entries, (QStringList{"Заказы:", "  - Список заказов", "  - Бланк заказа"}));
+    QCOMPARE(picker->currentText(), QStringLiteral("  - Список заказов"));
+    QAction *start = FOrderManager->action(QStringLiteral("AReportStart"));
+    QVERIFY(start->isEnabled());
+    QCOMPARE(start->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    // The demo's 30 orders; 25 of them chosen.
+    QSignalSpy fetched(FOrderManager, &TFOrderManager::fetched);
+    auto *search = FOrderManager->findChild<QLineEdit *>(QStringLiteral("DBESearch"));
+    search->setText(QStringLiteral("10"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(fetched.count() > 0 || fetched.wait(20000));
+    FbDataSet *orders = FOrderManager->FDSOrder;
+    QCOMPARE(orders->recordCount(), 30);
+    auto *grid = FOrderManager->grid(QStringLiteral("DBOrder"));
+    QStringList chosenCodes, otherCodes;
+    for (int row = 0; row < orders->recordCount(); ++row) {
+        const QString code = orders->valueAt(row, orders->fieldIndex(QStringLiteral("CODE"))).toString();
+        if (row % 6 == 5) {
+            otherCodes << code;
+            continue;
+        }
+        grid->setSelected(orders->bookmarkAt(row), true);
+        chosenCodes << code;
+    }
+    QCOMPARE(chosenCodes.size(), 25);
+    const QList<qint64> ids = ReportRun::selectedIds(grid, false);
+    auto *bar = FOrderManager->findChild<QProgressBar *>(QStringLiteral("QPBProgress"));
+    QList<int> moves;
+    QList<bool> staysOpen;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        moves << value;
+        if (value == 10) {
+            FOrderManager->close();
+            staysOpen << FOrderManager->isVisible();
+        }
+    });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("orders.pdf"));
+    QStringList seen;
+    pushDialogAnswer([&](QDialog *d) {
+        auto *preview = qobject_cast<ReportPreview *>(d);
+        if (!preview)
+            return 0;
+        seen << preview->windowTitle() << QString::number(preview->outline()->topLevelItemCount())
+             << QString::number(preview->exportTo(pdf));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(grid->view(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(moves, (QList<int>{0, 10, 20}));
+    QCOMPARE(staysOpen, QList<bool>{true});
+    QStringList inOrder;
+    for (qint64 id : ids)
+        inOrder << QString::number(id);
+    QCOMPARE(localRows(QStringLiteral("SELECT ID FROM SELECT_ITEMS")), inOrder);
+    // One outline entry per chosen order and the pages.
+    QCOMPARE(seen, (QStringList{"Список заказов", "26", "1"}));
+    const QString text = pdftools::text(pdf);
+    for (const QString &code : chosenCodes)
+        QVERIFY2(text.contains(QStringLiteral("Заказ № ") + code), qPrintable(code));
+    for (const QString &code : otherCodes)
+        QVERIFY2(!text.contains(QStringLiteral("Заказ № ") + code), qPrintable(code));
+    QVERIFY(text.contains(f.main()->mainCaption()));
+    QVERIFY(text.contains(QStringLiteral("Всего:")));
+    const QImage page = pdftools::page(pdf, 1, 50);
+    QVERIFY(!page.isNull() && page.height() > page.width());
+    QVERIFY(FOrderManager->isVisible());
+
+    // Nothing chosen: SELECT_ITEMS empty, and the order form of the current order shows.
+    grid->clearSelectedRows();
+    QVERIFY(orders->locate(QStringLiteral("CODE"), {otherCodes.first()}));
+    const qint64 current = orders->value(QStringLiteral("ID")).toLongLong();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return FOrderManager->FDSVersion->value(QStringLiteral("ORDER_ID")).toLongLong() == current; }, 5000));
+    picker->setCurrentIndex(2);
+    emit picker->keyValueChanged(picker->currentKey());
+    seen.clear();
+    pushDialogAnswer([&](QDialog *d) {
+        auto *preview = qobject_cast<ReportPreview *>(d);
+        seen << (preview ? preview->prepared()->pageText(0) : QString());
+        return int(QDialog::Accepted);
+    });
+    start->trigger();
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM SELECT_ITEMS")), QStringList{"0"});
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith(QStringLiteral("Заказ № ") + otherCodes.first()), qPrintable(seen.first()));
+    QVERIFY(seen.first().contains(QStringLiteral("Итого:")));
+
+    // The choice is kept for the next session.
+    FOrderManager->close();
+    QVERIFY(!FOrderManager->isVisible());
+    QCOMPARE(f.main()->settings().ReadShopIni(QStringLiteral("OrderManager"), QStringLiteral("Report"), QString()),
+             QStringLiteral("3"));
 }
 
 int main(int argc, char *argv[])

@@ -186,9 +186,8 @@ public:
             if (!executeDataSet(int(d)))
                 return false;
         }
-        startPage();
-        if (m_title >= 0 && !place(m_title))
-            return false;
+        // The title opens the first page, above its page header.
+        startPage(m_title);
         for (size_t s = 0; s < m_sections.size(); ++s) {
             if (!runSection(int(s)))
                 return false;
@@ -613,7 +612,7 @@ private:
 
     double heightOf(int index) const { return m_report.bands.at(index).height; }
 
-    void startPage()
+    void startPage(int title = -1)
     {
         ++m_pageNumber;
         m_page = ReportPage();
@@ -621,6 +620,10 @@ private:
         for (Aggregate &a : m_aggregates) {
             if (a.scope == Scope::Page)
                 a.accumulator.reset();
+        }
+        if (title >= 0) {
+            emitBand(title, m_y);
+            m_y += heightOf(title);
         }
         if (m_pageHeader >= 0) {
             emitBand(m_pageHeader, m_y);

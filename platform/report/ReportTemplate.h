@@ -24,6 +24,7 @@
 //
 // Lengths are millimetres, font sizes points. A text object's text holds expressions in brackets ("[[" is a
 // bracket of the text itself). A variable's value is an expression too, so a text value is a quoted literal.
+// The title opens the first page, above its page header; the summary follows the last data band.
 // Group headers stand just before their data band, outer first; the group footers just after it close them,
 // the innermost first. Attributes at their default values are left out when the template is written.
 

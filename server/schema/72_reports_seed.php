@@ -127,3 +127,24 @@ if ((int)$db->query('SELECT COUNT(*) FROM report')->fetchColumn() === 0) {
     }
     $db->exec('INSERT INTO report_access (id, group_id, user_id) VALUES (1, 1, NULL)');
 }
+
+// The order manager runs reports: its reference set brings the reports, their rights and the full access.
+$relative = $db->prepare("SELECT id FROM operation WHERE command = 'GET_ORDER_RELATIVE' AND COALESCE(folder, 0) = 0");
+$relative->execute();
+$operation = $relative->fetchColumn();
+if ($operation !== false) {
+    $pos = $db->prepare('SELECT COALESCE(MAX(pos), 0) FROM oper_table WHERE oper_id = ?');
+    $pos->execute([$operation]);
+    $next = (int)$pos->fetchColumn();
+    $table = $db->prepare('INSERT INTO oper_table (id, oper_id, server_table, local_table, fields_list, pos)
+                           VALUES ((SELECT COALESCE(MAX(id), 0) + 1 FROM oper_table), ?, ?, ?, ?, ?)');
+    $source = $db->prepare('INSERT OR REPLACE INTO oper_table_source (command, server_table, select_sql) VALUES (?, ?, ?)');
+    foreach ([['report', 'CUT_REPORT', 'SELECT id, name, folder, report_file, tlevel, absindex FROM report'],
+              ['report_right', 'CUT_REPORT_RIGHT', null],
+              ['report_access', 'V_REPORT_ACCESS', null]] as [$server, $local, $select]) {
+        $table->execute([$operation, $server, $local, 'id', ++$next]);
+        if ($select !== null) {
+            $source->execute(['GET_ORDER_RELATIVE', $server, $select]);
+        }
+    }
+}
