@@ -121,8 +121,8 @@ TFReport::TFReport(QWidget *parent)
     connect(ui->TVReport, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *node) { TVReportChange(node); });
     connect(ui->TVReport, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) { TVReportEdited(node); });
-    ui->SPReport->setSizes({340, 600});
-    ui->SPReportRights->setSizes({260, 340});
+    ui->SPReport->setSizes({320, 780});
+    ui->SPReportRights->setSizes({340, 440});
     updateActions();
 
     LoadLanguageSet(this, LangMessages, MainServices::language());

@@ -412,7 +412,7 @@ ReportDesigner::ReportDesigner(Report *report, QWidget *parent)
     varButtons->addWidget(addVar);
     varButtons->addWidget(delVar);
     left->addLayout(varButtons);
-    dataLayout->addLayout(left, 1);
+    dataLayout->addLayout(left, 2);
 
     auto *middle = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;

@@ -119,11 +119,12 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_status);
 
     QStyle *st = style();
+    // The desktop's own icons where it has them; the style has none for these two.
     connect(makeAction("APreviewPrint", QStringLiteral("Print"), QKeySequence::Print,
-                       st->standardIcon(QStyle::SP_DialogSaveButton)),
+                       QIcon::fromTheme(QStringLiteral("document-print"))),
             &QAction::triggered, this, &ReportPreview::APreviewPrintExecute);
     connect(makeAction("APreviewExport", QStringLiteral("PDF file"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                       st->standardIcon(QStyle::SP_FileIcon)),
+                       QIcon::fromTheme(QStringLiteral("application-pdf"))),
             &QAction::triggered, this, &ReportPreview::APreviewExportExecute);
     m_bar->addSeparator();
     makeAction("APreviewFirst", QStringLiteral("First"), QKeySequence(Qt::CTRL | Qt::Key_Home),
