@@ -27,6 +27,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -161,6 +163,8 @@ void TestReportScreen::windowDesignerAndPreview()
     QVERIFY(FOrderManager->action(QStringLiteral("AReportStart"))->isEnabled());
     screenshot(QStringLiteral("reports-order-manager"));
     const QString pdf = screenshotFolder() + QStringLiteral("reports-list.pdf");
+    const QString printed = screenshotFolder() + QStringLiteral("reports-printed.pdf");
+    QFile::remove(printed);
     QStringList previewCut;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
         auto *preview = qobject_cast<ReportPreview *>(d);
@@ -172,6 +176,17 @@ void TestReportScreen::windowDesignerAndPreview()
         previewCut << testsupport::cutTexts(preview);
         previewCut << foldedActions(preview->findChild<QToolBar *>(QStringLiteral("TBPreview")));
         preview->exportTo(pdf);
+        // Printed through the print dialog into a file, as a desk without a printer does.
+        ModalLayer::pushDialogAnswer([&](QDialog *dialog) {
+            auto *print = qobject_cast<QPrintDialog *>(dialog);
+            if (!print || !QTest::qWaitForWindowExposed(print))
+                return 0;
+            screenshot(QStringLiteral("reports-print-dialog"));
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(printed);
+            return int(QDialog::Accepted);
+        });
+        preview->APreviewPrintExecute();
         return int(QDialog::Accepted);
     });
     FOrderManager->action(QStringLiteral("AReportStart"))->trigger();
@@ -179,6 +194,7 @@ void TestReportScreen::windowDesignerAndPreview()
     const QImage page = pdftools::page(pdf, 1, 80);
     QVERIFY(!page.isNull());
     page.save(screenshotFolder() + QStringLiteral("reports-list-page1.png"));
+    QVERIFY(pdftools::text(printed).contains(QStringLiteral("Всего:")));
 }
 
 int main(int argc, char *argv[])
