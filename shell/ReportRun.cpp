@@ -3,8 +3,6 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
-#include "platform/db/FbSavepoint.h"
-#include "platform/db/FbTransaction.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/report/ReportStorage.h"
@@ -13,7 +11,9 @@
 #include "shell/FormDataSets.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
+#include "shell/RowLoop.h"
 #include "shell/TDMMain.h"
+#include "shell/UpdateWork.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -144,33 +146,20 @@ QString ReportRun::softVersion()
 
 bool ReportRun::fillSelectItems(const QList<qint64> &ids)
 {
+    RowProgress shown(m_parts.bar, int(ids.size()), MainServices::instance());
     FbQuery *clear = DMMain->QAutoCommit;
     clear->setSql(QStringLiteral("DELETE FROM select_items"));
     const bool cleared = clear->exec();
     clear->close();
     if (!cleared)
         return false;
-    FbTransaction *transaction = DMMain->FIBTransactionUpDate;
-    FbSavepoint work(transaction, QStringLiteral("SELECT_ITEMS"));
-    if (!work.ok())
-        return false;
-    FbQuery *insert = DMMain->QUpdate;
-    insert->setSql(QStringLiteral("INSERT INTO select_items (id) VALUES (:ID)"));
-    for (int i = 0; i < ids.size(); ++i) {
-        insert->setParam(QStringLiteral("ID"), ids.at(i));
-        if (!insert->exec()) {
-            insert->close();
-            work.undo();
-            return false;
-        }
-        if (i % 10 == 0) {
-            if (m_parts.bar)
-                m_parts.bar->setValue(i);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+    UpdateWork work(DMMain, QStringLiteral("SELECT_ITEMS"));
+    FbQuery *insert = work.prepare(QStringLiteral("INSERT INTO select_items (id) VALUES (:ID)"));
+    for (int i = 0; i < ids.size() && work.ok(); ++i) {
+        work.run(insert, {{QStringLiteral("ID"), ids.at(i)}});
+        shown.step(i);
     }
-    insert->close();
-    return work.release() && transaction->commit();
+    return work.commit();
 }
 
 bool ReportRun::run(const QList<qint64> &ids, const ReportVariables &variables, DBGrid *grid)
@@ -180,21 +169,10 @@ bool ReportRun::run(const QList<qint64> &ids, const ReportVariables &variables, 
     bool filled = false;
     {
         const QScopedValueRollback<bool> running(m_running, true);
-        if (m_parts.bar) {
-            m_parts.bar->setRange(0, std::max(0, int(ids.size()) - 1));
-            m_parts.bar->setValue(0);
-        }
-        if (m_parts.progress)
-            m_parts.progress->show();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (grid)
-            grid->setUpdatesEnabled(false);
+        std::optional<FrozenRows> frozen;
+        if (grid && grid->dataSet() && grid->dataSet()->isActive())
+            frozen.emplace(grid->dataSet());
         filled = fillSelectItems(ids);
-        if (grid)
-            grid->setUpdatesEnabled(true);
-        if (m_parts.progress)
-            m_parts.progress->hide();
-        QApplication::restoreOverrideCursor();
     }
     if (!filled)
         return false;

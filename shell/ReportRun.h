@@ -44,7 +44,7 @@ public:
         QWidget *window = nullptr;
         DBLookupComboBox *picker = nullptr; // DBLBReport
         QAction *start = nullptr;           // AReportStart
-        QWidget *progress = nullptr;        // the progress panel, shown while SELECT_ITEMS fills
+        QWidget *progress = nullptr;        // the progress panel, the bar's parent: shown while SELECT_ITEMS fills
         QProgressBar *bar = nullptr;
     };
 
@@ -65,7 +65,7 @@ public:
     // While SELECT_ITEMS fills (the window refuses to close).
     bool isRunning() const { return m_running; }
 
-    // The run over the ids, with the window's variables; the grid, when given, does not repaint meanwhile.
+    // The run over the ids, with the window's variables; the grid's rows, when given, are held still meanwhile.
     // False when nothing was shown (no report, SELECT_ITEMS not written, a template that cannot be read or
     // run: each says so).
     bool run(const QList<qint64> &ids, const ReportVariables &variables, DBGrid *grid = nullptr);

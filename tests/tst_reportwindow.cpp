@@ -466,8 +466,9 @@ void TestReportWindow::newReportDesignedAndCheckedIn()
     QVERIFY(readTemplate(bytes, &empty, &error) && empty.isEmpty() && !bytes.isEmpty());
 
     // Designed: the designer has the variables at 1 and soft_version, and the windows' own ones over them.
-    ReportRun::addDesignSource(1, [] { return ReportVariables{{"order_id", "15"}, {"client_id", "4"}}; });
-    ReportRun::addDesignSource(2, [] { return ReportVariables{{"client_id", "9"}}; });
+    // Two windows that show, the later one's client_id over the earlier one's.
+    ReportRun::addDesignSource(10, [] { return ReportVariables{{"order_id", "15"}, {"client_id", "4"}}; });
+    ReportRun::addDesignSource(11, [] { return ReportVariables{{"client_id", "9"}}; });
     QStringList seen;
     pushDialogAnswer([&](QDialog *d) {
         auto *designer = qobject_cast<ReportDesigner *>(d);
