@@ -353,7 +353,8 @@ void TFMain::FormCreate()
 
     LangMessages.clear();
     LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
-    // The standard buttons speak the program's language, not the desktop's.
+    // The standard buttons, dates, numbers and money speak the program's language, not the desktop's.
+    SetProgramLocale(LanguageName);
     if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
         app->setLanguage(LanguageName);
 
@@ -485,7 +486,8 @@ bool TFMain::openShopDatabase()
                         this);
         } else if (QFile::exists(dbFile) && stored != VersionFull) {
             LangMessage(LangMessages, QStringLiteral("GetNewVersion"), {}, caption, 64, this);
-            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, 52, this) == ModalLayer::IdYes) {
+            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, ModalLayer::MbDestructiveWarning,
+                            this) == ModalLayer::IdYes) {
                 QFile::remove(dbFile);
                 WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), VersionFull);
             }

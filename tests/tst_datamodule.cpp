@@ -26,6 +26,9 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/ScriptsTreeFill.h"
+#include "scripts/ScriptsTreeStore.h"
+#include "scripts/TFScripts.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -382,7 +385,9 @@ void TestDataModule::routinesRunOnTheSchema()
         QStringList names;
         for (int i = 0; i < columns.columnCount(); ++i)
             names << columns.columnInfo(i).name;
-        if (names.contains(QStringLiteral("TLEVEL")) && names.contains(QStringLiteral("ABSINDEX"))) {
+        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place.
+        if (names.contains(QStringLiteral("TINDEX")) && names.contains(QStringLiteral("TLEVEL")) &&
+            names.contains(QStringLiteral("ABSINDEX"))) {
             QTreeWidget tree;
             bool filling = false;
             const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
@@ -414,13 +419,14 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFOrderManager orders;
     TFPriceManager priceManager;
+    TFScripts scripts;
     TFReport reports;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager, &reports,
-                                                            &reportRunner}) {
+                                                            &params, &discounts, &orders, &priceManager, &scripts,
+                                                            &reports, &reportRunner}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -444,6 +450,13 @@ void TestDataModule::routinesRunOnTheSchema()
             errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The scripts window's tree load and rebuild run their own statements.
+    ScriptTreeAnswer answer;
+    answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});
+    QVERIFY(ScriptsTreeStore::goneChangedFiles(db, m_dm->FIBTransaction, answer).isEmpty());
+    QVERIFY(ScriptsTreeStore::store(db, answer, true));
+    QTreeWidget scriptsTree;
+    QCOMPARE(ScriptsTreeFill::fill(*m_dm->QSelect, &scriptsTree, {}).nodes, 1);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }

@@ -172,7 +172,9 @@ void TestOutsidePage::openingRules_data()
     QTest::newRow("plain page anywhere") << "http://other.example/p" << false << int(O::Plain);
     QTest::newRow("the shop's host, another port") << "http://shop.example:9000/cabinet" << true << int(O::Post);
     QTest::newRow("host in other case") << "http://SHOP.example/cabinet" << true << int(O::Post);
-    QTest::newRow("https elsewhere") << "https://pay.example/in" << true << int(O::Post);
+    QTest::newRow("https on the shop's host") << "https://shop.example/cabinet" << true << int(O::Post);
+    // https keeps the login from others on the way, not from the host it goes to.
+    QTest::newRow("https elsewhere") << "https://pay.example/in" << true << int(O::AskFirst);
     QTest::newRow("plain http elsewhere") << "http://other.example/in" << true << int(O::AskFirst);
     QTest::newRow("a host that only begins like the shop's")
         << "http://shop.example.evil/in" << true << int(O::AskFirst);

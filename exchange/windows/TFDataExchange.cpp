@@ -380,8 +380,8 @@ void TFDataExchange::AImpKeyValueResetExecute()
 
 void TFDataExchange::AImpKeyValueClearExecute()
 {
-    if (ui->VLEImpOpt->rows() > 0 &&
-        LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(), 52, this) != ModalLayer::IdYes)
+    if (ui->VLEImpOpt->rows() > 0 && LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(),
+                                                 ModalLayer::MbDestructiveWarning, this) != ModalLayer::IdYes)
         return;
     ui->VLEImpOpt->clearRows();
     m_keyValueEdited = true;
@@ -409,8 +409,8 @@ void TFDataExchange::AImpKeyValueLoadExecute()
 {
     if (!FDSImpFields->isActive() || FDSImpFields->currentRow() < 0)
         return;
-    if (ui->VLEImpOpt->rows() > 0 &&
-        LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(), 52, this) != ModalLayer::IdYes)
+    if (ui->VLEImpOpt->rows() > 0 && LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(),
+                                                 ModalLayer::MbDestructiveWarning, this) != ModalLayer::IdYes)
         return;
     const QString path = ui->DBEImpFile->text();
     ImportSource source;
@@ -537,7 +537,7 @@ void TFDataExchange::BImpDelProfileClick()
     DBComboBox *combo = ui->DBCBImpProfile;
     const int index = combo->currentIndex();
     if (index <= 0 || LangMessage(LangMessages, QStringLiteral("SureRemoveProfile"), {combo->currentText()},
-                                  windowTitle(), 68, this) == ModalLayer::IdNo)
+                                  windowTitle(), ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     Profiles.remove(combo->currentText());
     QStringList items = combo->items();

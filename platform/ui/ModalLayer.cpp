@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -138,7 +139,8 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     for (const auto &b : buttons)
         all |= b.first;
     mb.setStandardButtons(all);
-    mb.setDefaultButton(buttons.first().first);
+    const qsizetype defaultButton = std::min<qsizetype>((style >> 8) & 0x0F, buttons.size() - 1);
+    mb.setDefaultButton(buttons.at(defaultButton).first);
     // Wide enough for its caption: the window manager cuts a caption longer than the box's title bar (a bold
     // text beside the icon and the three buttons).
     if (auto *grid = qobject_cast<QGridLayout *>(mb.layout())) {

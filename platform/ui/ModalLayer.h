@@ -15,7 +15,9 @@ namespace ModalLayer {
 // Button codes as the program's callers test them.
 enum Button { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
 
-// Box style values: the low nibble chooses the buttons, the next the icon.
+// Box style values: the low nibble chooses the buttons, the next the icon, the third the default button
+// (the one Enter presses: the first unless a second or third is named). A question whose Yes deletes or
+// replaces something names No: a stray Enter must not destroy.
 enum Style {
     MbOk = 0x00,
     MbOkCancel = 0x01,
@@ -27,6 +29,11 @@ enum Style {
     MbIconQuestion = 0x20,
     MbIconWarning = 0x30,
     MbIconInformation = 0x40,
+    MbDefButton2 = 0x100,
+    MbDefButton3 = 0x200,
+    // Yes deletes or replaces: Yes and No, No the default.
+    MbDestructiveQuestion = MbYesNo | MbIconQuestion | MbDefButton2,
+    MbDestructiveWarning = MbYesNo | MbIconWarning | MbDefButton2,
 };
 
 struct ShownBox
