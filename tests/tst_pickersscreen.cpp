@@ -209,9 +209,10 @@ void TestPickersScreen::goodsPicker()
     QStringList cut;
     bool placed = false;
     bool pageShown = false;
+    bool loaded = false;
     ModalLayer::pushDialogAnswer([&](QDialog *) {
         Ui::TFStoreSelect *ui = picker->form();
-        QTest::qWaitFor([&] { return ui->TVTopic->topLevelItemCount() > 0 && picker->FDSStore->isActive(); }, 20000);
+        loaded = QTest::qWaitFor([&] { return ui->TVTopic->topLevelItemCount() > 0 && picker->FDSStore->isActive(); }, 20000);
         placed = settled(picker) && fits(picker);
         for (QTreeWidgetItemIterator it(ui->TVTopic); *it; ++it)
             if (TreeNodeId(*it) == 2)
@@ -234,6 +235,7 @@ void TestPickersScreen::goodsPicker()
         return picker->result();
     });
     ModalLayer::execDialog(picker);
+    QVERIFY(loaded);
     QVERIFY(placed);
     QVERIFY(pageShown);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
