@@ -28,7 +28,9 @@
 #include "ui_TFStoreSelect.h"
 #include "ui_TFrameLocalFilter.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
@@ -68,6 +70,23 @@ bool settled(QWidget *w)
         last = now;
     }
     return still >= 6;
+}
+
+// The number and date editors whose value does not show whole, beside the labels and buttons cut.
+QStringList cutTextsOrValues(QWidget *root)
+{
+    QStringList cut = testsupport::cutTexts(root);
+    for (QAbstractSpinBox *box : root->findChildren<QAbstractSpinBox *>()) {
+        const QLineEdit *edit = box->findChild<QLineEdit *>();
+        if (!box->isVisibleTo(root) || !edit)
+            continue;
+        const QMargins m = edit->textMargins();
+        // A line edit keeps two pixels of its own on each side of the text.
+        const int room = edit->contentsRect().width() - m.left() - m.right() - 4;
+        if (edit->fontMetrics().horizontalAdvance(edit->text()) > room)
+            cut << box->objectName() + QStringLiteral(": ") + edit->text();
+    }
+    return cut;
 }
 
 bool fits(QWidget *w)
@@ -143,7 +162,7 @@ void TestPickersScreen::localFilterFrame()
     for (int entry : {0, 3, 4, 5}) {
         frame->form()->CLBFields->setCurrentRow(entry);
         QTest::qWait(50);
-        QVERIFY2(testsupport::cutTexts(&host).isEmpty(), qPrintable(testsupport::cutTexts(&host).join(QLatin1Char('\n'))));
+        QVERIFY2(cutTextsOrValues(&host).isEmpty(), qPrintable(cutTextsOrValues(&host).join(QLatin1Char('\n'))));
     }
     frame->form()->CLBFields->setCurrentRow(5);
     screenshot(QStringLiteral("local_filter_frame"));
@@ -176,7 +195,7 @@ void TestPickersScreen::smartFilter()
         for (int entry : {0, 2, 3, 4}) {
             smart->form()->CLBFields->setCurrentRow(entry);
             QTest::qWait(50);
-            cut << testsupport::cutTexts(smart);
+            cut << cutTextsOrValues(smart);
         }
         // Showing entries ticks none of them.
         if (!smart->editors()->ticked().isEmpty())
@@ -221,7 +240,7 @@ void TestPickersScreen::goodsPicker()
         picker->AStoreRefreshExecute();
         picker->form()->DBStore->setSelected(picker->FDSStore->bookmarkAt(1), true);
         picker->form()->DBStore->setSelected(picker->FDSStore->bookmarkAt(2), true);
-        cut << testsupport::cutTexts(picker);
+        cut << cutTextsOrValues(picker);
         screenshot(QStringLiteral("goods_picker"));
         QSignalSpy shown(picker->servicePanel(), &ServicePanel::pageShown);
         ui->AServiceGoods->trigger();
