@@ -52,6 +52,12 @@ void TFOrderManager::buildFilters()
     m_service->body = [this] { return serviceBody(); };
     m_service->canPost = [this] { return currentId(FDSOrder) > 0; };
     connect(ui->AService, &QAction::triggered, this, &TFOrderManager::AServiceExecute);
+    // After the panel has moved: the rows keep the larger part either way.
+    connect(ui->SBRotate, &QAbstractButton::clicked, this, [this] {
+        QSplitter *s = ui->SService;
+        const int total = s->orientation() == Qt::Vertical ? s->height() : s->width();
+        s->setSizes({total * 3 / 5, total - total * 3 / 5});
+    });
 }
 
 TFrameLocalFilter *TFOrderManager::localFilter() const

@@ -217,13 +217,13 @@ void TestOrderFilters::localFilterFields()
         int goodsFields;
     };
     const QList<Case> cases = {
-        {"nothing chosen", 0, 0, 0, 0, false, {"- Покупатель"}, 0},
-        {"an option", 1, 0, 0, 0, false, {"O_S.value_id Состояние", "- Покупатель"}, 0},
+        {"nothing chosen", 0, 0, 0, 0, false, {"- Покупатель заказа"}, 0},
+        {"an option", 1, 0, 0, 0, false, {"O_S.value_id Состояние", "- Покупатель заказа"}, 0},
         {"both options and a field", 1, 2, 2, 0, false,
-         {"O_S.value_id Состояние", "O_S_PLUS.value_id Доставка", "- Покупатель", "C_F.content Фамилия"}, 0},
-        {"two fields", 0, 0, 7, 2, false, {"- Покупатель", "C_F.content Город", "C_F_PLUS.content Фамилия"}, 0},
-        {"goods names", 0, 0, 0, 0, true, {"- Покупатель"}, 17},
-        {"goods names again off", 0, 0, 0, 0, false, {"- Покупатель"}, 0},
+         {"O_S.value_id Состояние", "O_S_PLUS.value_id Доставка", "- Покупатель заказа", "C_F.content Фамилия"}, 0},
+        {"two fields", 0, 0, 7, 2, false, {"- Покупатель заказа", "C_F.content Город", "C_F_PLUS.content Фамилия"}, 0},
+        {"goods names", 0, 0, 0, 0, true, {"- Покупатель заказа"}, 17},
+        {"goods names again off", 0, 0, 0, 0, false, {"- Покупатель заказа"}, 0},
     };
     for (const Case &c : cases) {
         pick("DBLBOptionList", c.option);
@@ -406,7 +406,7 @@ void TestOrderFilters::profiles()
     auto *combo = part<QComboBox>("DBCBProfile");
     QAction *refresh = FOrderManager->action(QStringLiteral("AOrderRefresh"));
     QCOMPARE(combo->count(), 1);
-    QCOMPARE(combo->itemText(0), QStringLiteral("Выберите профиль"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("(выберите профиль)"));
     QCOMPARE(combo->itemData(0).toString(), QStringLiteral("nil"));
     QVERIFY(!refresh->isEnabled());
 
