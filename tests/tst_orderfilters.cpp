@@ -448,14 +448,28 @@ void TestOrderFilters::profiles()
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 }
 
-// Through the dialog: one ticked condition is a request of two lines; the combo then shows the dialog's
-// profile.
+// Through the dialog: one ticked condition is a request of two lines; the window's combo then shows the
+// profile the dialog had chosen.
 void TestOrderFilters::smartFilterDialog()
 {
     QVERIFY(start());
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    FOrderManager->AOrderRequestExecute();
+    const TFilterPacks fields = TFSmartFilter::instance()->Packs;
+    TFilterPack order7 = fields.at(indexOf(fields, QStringLiteral("orders"), QStringLiteral("id")));
+    order7.IntCond.FixVal = 7;
+    TFilterPack client = fields.at(indexOf(fields, QStringLiteral("order_version"), QStringLiteral("client_id")));
+    writeProfiles({{QStringLiteral("Седьмой"), {order7}}, {QStringLiteral("Покупатель 4"), {}}});
+
+    // The second profile chosen in the dialog, the buyer ticked there, OK.
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
         auto *f = static_cast<TFSmartFilter *>(d);
-        const int id = indexOf(f->Packs, QStringLiteral("order_version"), QStringLiteral("client_id"));
+        f->form()->DBCBProfile->setCurrentIndex(2);
+        f->DBCBProfileChange();
+        const int id = indexOf(f->Packs, client.TableName, client.Name);
         f->Packs[id].IntCond.FixVal = 4;
         f->editors()->setTicked(id, true);
         f->form()->BSave->click();
@@ -465,12 +479,19 @@ void TestOrderFilters::smartFilterDialog()
     QSignalSpy done(FOrderManager, &TFOrderManager::fetched);
     FOrderManager->action(QStringLiteral("AOrderRequest"))->trigger();
     QCOMPARE(done.count(), 1);
-    const QStringList lines = TFSmartFilter::instance()->QueryLines;
-    QCOMPARE(lines, (QStringList{QStringLiteral("mode=and"), QStringLiteral("?order_version:client_id:int_fix=4")}));
+    QCOMPARE(TFSmartFilter::instance()->QueryLines,
+             (QStringList{QStringLiteral("mode=and"), QStringLiteral("?order_version:client_id:int_fix=4")}));
     QCOMPARE(cachedOrders(), m_server->query(QStringLiteral(
                                  "SELECT o.id FROM orders o JOIN order_version v ON v.id = o.version_id "
                                  "WHERE v.client_id = 4 ORDER BY o.id")));
-    QCOMPARE(part<QComboBox>("DBCBProfile")->currentIndex(), 0);
+    auto *combo = part<QComboBox>("DBCBProfile");
+    QCOMPARE(combo->currentText(), QStringLiteral("Покупатель 4"));
+    QVERIFY(FOrderManager->action(QStringLiteral("AOrderRefresh"))->isEnabled());
+    // The dialog kept what it sent in the profile: the window's refresh of it asks the same again.
+    emptyCache();
+    FOrderManager->AOrderRefreshExecute();
+    QCOMPARE(done.count(), 2);
+    QCOMPARE(TFSmartFilter::instance()->QueryLines.value(1), QStringLiteral("?order_version:client_id:int_fix=4"));
 }
 
 // The frame's conditions over the cached orders: a period and an option's null choice give their rows, and
@@ -624,6 +645,11 @@ void TestOrderFilters::servicePages()
     QTest::qWait(600);
     QCOMPARE(service->lastBody(), before);
     QVERIFY(!service->browser()->isVisible());
+    // The chosen page is the one the next first load takes.
+    const QString chosen = QString::number(service->pageId());
+    FOrderManager->close();
+    QCOMPARE(m_program->main()->settings().ReadShopIni(QStringLiteral("OrderManager"), QStringLiteral("Service"), QString()),
+             chosen);
 }
 
 int main(int argc, char *argv[])
