@@ -18,7 +18,8 @@ class TFToolWindow;
 // - Delete (Delete): after the window's Yes/No question ("SureDelValue"), the selected rows (the current one
 //   when none is selected) go in one transaction;
 // - Up and Down (Ctrl+Up, Ctrl+Down): the selected rows move one place in the list only and the list is
-//   marked moved; savePositions() writes POS = 1, 2, 3 ... in the shown order, and only when it is marked;
+//   marked moved; savePositions() writes POS = 1, 2, 3 ... in the shown order, and only when it is marked
+//   (also before a list of a master's row is read again for another row, so its moves are never lost);
 // - the actions follow the rows whenever the list opens, posts, scrolls or changes: Delete with one row, Up
 //   and Down with two, Add while the list is open (or while canAdd says so);
 // - the grid's keys run those actions (when enabled) and are consumed, then the selection keys follow;
@@ -40,8 +41,9 @@ public:
     // Owned by the window; connects the actions and takes the grid's key handler.
     OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid, const Actions &actions);
 
-    // The message that names a new row, and whether a blank parts it from the ID; no key, no name.
-    void setNewName(const QString &messageKey, bool blank = true);
+    // The message that names a new row (in NAME, or the field given), and whether a blank parts it from the
+    // ID; no key, no name.
+    void setNewName(const QString &messageKey, bool blank = true, const QString &field = QStringLiteral("NAME"));
     // The question asked before a delete ("SureDelValue" unless set).
     void setDeleteQuestion(const QString &messageKey) { m_deleteQuestion = messageKey; }
 
@@ -61,6 +63,8 @@ public:
     bool savePositions();
 
     void add();
+    // The add's own steps, without onAdd: true when the new row was posted (it is the current row).
+    bool appendRow();
     void remove();
     void moveUp();
     void moveDown();
@@ -76,6 +80,7 @@ private:
     DBGrid *m_grid;
     Actions m_actions;
     QString m_newName;
+    QString m_nameField = QStringLiteral("NAME");
     bool m_blank = true;
     QString m_deleteQuestion = QStringLiteral("SureDelValue");
     bool m_moved = false;
