@@ -4,6 +4,9 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/clientrules/TFClientRules.h"
+#include "orders/clientrules/TFClientRulesFieldEdit.h"
+#include "orders/options/TFOrderOption.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -412,8 +415,13 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFOrderManager orders;
     TFPriceManager priceManager;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager}) {
+    TFOrderOption orderOptions;
+    TFClientRules clientRules;
+    TFClientRulesFieldEdit fieldEdit;
+    fieldEdit.setUp(clientRules.DSField, {});
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &params, &discounts,
+                                          &orders, &priceManager, &orderOptions, &clientRules, &fieldEdit}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -12,6 +12,7 @@
 #include "shell/RowFields.h"
 #include "ui_TFClientRulesFieldEdit.h"
 
+#include <QHideEvent>
 #include <QShowEvent>
 
 TFClientRulesFieldEdit *FClientRulesFieldEdit = nullptr;
@@ -97,10 +98,10 @@ void TFClientRulesFieldEdit::showEvent(QShowEvent *event)
     FocusRowName(ui->DBEName);
 }
 
-void TFClientRulesFieldEdit::done(int result)
+void TFClientRulesFieldEdit::hideEvent(QHideEvent *event)
 {
-    EditorDialog::done(result);
-    if (FDSFieldParent)
+    EditorDialog::hideEvent(event);
+    if (FDSFieldParent && !event->spontaneous())
         FDSFieldParent->close();
 }
 

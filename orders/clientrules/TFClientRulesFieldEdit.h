@@ -38,7 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     int fieldId() const;
