@@ -78,7 +78,7 @@ TFClientRules::TFClientRules(QWidget *parent)
     buildActions();
     SetTreeImages(ui->TVField, {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
     connect(ui->TVField, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { TVFieldChange(node); });
-    ui->SPField->setSizes({340, 560});
+    ui->SPField->setSizes({380, 600});
     LoadLanguageSet(this, LangMessages, MainServices::language());
     setUpCheckOut();
 }
@@ -277,6 +277,7 @@ void TFClientRules::CheckedOut()
 {
     FillTreeFromTable(*DMMain->QSelect, QStringLiteral("CLIENT_FIELD"), ui->TVField, PlainTree, m_filling);
     TreeDragFilter::install(ui->TVField);
+    ui->TVField->expandAll();
     ui->PCMain->setCurrentWidget(ui->TSField);
     updateFieldActions();
     ui->TVField->setFocus();

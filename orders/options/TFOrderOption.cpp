@@ -91,9 +91,11 @@ TFOrderOption::TFOrderOption(QWidget *parent)
     buildGrids();
     buildLists();
     buildRights();
-    ui->SPStore->setSizes({420, 560});
-    ui->SPOption->setSizes({360, 620});
-    ui->SPRights->setSizes({300, 680});
+    ui->SPStore->setSizes({200, 340});
+    ui->SPOption->setSizes({230, 310});
+    ui->SPRights->setSizes({250, 770});
+    ui->SPOrderRight->setSizes({330, 440});
+    ui->SPOrderOptionRight->setSizes({330, 440});
     connect(ui->PCMain, &QTabWidget::currentChanged, this, &TFOrderOption::PCMainChange);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
@@ -286,6 +288,11 @@ void TFOrderOption::buildGrids()
     RightsGrids::setUpUserGrid(ui->DBOrderUser, DSOrderUser);
     RightsGrids::setUpGroupGrid(ui->DBOrderOptGroup, DSOrderOptGroup);
     RightsGrids::setUpUserGrid(ui->DBOrderOptUser, DSOrderOptUser);
+    // The ids stay in view beside the names.
+    for (DBGrid *grid : {ui->DBOrderGroup, ui->DBOrderOptGroup})
+        grid->setColumnWidth(grid->column(2), 50);
+    for (DBGrid *grid : {ui->DBOrderUser, ui->DBOrderOptUser})
+        grid->setColumnWidth(grid->column(1), 170);
 }
 
 void TFOrderOption::buildLists()

@@ -74,6 +74,9 @@ if ((int)$db->query('SELECT COUNT(*) FROM client_group')->fetchColumn() === 0) {
     $rule->execute([1, 10000, 1, 2, 3]);
     $rule->execute([2, 50000, 1, 3, 5]);
 }
+// The demo's sums are in the first currency.
+$db->exec('UPDATE order_option_value SET sum_curr_id = 1 WHERE sum_curr_id IS NULL AND modify_sum > 0');
+$db->exec('UPDATE store_option_value SET sum_curr_id = 1 WHERE sum_curr_id IS NULL AND value_sum > 0');
 $db->exec("UPDATE client_field SET mask_edit = '!+7 000 000-00-00;1;_' WHERE skey = 'PHONE' AND mask_edit IS NULL");
 
 // The delivery is the manager's own to set, no longer his group's.
