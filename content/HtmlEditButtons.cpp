@@ -55,9 +55,9 @@ void AddHtmlEditButtons(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row)
 void EditHtmlField(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row, bool visual)
 {
     const QString before = edit->text();
-    const QString after = EditHTMLText(dialog->mapToGlobal(QPoint(0, 0)), edit->height(), before, row.filesTable,
-                                       row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, false,
-                                       visual);
+    const QString after =
+        EditHTMLText(dialog->mapToGlobal(QPoint(0, 0)), edit->height(), before, row.filesTable,
+                     row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, false, visual);
     if (after != before)
         edit->setValueText(after);
 }

@@ -125,19 +125,32 @@ void TestClientRules::editMasks_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("keepLiterals");
-    QTest::newRow("phone, literals kept") << "!+7 000 000-00-00;1;_" << "+7 999 999-99-99;_" << true;
-    QTest::newRow("date, literals left out") << "!99/99/0000;0;_" << "00/00/9999;_" << false;
-    QTest::newRow("letters and case") << ">LL<ll" << ">AA<aa;_" << true;
-    QTest::newRow("case as typed, any character") << "<>Cc" << "!Xx;_" << true;
-    QTest::newRow("digits or signs, letters or digits") << "##Aa" << "##Nn;_" << true;
-    QTest::newRow("escaped and Qt's own characters") << "\\A-H\\;9" << "\\A-\\H\\;0;_" << true;
-    QTest::newRow("a blank of its own") << "000_000;1;*" << "999 999;*" << true;
-    QTest::newRow("no mask") << "" << "" << true;
-    QTest::newRow("a lone escape at the end") << "000\\" << "" << true;
-    QTest::newRow("a flag that is no flag") << "000;2" << "" << true;
-    QTest::newRow("a blank of two characters") << "000;1;__" << "" << true;
-    QTest::newRow("too many parts") << "000;1;_;x" << "" << true;
-    QTest::newRow("nowhere to type") << "+7 (-)" << "" << true;
+    QTest::newRow("phone, literals kept") << "!+7 000 000-00-00;1;_"
+                                          << "+7 999 999-99-99;_" << true;
+    QTest::newRow("date, literals left out") << "!99/99/0000;0;_"
+                                             << "00/00/9999;_" << false;
+    QTest::newRow("letters and case") << ">LL<ll"
+                                      << ">AA<aa;_" << true;
+    QTest::newRow("case as typed, any character") << "<>Cc"
+                                                  << "!Xx;_" << true;
+    QTest::newRow("digits or signs, letters or digits") << "##Aa"
+                                                        << "##Nn;_" << true;
+    QTest::newRow("escaped and Qt's own characters") << "\\A-H\\;9"
+                                                     << "\\A-\\H\\;0;_" << true;
+    QTest::newRow("a blank of its own") << "000_000;1;*"
+                                        << "999 999;*" << true;
+    QTest::newRow("no mask") << ""
+                             << "" << true;
+    QTest::newRow("a lone escape at the end") << "000\\"
+                                              << "" << true;
+    QTest::newRow("a flag that is no flag") << "000;2"
+                                            << "" << true;
+    QTest::newRow("a blank of two characters") << "000;1;__"
+                                               << "" << true;
+    QTest::newRow("too many parts") << "000;1;_;x"
+                                    << "" << true;
+    QTest::newRow("nowhere to type") << "+7 (-)"
+                                     << "" << true;
 }
 
 // The shop's masks in Qt's form; a text that is no mask gives none, and an edit given it stays free.
@@ -166,18 +179,26 @@ void TestClientRules::newRows_data()
     QTest::addColumn<QString>("actionName");
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("id");
-    QTest::addColumn<int>("dialog"); // -1 none, else the field dialog's result
+    QTest::addColumn<int>("dialog");    // -1 none, else the field dialog's result
     QTest::addColumn<QString>("typed"); // a name typed in the dialog
     QTest::addColumn<QString>("columns");
     QTest::addColumn<QString>("row"); // {NAME} stands for the message's text
-    QTest::newRow("field, dialog cancelled") << "AFieldAdd" << "CLIENT_FIELD" << 15 << int(QDialog::Rejected) << ""
-                                             << "NAME, FOLDER, TLEVEL, TINDEX" << "{NewField}15|0|0|0";
-    QTest::newRow("field inside a folder, a name typed")
-        << "AFieldAddSub" << "CLIENT_FIELD" << 15 << int(QDialog::Accepted) << "Отчество"
-        << "NAME, FOLDER, TLEVEL, TINDEX" << "Отчество|0|1|1";
-    QTest::newRow("group") << "DBGroup" << "CLIENT_GROUP" << 4 << -1 << "" << "NAME, POS" << "{NewGroup} 4|4";
-    QTest::newRow("value") << "DBFieldSet" << "CLIENT_FIELD_SET" << 10 << -1 << ""
-                           << "NAME, KIND_KEY, POS, FIELD_ID" << "NULL|kDefault|10|7";
+    QTest::newRow("field, dialog cancelled") << "AFieldAdd"
+                                             << "CLIENT_FIELD" << 15 << int(QDialog::Rejected) << ""
+                                             << "NAME, FOLDER, TLEVEL, TINDEX"
+                                             << "{NewField}15|0|0|0";
+    QTest::newRow("field inside a folder, a name typed") << "AFieldAddSub"
+                                                         << "CLIENT_FIELD" << 15 << int(QDialog::Accepted) << "Отчество"
+                                                         << "NAME, FOLDER, TLEVEL, TINDEX"
+                                                         << "Отчество|0|1|1";
+    QTest::newRow("group") << "DBGroup"
+                           << "CLIENT_GROUP" << 4 << -1 << ""
+                           << "NAME, POS"
+                           << "{NewGroup} 4|4";
+    QTest::newRow("value") << "DBFieldSet"
+                           << "CLIENT_FIELD_SET" << 10 << -1 << ""
+                           << "NAME, KIND_KEY, POS, FIELD_ID"
+                           << "NULL|kDefault|10|7";
 }
 
 // A field is named by "NewField" directly followed by its id (its dialog's cancel keeps it so, in the tree
@@ -382,12 +403,14 @@ void TestClientRules::checkInClearsWhatPointsAtRemovedRows()
     part<QPushButton>("BSent")->click();
     QVERIFY(QTest::qWaitFor([] { return !FClientRules->isVisible(); }, 15000));
     QCOMPARE(server.query("SELECT COUNT(*) FROM table_locks"), QStringList{"0"});
-    QCOMPARE(server.query(QStringLiteral("SELECT name, folder, parent_id, tindex, tlevel FROM client_field WHERE id = %1")
-                              .arg(district)),
-             QStringList{"Район|0|7|6|1"});
-    QCOMPARE(server.query(QStringLiteral("SELECT code, name FROM client_field_set WHERE field_id = %1 ORDER BY pos")
-                              .arg(district)),
-             (QStringList{"01-1|Центральный", "01-2|Северный"}));
+    QCOMPARE(
+        server.query(QStringLiteral("SELECT name, folder, parent_id, tindex, tlevel FROM client_field WHERE id = %1")
+                         .arg(district)),
+        QStringList{"Район|0|7|6|1"});
+    QCOMPARE(
+        server.query(
+            QStringLiteral("SELECT code, name FROM client_field_set WHERE field_id = %1 ORDER BY pos").arg(district)),
+        (QStringList{"01-1|Центральный", "01-2|Северный"}));
     QCOMPARE(server.query("SELECT COUNT(*) FROM client_field WHERE id = 9"), QStringList{"0"});
     QCOMPARE(server.query("SELECT COUNT(*) FROM client_field_set WHERE field_id = 9"), QStringList{"0"});
     QCOMPARE(server.query("SELECT id FROM client_group ORDER BY id"), (QStringList{"1", "2"}));
@@ -397,8 +420,9 @@ void TestClientRules::checkInClearsWhatPointsAtRemovedRows()
 
     f.main()->action(QStringLiteral("AOrderManager"))->trigger();
     QVERIFY(QTest::qWaitFor([] { return FOrderManager && FOrderManager->FDSOptionList->isActive(); }, 15000));
-    QCOMPARE(programRows(QStringLiteral("SELECT NAME, PARENT_ID, FOLDER FROM CUT_CLIENT_FIELD WHERE ID = %1").arg(district)),
-             QStringList{"Район|7|0"});
+    QCOMPARE(
+        programRows(QStringLiteral("SELECT NAME, PARENT_ID, FOLDER FROM CUT_CLIENT_FIELD WHERE ID = %1").arg(district)),
+        QStringList{"Район|7|0"});
     QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM CUT_CLIENT_FIELD_SET WHERE FIELD_ID = %1").arg(district)),
              QStringList{"2"});
     QCOMPARE(programRows("SELECT COUNT(*) FROM CUT_CLIENT_FIELD WHERE ID = 9"), QStringList{"0"});

@@ -179,19 +179,28 @@ void TestOrderOption::newRows_data()
     QTest::addColumn<int>("option"); // the master's id the new row takes, 0 for none
     QTest::addColumn<bool>("kept");
     QTest::addColumn<int>("id");
-    QTest::newRow("goods option") << "DBStoreOption" << "STORE_OPTION" << "NewOption" << -1 << "kDefault" << 0 << true << 7;
-    QTest::newRow("goods option value")
-        << "DBStoreOptionValue" << "STORE_OPTION_VALUE" << "NewOptionValue" << -1 << "" << 1 << true << 7;
+    QTest::newRow("goods option") << "DBStoreOption"
+                                  << "STORE_OPTION"
+                                  << "NewOption" << -1 << "kDefault" << 0 << true << 7;
+    QTest::newRow("goods option value") << "DBStoreOptionValue"
+                                        << "STORE_OPTION_VALUE"
+                                        << "NewOptionValue" << -1 << "" << 1 << true << 7;
     QTest::newRow("order option, dialog confirmed")
-        << "DBOption" << "ORDER_OPTION" << "NewOption" << int(QDialog::Accepted) << "kDefault" << 0 << true << 7;
+        << "DBOption"
+        << "ORDER_OPTION"
+        << "NewOption" << int(QDialog::Accepted) << "kDefault" << 0 << true << 7;
     QTest::newRow("order option, dialog cancelled")
-        << "DBOption" << "ORDER_OPTION" << "NewOption" << int(QDialog::Rejected) << "kDefault" << 0 << false << 7;
-    QTest::newRow("order option value, dialog confirmed") << "DBOptionValue" << "ORDER_OPTION_VALUE"
-                                                          << "NewOptionValue" << int(QDialog::Accepted) << "kDefault"
-                                                          << 1 << true << 21;
-    QTest::newRow("order option value, dialog cancelled") << "DBOptionValue" << "ORDER_OPTION_VALUE"
-                                                          << "NewOptionValue" << int(QDialog::Rejected) << "kDefault"
-                                                          << 1 << false << 21;
+        << "DBOption"
+        << "ORDER_OPTION"
+        << "NewOption" << int(QDialog::Rejected) << "kDefault" << 0 << false << 7;
+    QTest::newRow("order option value, dialog confirmed")
+        << "DBOptionValue"
+        << "ORDER_OPTION_VALUE"
+        << "NewOptionValue" << int(QDialog::Accepted) << "kDefault" << 1 << true << 21;
+    QTest::newRow("order option value, dialog cancelled")
+        << "DBOptionValue"
+        << "ORDER_OPTION_VALUE"
+        << "NewOptionValue" << int(QDialog::Rejected) << "kDefault" << 1 << false << 21;
 }
 
 // Insert in each list: a row named by its message directly followed by its id, placed at its id, of the
@@ -235,7 +244,8 @@ void TestOrderOption::newRows()
     const QStringList rows = programRows(QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3").arg(columns, table).arg(id));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     if (dialog >= 0)
-        QCOMPARE(dialogName, grid == "DBOption" ? QStringLiteral("FOrderOptionEdit") : QStringLiteral("FOrderOptionValueEdit"));
+        QCOMPARE(dialogName,
+                 grid == "DBOption" ? QStringLiteral("FOrderOptionEdit") : QStringLiteral("FOrderOptionValueEdit"));
     if (!kept) {
         QVERIFY(rows.isEmpty());
         QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).value(0).toInt(), before);
@@ -243,7 +253,8 @@ void TestOrderOption::newRows()
     }
     QCOMPARE(rows, QStringList{QStringLiteral("%1|%2|%1|%3").arg(id).arg(name).arg(option)});
     if (!kind.isEmpty())
-        QCOMPARE(programRows(QStringLiteral("SELECT KIND_KEY FROM %1 WHERE ID = %2").arg(table).arg(id)), QStringList{kind});
+        QCOMPARE(programRows(QStringLiteral("SELECT KIND_KEY FROM %1 WHERE ID = %2").arg(table).arg(id)),
+                 QStringList{kind});
     QCOMPARE(part<DBGrid>(grid.toLatin1())->dataSet()->asInt(QStringLiteral("ID")), id);
     QCOMPARE(part<DBGrid>(grid.toLatin1())->dataSet()->state(), FbDataSet::dsBrowse);
 }
@@ -253,8 +264,12 @@ void TestOrderOption::valuePositionsWrittenBeforeAnotherOption_data()
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("values");
     QTest::addColumn<QString>("table");
-    QTest::newRow("goods options") << "FDSStoreOption" << "DBStoreOptionValue" << "STORE_OPTION_VALUE";
-    QTest::newRow("order options") << "FDSOption" << "DBOptionValue" << "ORDER_OPTION_VALUE";
+    QTest::newRow("goods options") << "FDSStoreOption"
+                                   << "DBStoreOptionValue"
+                                   << "STORE_OPTION_VALUE";
+    QTest::newRow("order options") << "FDSOption"
+                                   << "DBOptionValue"
+                                   << "ORDER_OPTION_VALUE";
 }
 
 // Values of option 1 moved, then option 2 chosen: option 1's values are written in their new order before
@@ -348,9 +363,8 @@ void TestOrderOption::rightGrids_data()
     const QStringList none;
     QTest::newRow("a group's right and full access on an option")
         << 1 << 0 << none << QStringList{"Менеджеры|1", "Администраторы|2", "Гости|0"} << QStringList{"Reader|0"};
-    QTest::newRow("a user's own right")
-        << 2 << 0 << none << QStringList{"Менеджеры|0", "Администраторы|2", "Гости|0"}
-        << QStringList{"Reader|0", "Менеджер магазина|1"};
+    QTest::newRow("a user's own right") << 2 << 0 << none << QStringList{"Менеджеры|0", "Администраторы|2", "Гости|0"}
+                                        << QStringList{"Reader|0", "Менеджер магазина|1"};
     QTest::newRow("full access on a value")
         << 1 << 3 << none << QStringList{"Менеджеры|0", "Администраторы|2", "Гости|0"}
         << QStringList{"Reader|0", "Менеджер магазина|0"};
@@ -395,7 +409,8 @@ void TestOrderOption::rightGrids()
     const char *userGrid = value ? "DBOrderOptUser" : "DBOrderUser";
     for (const QString &click : clicks) {
         const bool group = click.startsWith("group:");
-        QVERIFY(clickValue(group ? groupGrid : userGrid, group ? "GROUP_ID" : "USER_ID", click.section(':', 1).toInt()));
+        QVERIFY(
+            clickValue(group ? groupGrid : userGrid, group ? "GROUP_ID" : "USER_ID", click.section(':', 1).toInt()));
     }
     QCOMPARE(shown(part<DBGrid>(groupGrid)->dataSet(), "GROUP_SET"), groups);
     QCOMPARE(shown(part<DBGrid>(userGrid)->dataSet(), "USER_SET"), users);
@@ -403,8 +418,10 @@ void TestOrderOption::rightGrids()
     const QString table = value ? "ORDER_OPT_RIGHT" : "ORDER_RIGHT";
     const QString column = value ? "VALUE_ID" : "OPTION_ID";
     const int granted = int(groups.filter("|1").size() + users.filter("|1").size());
-    QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(table, column).arg(value ? value : option)),
-             QStringList{QString::number(granted)});
+    QCOMPARE(
+        programRows(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(table, column).arg(value ? value : option)),
+        QStringList{QString::number(granted)});
     part<QPushButton>("BCancel")->click();
 }
 
@@ -471,11 +488,14 @@ void TestOrderOption::checkInReachesTheOrderWindows()
     pushDialogAnswer([&](QDialog *d) {
         pushDialogAnswer([&](QDialog *files) {
             auto *control = static_cast<TFFilesControl *>(files);
-            filesWindow = QStringLiteral("%1 %2 %3").arg(control->FilesTable).arg(control->ElementId).arg(control->UserId);
-            const AddedFile added =
-                AddFileRecord(*DMMain->QAutoCommit, MainServices::instance()->shopFolder(),
-                              {.sourceFile = picture, .table = control->FilesTable, .userId = control->UserId,
-                               .elemId = control->ElementId, .kindKey = QStringLiteral("kDescr")});
+            filesWindow =
+                QStringLiteral("%1 %2 %3").arg(control->FilesTable).arg(control->ElementId).arg(control->UserId);
+            const AddedFile added = AddFileRecord(*DMMain->QAutoCommit, MainServices::instance()->shopFolder(),
+                                                  {.sourceFile = picture,
+                                                   .table = control->FilesTable,
+                                                   .userId = control->UserId,
+                                                   .elemId = control->ElementId,
+                                                   .kindKey = QStringLiteral("kDescr")});
             stored = added.ok() ? added.path : QString();
             return int(QDialog::Accepted);
         });
@@ -502,7 +522,8 @@ void TestOrderOption::checkInReachesTheOrderWindows()
     QCOMPARE(filesWindow, QStringLiteral("files_order_option_value %1 %2").arg(added).arg(FOrderOption->userId()));
     QVERIFY(!stored.isEmpty());
     QCOMPARE(programRows(QStringLiteral("SELECT NAME, COLOR_SET, OPER_NUM, OPTION_ID FROM ORDER_OPTION_VALUE "
-                                        "WHERE ID = %1").arg(added)),
+                                        "WHERE ID = %1")
+                             .arg(added)),
              QStringList{"Ждёт оплаты|#FFE0E0|2|1"});
 
     // The reader's group may set the new value.
@@ -526,7 +547,8 @@ void TestOrderOption::checkInReachesTheOrderWindows()
     QCOMPARE(server.query("SELECT COUNT(*) FROM order_right WHERE option_id = 2"), QStringList{"0"});
     QCOMPARE(server.query("SELECT COUNT(*) FROM order_opt_right WHERE value_id IN (6, 7, 8)"), QStringList{"0"});
     QCOMPARE(server.query(QStringLiteral("SELECT name, color_set, oper_num, modify_sum FROM order_option_value "
-                                         "WHERE id = %1").arg(added)),
+                                         "WHERE id = %1")
+                              .arg(added)),
              QStringList{"Ждёт оплаты|#FFE0E0|2|2.5"});
     QVERIFY(server.query(QStringLiteral("SELECT descr FROM order_option_value WHERE id = %1").arg(added))
                 .value(0)

@@ -45,26 +45,6 @@ int rowsOf(const FbDataSet *d)
     return d->isActive() ? d->recordCount() : 0;
 }
 
-// Every column written by ID, as the statements of the set's tables are.
-DataSetSql tableSql(const QString &table, const QString &columns, const QString &order, FbDataSet *master = nullptr,
-                    const QString &masterColumn = QString())
-{
-    QStringList values, sets;
-    for (const QString &c : columns.split(QStringLiteral(", "))) {
-        values << QLatin1Char(':') + c;
-        if (c != QLatin1String("ID"))
-            sets << c + QStringLiteral(" = :") + c;
-    }
-    const QString where = master ? QStringLiteral(" WHERE ") + masterColumn + QStringLiteral(" = :ID") : QString();
-    return {.select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, where, order),
-            .insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values.join(", ")),
-            .update = QStringLiteral("UPDATE %1 SET %2 WHERE ID = :OLD_ID").arg(table, sets.join(", ")),
-            .remove = QStringLiteral("DELETE FROM %1 WHERE ID = :OLD_ID").arg(table),
-            .refresh = QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(columns, table),
-            .master = master,
-            .autoCommit = true};
-}
-
 } // namespace
 
 TFClientRules::TFClientRules(QWidget *parent)
@@ -77,7 +57,8 @@ TFClientRules::TFClientRules(QWidget *parent)
     buildGrids();
     buildActions();
     SetTreeImages(ui->TVField, {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
-    connect(ui->TVField, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { TVFieldChange(node); });
+    connect(ui->TVField, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { TVFieldChange(node); });
     ui->SPField->setSizes({380, 600});
     LoadLanguageSet(this, LangMessages, MainServices::language());
     setUpCheckOut();
@@ -97,21 +78,25 @@ QAction *TFClientRules::action(const QString &name) const
 void TFClientRules::buildDataSets()
 {
     // The lookups open before the lists, so the lists show their names from the first row on.
-    FDSCurrency = NewDataSet(this, "FDSCurrency",
-                             {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS, ID"});
+    FDSCurrency =
+        NewDataSet(this, "FDSCurrency",
+                   {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS, ID"});
     FDSFieldSetKindKey = NewDataSet(this, "FDSFieldSetKindKey",
                                     {.select = "SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE "
                                                "WHERE KEY_SET_CODE = 'CLIENT_FIELD_SET_KIND_KEY' ORDER BY POS"});
-    FDSField = NewDataSet(this, "FDSField",
-                          tableSql(QStringLiteral("CLIENT_FIELD"), QLatin1String(kFieldColumns), QStringLiteral("ABSINDEX")));
+    FDSField =
+        NewDataSet(this, "FDSField",
+                   TableSql(QStringLiteral("CLIENT_FIELD"), QLatin1String(kFieldColumns), QStringLiteral("ABSINDEX")));
     FDSFieldSet = NewDataSet(this, "FDSFieldSet",
-                             tableSql(QStringLiteral("CLIENT_FIELD_SET"), QStringLiteral("ID, FIELD_ID, CODE, NAME, KIND_KEY, POS"),
+                             TableSql(QStringLiteral("CLIENT_FIELD_SET"),
+                                      QStringLiteral("ID, FIELD_ID, CODE, NAME, KIND_KEY, POS"),
                                       QStringLiteral("POS, ID"), FDSField, QStringLiteral("FIELD_ID")));
-    FDSGroup = NewDataSet(this, "FDSGroup",
-                          tableSql(QStringLiteral("CLIENT_GROUP"), QStringLiteral("ID, SKEY, NAME, PRICE_NUM, DISCOUNT, POS"),
-                                   QStringLiteral("POS, ID")));
+    FDSGroup =
+        NewDataSet(this, "FDSGroup",
+                   TableSql(QStringLiteral("CLIENT_GROUP"), QStringLiteral("ID, SKEY, NAME, PRICE_NUM, DISCOUNT, POS"),
+                            QStringLiteral("POS, ID")));
     FDSRules = NewDataSet(this, "FDSRules",
-                          tableSql(QStringLiteral("CLIENT_RULES"),
+                          TableSql(QStringLiteral("CLIENT_RULES"),
                                    QStringLiteral("ID, ORDER_SUM, SUM_CURR_ID, SET_GROUP_ID, SET_DISCOUNT"),
                                    QStringLiteral("ORDER_SUM, ID")));
     FDSFieldSet->addLookupField(QStringLiteral("KIND_NAME"), QStringLiteral("KIND_KEY"), FDSFieldSetKindKey,
@@ -224,7 +209,8 @@ void TFClientRules::buildActions()
                                {ui->AFieldSetAdd, ui->AFieldSetDel, ui->AFieldSetUp, ui->AFieldSetDown});
     m_values->setDeleteQuestion(QStringLiteral("SureDelFieldSet"));
     m_values->canAdd = [this]() { return FDSFieldSet->isActive() && !ui->GBFieldSet->isHidden(); };
-    m_groups = new OrderedList(this, FDSGroup, ui->DBGroup, {ui->AGroupAdd, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown});
+    m_groups =
+        new OrderedList(this, FDSGroup, ui->DBGroup, {ui->AGroupAdd, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown});
     m_groups->setNewName(QStringLiteral("NewGroup"));
     // The rules name groups: whatever the answer, they are read again, so their names follow.
     m_groups->onDelete = [this]() {
@@ -254,8 +240,9 @@ void TFClientRules::buildActions()
     SetUpActionBar(ui->TBFieldSet, ui->DBFieldSet->view(),
                    {ui->AFieldSetAdd, ui->AFieldSetDel, ui->AFieldSetUp, ui->AFieldSetDown, ui->AFieldSetFormDesign})
         ->setObjectName(QStringLiteral("PMFieldSet"));
-    SetUpActionBar(ui->TBGroup, ui->DBGroup->view(),
-                   {ui->AGroupAdd, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown, ui->ASavePosOrder, ui->AGroupFormDesign})
+    SetUpActionBar(
+        ui->TBGroup, ui->DBGroup->view(),
+        {ui->AGroupAdd, ui->AGroupDel, ui->AGroupUp, ui->AGroupDown, ui->ASavePosOrder, ui->AGroupFormDesign})
         ->setObjectName(QStringLiteral("PMGroup"));
     SetUpActionBar(ui->TBRules, ui->DBRules->view(), {ui->ARulesAdd, ui->ARulesDel, ui->ARulesFormDesign})
         ->setObjectName(QStringLiteral("PMRules"));

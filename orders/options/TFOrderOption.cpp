@@ -38,26 +38,7 @@ const char *const kOptionColumns = "ID, SKEY, NAME, DESCR, KIND_KEY, POS";
 const char *const kValueColumns = "ID, SKEY, OPTION_ID, NAME, DESCR, KIND_KEY, MODIFY_SUM, SUM_CURR_ID, OPER_NUM, "
                                   "SOURCE_NUM, EMAIL_KEY, MESSAGE, EMAILS, COLOR_SET, POS";
 
-// The statements of a list over a table of the set: every column read, written and refreshed by ID; a list
-// of a master's row reads the rows of the master's ID.
-DataSetSql listSql(const QString &table, const QString &columns, FbDataSet *master = nullptr,
-                   const QString &masterColumn = QString())
-{
-    QStringList values, sets;
-    for (const QString &c : columns.split(QStringLiteral(", "))) {
-        values << QLatin1Char(':') + c;
-        if (c != QLatin1String("ID"))
-            sets << c + QStringLiteral(" = :") + c;
-    }
-    const QString where = master ? QStringLiteral(" WHERE ") + masterColumn + QStringLiteral(" = :ID") : QString();
-    return {.select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY POS, ID").arg(columns, table, where),
-            .insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values.join(", ")),
-            .update = QStringLiteral("UPDATE %1 SET %2 WHERE ID = :OLD_ID").arg(table, sets.join(", ")),
-            .remove = QStringLiteral("DELETE FROM %1 WHERE ID = :OLD_ID").arg(table),
-            .refresh = QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(columns, table),
-            .master = master,
-            .autoCommit = true};
-}
+const QString kByPos = QStringLiteral("POS, ID");
 
 QString keySetSql(const char *code)
 {
@@ -122,8 +103,9 @@ QAction *TFOrderOption::action(const QString &name) const
 void TFOrderOption::buildDataSets()
 {
     // The lookups open before the lists, so the lists show their names from the first row on.
-    FDSCurrency = NewDataSet(this, "FDSCurrency",
-                             {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS, ID"});
+    FDSCurrency =
+        NewDataSet(this, "FDSCurrency",
+                   {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS, ID"});
     FDSStoreOptionKindKey = NewDataSet(this, "FDSStoreOptionKindKey", {.select = keySetSql("STORE_OPTION_KIND_KEY")});
     FDSOptionKindKey = NewDataSet(this, "FDSOptionKindKey", {.select = keySetSql("ORDER_OPTION_KIND_KEY")});
     FDSOptionValueKindKey =
@@ -131,20 +113,19 @@ void TFOrderOption::buildDataSets()
     FDSOptionValueEmailKey =
         NewDataSet(this, "FDSOptionValueEmailKey", {.select = keySetSql("ORDER_OPTION_VALUE_EMAIL_KEY")});
 
-    FDSStoreOption =
-        NewDataSet(this, "FDSStoreOption", listSql(QStringLiteral("STORE_OPTION"), QLatin1String(kStoreOptionColumns)));
-    FDSStoreOptionValue =
-        NewDataSet(this, "FDSStoreOptionValue", listSql(QStringLiteral("STORE_OPTION_VALUE"),
-                                                        QLatin1String(kStoreValueColumns), FDSStoreOption,
-                                                        QStringLiteral("OPTION_ID")));
-    FDSOption = NewDataSet(this, "FDSOption", listSql(QStringLiteral("ORDER_OPTION"), QLatin1String(kOptionColumns)));
+    FDSStoreOption = NewDataSet(this, "FDSStoreOption",
+                                TableSql(QStringLiteral("STORE_OPTION"), QLatin1String(kStoreOptionColumns), kByPos));
+    FDSStoreOptionValue = NewDataSet(this, "FDSStoreOptionValue",
+                                     TableSql(QStringLiteral("STORE_OPTION_VALUE"), QLatin1String(kStoreValueColumns),
+                                              kByPos, FDSStoreOption, QStringLiteral("OPTION_ID")));
+    FDSOption =
+        NewDataSet(this, "FDSOption", TableSql(QStringLiteral("ORDER_OPTION"), QLatin1String(kOptionColumns), kByPos));
     FDSOptionValue = NewDataSet(this, "FDSOptionValue",
-                                listSql(QStringLiteral("ORDER_OPTION_VALUE"), QLatin1String(kValueColumns), FDSOption,
-                                        QStringLiteral("OPTION_ID")));
+                                TableSql(QStringLiteral("ORDER_OPTION_VALUE"), QLatin1String(kValueColumns), kByPos,
+                                         FDSOption, QStringLiteral("OPTION_ID")));
     const auto lookup = [](FbDataSet *d, const char *name, const char *key, FbDataSet *list, const char *listKey,
                            const char *result) {
-        d->addLookupField(QLatin1String(name), QLatin1String(key), list, QLatin1String(listKey),
-                          QLatin1String(result));
+        d->addLookupField(QLatin1String(name), QLatin1String(key), list, QLatin1String(listKey), QLatin1String(result));
     };
     lookup(FDSStoreOption, "KIND_NAME", "KIND_KEY", FDSStoreOptionKindKey, "KEY_NAME", "VALUE_TXT");
     lookup(FDSStoreOptionValue, "SUM_CURR_NAME", "SUM_CURR_ID", FDSCurrency, "ID", "NAME");
@@ -155,9 +136,9 @@ void TFOrderOption::buildDataSets()
 
     // The rights page reads the options and values as the lists left them.
     FDSOrder = NewDataSet(this, "FDSOrder", {.select = "SELECT ID, NAME, POS FROM ORDER_OPTION ORDER BY POS, ID"});
-    FDSOrderOptValue = NewDataSet(
-        this, "FDSOrderOptValue",
-        {.select = "SELECT ID, OPTION_ID, NAME, POS FROM ORDER_OPTION_VALUE ORDER BY OPTION_ID, POS, ID"});
+    FDSOrderOptValue =
+        NewDataSet(this, "FDSOrderOptValue",
+                   {.select = "SELECT ID, OPTION_ID, NAME, POS FROM ORDER_OPTION_VALUE ORDER BY OPTION_ID, POS, ID"});
     FDSOrderGroup =
         NewDataSet(this, "FDSOrderGroup", {.select = RightsGrids::groupSql(optionRights()), .master = FDSOrder});
     FDSOrderUser =
@@ -297,13 +278,14 @@ void TFOrderOption::buildGrids()
 
 void TFOrderOption::buildLists()
 {
-    m_storeOptions = new OrderedList(this, FDSStoreOption, ui->DBStoreOption,
-                                     {ui->AStoreOptionAdd, ui->AStoreOptionDel, ui->AStoreOptionUp, ui->AStoreOptionDown});
+    m_storeOptions =
+        new OrderedList(this, FDSStoreOption, ui->DBStoreOption,
+                        {ui->AStoreOptionAdd, ui->AStoreOptionDel, ui->AStoreOptionUp, ui->AStoreOptionDown});
     m_storeOptions->setNewName(QStringLiteral("NewOption"), false);
     m_storeOptions->setDeleteQuestion(QStringLiteral("SureDelOrderOption"));
-    m_storeValues = new OrderedList(this, FDSStoreOptionValue, ui->DBStoreOptionValue,
-                                    {ui->AStoreOptionValueAdd, ui->AStoreOptionValueDel, ui->AStoreOptionValueUp,
-                                     ui->AStoreOptionValueDown});
+    m_storeValues = new OrderedList(
+        this, FDSStoreOptionValue, ui->DBStoreOptionValue,
+        {ui->AStoreOptionValueAdd, ui->AStoreOptionValueDel, ui->AStoreOptionValueUp, ui->AStoreOptionValueDown});
     m_storeValues->setNewName(QStringLiteral("NewOptionValue"), false);
     m_storeValues->setDeleteQuestion(QStringLiteral("SureDelOrderOptionValue"));
     m_storeValues->canAdd = [this]() { return FDSStoreOptionValue->isActive() && rowsOf(FDSStoreOption) > 0; };
@@ -381,8 +363,8 @@ void TFOrderOption::buildLists()
                     ui->AStoreOptionValueDown, ui->AStoreOptionValueFormDesign})
         ->setObjectName(QStringLiteral("PMStoreOptionValue"));
     SetUpActionBar(ui->TBOption, ui->DBOption->view(),
-                   {ui->AOptionAdd, ui->AOptionEdit, ui->AOptionDel, ui->AOptionUp, ui->AOptionDown,
-                    ui->ASavePosOrder, ui->AOptionFormDesign})
+                   {ui->AOptionAdd, ui->AOptionEdit, ui->AOptionDel, ui->AOptionUp, ui->AOptionDown, ui->ASavePosOrder,
+                    ui->AOptionFormDesign})
         ->setObjectName(QStringLiteral("PMOption"));
     SetUpActionBar(ui->TBOptionValue, ui->DBOptionValue->view(),
                    {ui->AOptValueAdd, ui->AOptValueEdit, ui->AOptValueDel, ui->AOptValueUp, ui->AOptValueDown,

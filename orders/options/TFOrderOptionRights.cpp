@@ -24,7 +24,8 @@ constexpr int kOptionImage = 1;
 void TFOrderOption::buildRights()
 {
     SetTreeImages(ui->TVOrder, {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
-    connect(ui->TVOrder, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { TVOrderChange(node); });
+    connect(ui->TVOrder, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { TVOrderChange(node); });
     connect(ui->AOrderRightLoad, &QAction::triggered, this, &TFOrderOption::AOrderRightLoadExecute);
     SetUpActionBar(ui->TBOrderRight, nullptr,
                    {ui->AOrderRightLoad, ui->AOrderRightFormDesign, ui->AOrderOptRightFormDesign});
@@ -59,10 +60,10 @@ void TFOrderOption::AOrderRightLoadExecute()
         tree->setUpdatesEnabled(false);
         tree->clear();
         FbQuery *q = DMMain->QSelect;
-        q->setSql(QStringLiteral(
-            "SELECT o_o.id AS opt_id, o_o.name AS opt_name, o_o_v.id AS val_id, o_o_v.name AS val_name "
-            "FROM order_option o_o LEFT JOIN order_option_value o_o_v ON o_o.id = o_o_v.option_id "
-            "ORDER BY o_o.pos, o_o_v.pos"));
+        q->setSql(
+            QStringLiteral("SELECT o_o.id AS opt_id, o_o.name AS opt_name, o_o_v.id AS val_id, o_o_v.name AS val_name "
+                           "FROM order_option o_o LEFT JOIN order_option_value o_o_v ON o_o.id = o_o_v.option_id "
+                           "ORDER BY o_o.pos, o_o_v.pos"));
         QTreeWidgetItem *option = nullptr;
         qint64 optionId = 0;
         for (bool ok = q->exec(); ok && !q->eof(); q->next()) {

@@ -62,16 +62,35 @@ EditMask EditMask::parse(const QString &text)
         const char ascii = c.toLatin1();
         const char *place = nullptr;
         switch (ascii) {
-        case 'L': place = "A"; break;
-        case 'l': place = "a"; break;
-        case 'A': place = "N"; break;
-        case 'a': place = "n"; break;
-        case 'C': place = "X"; break;
-        case 'c': place = "x"; break;
-        case '0': place = "9"; break;
-        case '9': place = "0"; break;
-        case '#': place = "#"; break;
-        default: break;
+        case 'L':
+            place = "A";
+            break;
+        case 'l':
+            place = "a";
+            break;
+        case 'A':
+            place = "N";
+            break;
+        case 'a':
+            place = "n";
+            break;
+        case 'C':
+            place = "X";
+            break;
+        case 'c':
+            place = "x";
+            break;
+        case '0':
+            place = "9";
+            break;
+        case '9':
+            place = "0";
+            break;
+        case '#':
+            place = "#";
+            break;
+        default:
+            break;
         }
         if (place) {
             qt += QLatin1String(place);
