@@ -109,7 +109,7 @@ void OrderedList::remove()
     }
     if (!m_dataSet->postPending() ||
         LangMessage(m_window->LangMessages, m_deleteQuestion, {}, m_window->windowTitle(),
-                    ModalLayer::MbYesNo | ModalLayer::MbIconQuestion, m_window) != ModalLayer::IdYes)
+                    ModalLayer::MbDestructiveQuestion, m_window) != ModalLayer::IdYes)
         return;
     DeleteSelectedRows(m_dataSet, m_grid, nullptr, MainServices::instance());
 }

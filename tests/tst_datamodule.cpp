@@ -27,6 +27,9 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/ScriptsTreeFill.h"
+#include "scripts/ScriptsTreeStore.h"
+#include "scripts/TFScripts.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -383,7 +386,9 @@ void TestDataModule::routinesRunOnTheSchema()
         QStringList names;
         for (int i = 0; i < columns.columnCount(); ++i)
             names << columns.columnInfo(i).name;
-        if (names.contains(QStringLiteral("TLEVEL")) && names.contains(QStringLiteral("ABSINDEX"))) {
+        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place.
+        if (names.contains(QStringLiteral("TINDEX")) && names.contains(QStringLiteral("TLEVEL")) &&
+            names.contains(QStringLiteral("ABSINDEX"))) {
             QTreeWidget tree;
             bool filling = false;
             const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
@@ -415,13 +420,14 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFOrderManager orders;
     TFPriceManager priceManager;
+    TFScripts scripts;
     TFOrderOption orderOptions;
     TFClientRules clientRules;
     TFClientRulesFieldEdit fieldEdit;
     fieldEdit.setUp(clientRules.DSField, {});
-    for (QWidget *window :
-         std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user, &params, &discounts,
-                                          &orders, &priceManager, &orderOptions, &clientRules, &fieldEdit}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
+                                                            &params, &discounts, &orders, &priceManager, &scripts,
+                                                            &orderOptions, &clientRules, &fieldEdit}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -445,6 +451,13 @@ void TestDataModule::routinesRunOnTheSchema()
             errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The scripts window's tree load and rebuild run their own statements.
+    ScriptTreeAnswer answer;
+    answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});
+    QVERIFY(ScriptsTreeStore::goneChangedFiles(db, m_dm->FIBTransaction, answer).isEmpty());
+    QVERIFY(ScriptsTreeStore::store(db, answer, true));
+    QTreeWidget scriptsTree;
+    QCOMPARE(ScriptsTreeFill::fill(*m_dm->QSelect, &scriptsTree, {}).nodes, 1);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/TFMain.h"
-#include "content/TFFilesControl.h"
+#include "content/files/TFFilesControl.h"
 #include "orders/TFOrderManager.h"
 #include "orders/options/TFOrderOption.h"
 #include "orders/options/TFOrderOptionEdit.h"

@@ -11,11 +11,17 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "content/files/TFFilesControl.h"
+#include "content/files/TFFilesControlPreview.h"
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
+#include "exchange/windows/TFUserRight.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
@@ -25,17 +31,22 @@
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -157,6 +168,8 @@ private slots:
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
+    void filesPreviewReopensWhereItWasStored();
+    void rightsDialogsOpenOverTheirWindow();
     void tableSetWindowsAndTheirCloseQuestion();
 
 private:
@@ -383,6 +396,144 @@ void TestScreen::boxIsWideEnoughForItsCaption()
     // with the gaps around them.
     QVERIFY2(frame.width() >= captionWidth + 4 * 16 + 6 * 5,
              qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
+}
+
+// The preview of the site files window opens where it was stored, frame and all, and stores the place it
+// shows: closed and opened again it stays put.
+void TestScreen::filesPreviewReopensWhereItWasStored()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    const QString picture = f.shopFolder(QStringLiteral("Demo")) + QStringLiteral("files/2024/05_17/10_30/p.png");
+    QDir().mkpath(QFileInfo(picture).path());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+    FbQuery *q = DMMain->QAutoCommit;
+    q->setSql(QStringLiteral("INSERT INTO U_FILES_STORE (ID, ELEM_ID, USER_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+                             "UPLOAD_OK, REAL_NAME, POS) VALUES (1, 42, 7, 'kBase', 'p.png', :T, 1, 'p.png', 1)"));
+    q->setParam(QStringLiteral("T"), QDateTime(QDate(2024, 5, 17), QTime(10, 30, 12)));
+    QVERIFY(q->exec());
+    q->close();
+    const QString section = QStringLiteral("FFilesControlPreview");
+    const auto stored = [&] {
+        const IniFile ini(LayoutStore::fileName());
+        return QRect(ini.readString(section, QStringLiteral("Left")).toInt(),
+                     ini.readString(section, QStringLiteral("Top")).toInt(),
+                     ini.readString(section, QStringLiteral("Width")).toInt(),
+                     ini.readString(section, QStringLiteral("Height")).toInt());
+    };
+    QList<QRect> shown;
+    QList<QRect> shownAgain;
+    const auto open = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            auto *w = static_cast<TFFilesControl *>(d);
+            if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview())) {
+                screenshot(shot);
+                shown << frameOf(w->preview());
+                // Another page hides it; back on the list it shows where it was.
+                auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PCFiles"));
+                pages->setCurrentIndex(TFFilesControl::PageImage);
+                pages->setCurrentIndex(TFFilesControl::PageFiles);
+                if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview()))
+                    shownAgain << frameOf(w->preview());
+            }
+            w->reject();
+            return w->result();
+        });
+        return ShowFilesControl(QStringLiteral("u_files_store"), 42, 7);
+    };
+    // Placed by the window manager at its first show.
+    QVERIFY(open(QStringLiteral("files-preview-first")));
+    QCOMPARE(shownAgain, shown);
+    QCOMPARE(stored(), shown.at(0));
+    shown.clear();
+    shownAgain.clear();
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("620"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("347"));
+        ini.writeString(section, QStringLiteral("Width"), QStringLiteral("320"));
+        ini.writeString(section, QStringLiteral("Height"), QStringLiteral("260"));
+    }
+    QVERIFY(open(QStringLiteral("files-preview")));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0), QRect(620, 347, 320, 260));
+    QCOMPARE(shownAgain, shown);
+    QCOMPARE(stored(), shown.at(0));
+    QVERIFY(open(QStringLiteral("files-preview-again")));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(1), shown.at(0));
+    QCOMPARE(stored(), shown.at(0));
+
+    // A place half off the screen (a smaller screen than the one it was stored on) comes back onto it.
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("1240"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("695"));
+    }
+    QVERIFY(open(QStringLiteral("files-preview-off-screen")));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(2).size(), QSize(320, 260));
+    QVERIFY2(workArea().contains(shown.at(2)),
+             qPrintable(QStringLiteral("%1,%2").arg(shown.at(2).x()).arg(shown.at(2).y())));
+    QCOMPARE(stored(), shown.at(2));
+    delete FFilesControl;
+    FFilesControl = nullptr;
+}
+
+// The group and user dialogs of the rights window open over it, wherever it stands, not over the strip at
+// the top of the screen.
+void TestScreen::rightsDialogsOpenOverTheirWindow()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    const QString shop = f.shopFolder(QStringLiteral("Rights"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Rights=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("Rights/Shop.ini"),
+                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::demoLogin() + "\r\n").toUtf8());
+    f.createWindows();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 10000) && settled(f.main()));
+    f.main()->action(QStringLiteral("AUserRight"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FUserRight && FUserRight->FDSUserGroup->isActive(); }, 15000));
+    MainGeometry::setFrameGeometry(FUserRight, QRect(420, 330, 760, 440), f.main());
+    QVERIFY(settled(FUserRight));
+    const QRect window = frameOf(FUserRight);
+    QList<QRect> dialogs;
+    const auto look = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            if (settled(d)) {
+                screenshot(shot);
+                dialogs << frameOf(d);
+            }
+            return int(QDialog::Rejected);
+        });
+    };
+    look(QStringLiteral("rights-group-dialog"));
+    FUserRight->AGroupEditExecute();
+    look(QStringLiteral("rights-user-dialog"));
+    FUserRight->AUserEditExecute();
+    QCOMPARE(dialogs.size(), 2);
+    for (const QRect &d : dialogs) {
+        const QPoint off = d.center() - window.center();
+        QVERIFY2(window.contains(d.center()) && qAbs(off.x()) < 30 && qAbs(off.y()) < 30,
+                 qPrintable(QStringLiteral("dialog at %1,%2 over the window at %3,%4")
+                                .arg(d.x())
+                                .arg(d.y())
+                                .arg(window.x())
+                                .arg(window.y())));
+    }
+    FUserRight->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserRight->isVisible(); }, 10000));
 }
 
 namespace {

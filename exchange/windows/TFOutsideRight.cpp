@@ -7,6 +7,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/ModalLayer.h"
 #include "platform/ui/DataSource.h"
 #include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
@@ -322,8 +323,8 @@ void TFOutsideRight::AOutsideEditExecute()
 
 void TFOutsideRight::AOutsideDelExecute()
 {
-    if (!ui->TVOutside->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(), 36, this) != 6)
+    if (!ui->TVOutside->currentItem() || LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(),
+                                                     ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     // The rights of the pages removed go with them on the server (its ClearDependent).
     TreeDeleteNode(*FDSOutside, ui->TVOutside);

@@ -1,6 +1,6 @@
 #include "orders/clientrules/TFClientRulesFieldEdit.h"
 
-#include "content/TFFilesControl.h"
+#include "content/files/TFFilesControl.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBComboBox.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "content/EditorDialog.h"
-#include "content/HtmlEditButtons.h"
+#include "content/editor/EditorDialog.h"
+#include "content/editor/HtmlEditButtons.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "orders/options/TFOrderOptionEdit.h"
 
-#include "content/HtmlEditButtons.h"
-#include "content/TFFilesControl.h"
+#include "content/editor/HtmlEditButtons.h"
+#include "content/files/TFFilesControl.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DataSource.h"

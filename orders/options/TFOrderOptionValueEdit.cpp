@@ -1,7 +1,7 @@
 #include "orders/options/TFOrderOptionValueEdit.h"
 
-#include "content/ColorEditButtons.h"
-#include "content/TFFilesControl.h"
+#include "content/colour/ColorEditButtons.h"
+#include "content/files/TFFilesControl.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
