@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -509,7 +510,8 @@ void TestOrderOption::checkInReachesTheOrderWindows()
         auto *sum = d->findChild<QLineEdit *>(QStringLiteral("DBEModifySum"));
         sum->setFocus();
         sum->selectAll();
-        QTest::keyClicks(sum, QStringLiteral("2.5"));
+        // Typed as the program's language writes it (a comma in Russian).
+        QTest::keyClicks(sum, QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("5"));
         auto *oper = d->findChild<DBComboBox *>(QStringLiteral("DBCBOperNum"));
         oper->setCurrentIndex(2);
         oper->writeValue();

@@ -14,7 +14,7 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/OrderedList.h"
-#include "shell/RightsGrids.h"
+#include "shell/RightsGrid.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
 #include "shell/WindowLooks.h"
@@ -140,13 +140,13 @@ void TFOrderOption::buildDataSets()
         NewDataSet(this, "FDSOrderOptValue",
                    {.select = "SELECT ID, OPTION_ID, NAME, POS FROM ORDER_OPTION_VALUE ORDER BY OPTION_ID, POS, ID"});
     FDSOrderGroup =
-        NewDataSet(this, "FDSOrderGroup", {.select = RightsGrids::groupSql(optionRights()), .master = FDSOrder});
+        NewDataSet(this, "FDSOrderGroup", {.select = RightsGrid::groupSql(optionRights()), .master = FDSOrder});
     FDSOrderUser =
-        NewDataSet(this, "FDSOrderUser", {.select = RightsGrids::userSql(optionRights()), .master = FDSOrder});
+        NewDataSet(this, "FDSOrderUser", {.select = RightsGrid::userSql(optionRights()), .master = FDSOrder});
     FDSOrderOptGroup = NewDataSet(this, "FDSOrderOptGroup",
-                                  {.select = RightsGrids::groupSql(valueRights()), .master = FDSOrderOptValue});
+                                  {.select = RightsGrid::groupSql(valueRights()), .master = FDSOrderOptValue});
     FDSOrderOptUser = NewDataSet(this, "FDSOrderOptUser",
-                                 {.select = RightsGrids::userSql(valueRights()), .master = FDSOrderOptValue});
+                                 {.select = RightsGrid::userSql(valueRights()), .master = FDSOrderOptValue});
 
     DSCurrency = NewDataSource(this, "DSCurrency", FDSCurrency);
     DSStoreOption = NewDataSource(this, "DSStoreOption", FDSStoreOption);
@@ -184,18 +184,22 @@ void TFOrderOption::buildDataSets()
     };
 }
 
-const RightsArea &TFOrderOption::optionRights()
+const RightsGrid::Tables &TFOrderOption::optionRights()
 {
-    static const RightsArea area{QStringLiteral("ORDER_RIGHT"), QStringLiteral("OPTION_ID"),
-                                 QStringLiteral("V_ORDER_ACCESS"), QStringLiteral("GEN_ORDER_RIGHT_ID")};
-    return area;
+    static const RightsGrid::Tables tables{.rights = QStringLiteral("ORDER_RIGHT"),
+                                           .item = QStringLiteral("OPTION_ID"),
+                                           .access = QStringLiteral("V_ORDER_ACCESS"),
+                                           .generator = QStringLiteral("GEN_ORDER_RIGHT_ID")};
+    return tables;
 }
 
-const RightsArea &TFOrderOption::valueRights()
+const RightsGrid::Tables &TFOrderOption::valueRights()
 {
-    static const RightsArea area{QStringLiteral("ORDER_OPT_RIGHT"), QStringLiteral("VALUE_ID"),
-                                 QStringLiteral("V_ORDER_ACCESS"), QStringLiteral("GEN_ORDER_OPT_RIGHT_ID")};
-    return area;
+    static const RightsGrid::Tables tables{.rights = QStringLiteral("ORDER_OPT_RIGHT"),
+                                           .item = QStringLiteral("VALUE_ID"),
+                                           .access = QStringLiteral("V_ORDER_ACCESS"),
+                                           .generator = QStringLiteral("GEN_ORDER_OPT_RIGHT_ID")};
+    return tables;
 }
 
 void TFOrderOption::buildGrids()
@@ -265,15 +269,21 @@ void TFOrderOption::buildGrids()
     connect(ui->DBStoreOption, &DBGrid::columnExit, FDSStoreOption, &FbDataSet::postPending);
     connect(ui->DBStoreOptionValue, &DBGrid::columnExit, FDSStoreOptionValue, &FbDataSet::postPending);
 
-    RightsGrids::setUpGroupGrid(ui->DBOrderGroup, DSOrderGroup);
-    RightsGrids::setUpUserGrid(ui->DBOrderUser, DSOrderUser);
-    RightsGrids::setUpGroupGrid(ui->DBOrderOptGroup, DSOrderOptGroup);
-    RightsGrids::setUpUserGrid(ui->DBOrderOptUser, DSOrderOptUser);
-    // The ids stay in view beside the names.
-    for (DBGrid *grid : {ui->DBOrderGroup, ui->DBOrderOptGroup})
-        grid->setColumnWidth(grid->column(2), 50);
-    for (DBGrid *grid : {ui->DBOrderUser, ui->DBOrderOptUser})
-        grid->setColumnWidth(grid->column(1), 170);
+    // The rights grids: read-only, their value a check box (2, full access, shows as neither).
+    const auto rights = [&column](DBGrid *g, DataSource *source, bool users) {
+        g->setDataSource(source);
+        g->setReadOnly(true);
+        column(g, users ? "USER_SET" : "GROUP_SET", 70)->setCheckBox(true);
+        column(g, "NAME", users ? 170 : 130);
+        column(g, users ? "USER_ID" : "GROUP_ID", 50);
+        if (users)
+            column(g, "GROUP_NAME");
+        g->view()->horizontalHeader()->setStretchLastSection(true);
+    };
+    rights(ui->DBOrderGroup, DSOrderGroup, false);
+    rights(ui->DBOrderUser, DSOrderUser, true);
+    rights(ui->DBOrderOptGroup, DSOrderOptGroup, false);
+    rights(ui->DBOrderOptUser, DSOrderOptUser, true);
 }
 
 void TFOrderOption::buildLists()
