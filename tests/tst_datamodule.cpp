@@ -7,6 +7,7 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/TFReport.h"
 #include "orders/clientrules/TFClientRules.h"
 #include "orders/clientrules/TFClientRulesFieldEdit.h"
 #include "orders/options/TFOrderOption.h"
@@ -23,6 +24,7 @@
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
+#include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 #include "shell/TextRoutines.h"
@@ -427,14 +429,20 @@ void TestDataModule::routinesRunOnTheSchema()
     TFProvider providers;
     TFCurrency currencies;
     TFKeyValue keySets;
+    TFReport reports;
+    // The report list of the windows that run reports.
+    QWidget reportRunner;
+    new ReportRun({&reportRunner});
     TFOrderOption orderOptions;
     TFClientRules clientRules;
     TFClientRulesFieldEdit fieldEdit;
     fieldEdit.setUp(clientRules.DSField, {});
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager, &scripts,
-                                                            &providers, &currencies, &keySets, &orderOptions,
-                                                            &clientRules, &fieldEdit}) {
+    const QList<QWidget *> windows{
+        &userKey,   &outsidePage, &outsideRight, &rights, &user,      &params,  &discounts,    &orders,
+        &priceManager, &scripts,  &providers,    &currencies, &keySets, &reports, &reportRunner,
+        &orderOptions, &clientRules, &fieldEdit,
+    };
+    for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -14,7 +14,6 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/OrderedList.h"
-#include "shell/RightsGrid.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
 #include "shell/WindowLooks.h"
@@ -140,13 +139,13 @@ void TFOrderOption::buildDataSets()
         NewDataSet(this, "FDSOrderOptValue",
                    {.select = "SELECT ID, OPTION_ID, NAME, POS FROM ORDER_OPTION_VALUE ORDER BY OPTION_ID, POS, ID"});
     FDSOrderGroup =
-        NewDataSet(this, "FDSOrderGroup", {.select = RightsGrid::groupSql(optionRights()), .master = FDSOrder});
+        NewDataSet(this, "FDSOrderGroup", {.select = RightsGrids::groupSql(optionRights()), .master = FDSOrder});
     FDSOrderUser =
-        NewDataSet(this, "FDSOrderUser", {.select = RightsGrid::userSql(optionRights()), .master = FDSOrder});
+        NewDataSet(this, "FDSOrderUser", {.select = RightsGrids::userSql(optionRights()), .master = FDSOrder});
     FDSOrderOptGroup = NewDataSet(this, "FDSOrderOptGroup",
-                                  {.select = RightsGrid::groupSql(valueRights()), .master = FDSOrderOptValue});
+                                  {.select = RightsGrids::groupSql(valueRights()), .master = FDSOrderOptValue});
     FDSOrderOptUser = NewDataSet(this, "FDSOrderOptUser",
-                                 {.select = RightsGrid::userSql(valueRights()), .master = FDSOrderOptValue});
+                                 {.select = RightsGrids::userSql(valueRights()), .master = FDSOrderOptValue});
 
     DSCurrency = NewDataSource(this, "DSCurrency", FDSCurrency);
     DSStoreOption = NewDataSource(this, "DSStoreOption", FDSStoreOption);
@@ -184,22 +183,22 @@ void TFOrderOption::buildDataSets()
     };
 }
 
-const RightsGrid::Tables &TFOrderOption::optionRights()
+const RightsArea &TFOrderOption::optionRights()
 {
-    static const RightsGrid::Tables tables{.rights = QStringLiteral("ORDER_RIGHT"),
-                                           .item = QStringLiteral("OPTION_ID"),
-                                           .access = QStringLiteral("V_ORDER_ACCESS"),
-                                           .generator = QStringLiteral("GEN_ORDER_RIGHT_ID")};
-    return tables;
+    static const RightsArea area{.rights = QStringLiteral("ORDER_RIGHT"),
+                                 .item = QStringLiteral("OPTION_ID"),
+                                 .access = QStringLiteral("V_ORDER_ACCESS"),
+                                 .generator = QStringLiteral("GEN_ORDER_RIGHT_ID")};
+    return area;
 }
 
-const RightsGrid::Tables &TFOrderOption::valueRights()
+const RightsArea &TFOrderOption::valueRights()
 {
-    static const RightsGrid::Tables tables{.rights = QStringLiteral("ORDER_OPT_RIGHT"),
-                                           .item = QStringLiteral("VALUE_ID"),
-                                           .access = QStringLiteral("V_ORDER_ACCESS"),
-                                           .generator = QStringLiteral("GEN_ORDER_OPT_RIGHT_ID")};
-    return tables;
+    static const RightsArea area{.rights = QStringLiteral("ORDER_OPT_RIGHT"),
+                                 .item = QStringLiteral("VALUE_ID"),
+                                 .access = QStringLiteral("V_ORDER_ACCESS"),
+                                 .generator = QStringLiteral("GEN_ORDER_OPT_RIGHT_ID")};
+    return area;
 }
 
 void TFOrderOption::buildGrids()
@@ -269,21 +268,13 @@ void TFOrderOption::buildGrids()
     connect(ui->DBStoreOption, &DBGrid::columnExit, FDSStoreOption, &FbDataSet::postPending);
     connect(ui->DBStoreOptionValue, &DBGrid::columnExit, FDSStoreOptionValue, &FbDataSet::postPending);
 
-    // The rights grids: read-only, their value a check box (2, full access, shows as neither).
-    const auto rights = [&column](DBGrid *g, DataSource *source, bool users) {
-        g->setDataSource(source);
-        g->setReadOnly(true);
-        column(g, users ? "USER_SET" : "GROUP_SET", 70)->setCheckBox(true);
-        column(g, "NAME", users ? 170 : 130);
-        column(g, users ? "USER_ID" : "GROUP_ID", 50);
-        if (users)
-            column(g, "GROUP_NAME");
-        g->view()->horizontalHeader()->setStretchLastSection(true);
-    };
-    rights(ui->DBOrderGroup, DSOrderGroup, false);
-    rights(ui->DBOrderUser, DSOrderUser, true);
-    rights(ui->DBOrderOptGroup, DSOrderOptGroup, false);
-    rights(ui->DBOrderOptUser, DSOrderOptUser, true);
+    // The rights grids; the users' names as wide as this page's panels allow.
+    RightsGrids::setUpGroupGrid(ui->DBOrderGroup, DSOrderGroup);
+    RightsGrids::setUpUserGrid(ui->DBOrderUser, DSOrderUser);
+    RightsGrids::setUpGroupGrid(ui->DBOrderOptGroup, DSOrderOptGroup);
+    RightsGrids::setUpUserGrid(ui->DBOrderOptUser, DSOrderOptUser);
+    for (DBGrid *users : {ui->DBOrderUser, ui->DBOrderOptUser})
+        users->setColumnWidth(users->column(1), 170);
 }
 
 void TFOrderOption::buildLists()

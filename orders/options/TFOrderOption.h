@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/CheckedOutWindow.h"
-#include "shell/RightsGrid.h"
+#include "shell/RightsGrids.h"
 
 #include <memory>
 
@@ -64,8 +64,8 @@ public:
     OrderedList *optionValues() const { return m_values; }
 
     // Where the rights of the options and of their values are kept.
-    static const RightsGrid::Tables &optionRights();
-    static const RightsGrid::Tables &valueRights();
+    static const RightsArea &optionRights();
+    static const RightsArea &valueRights();
 
     bool ASavePosOrderExecute();
     void PCMainChange();

@@ -5,26 +5,19 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/DBGridColumn.h"
 #include "shell/ActionBar.h"
-#include "shell/RightsGrid.h"
+#include "shell/RightsGrids.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
 #include "ui_TFOrderOption.h"
 
 #include <QStyle>
-#include <QTableView>
 
 namespace {
 
 // Image numbers of the rights tree: a value, an option.
 constexpr int kValueImage = 0;
 constexpr int kOptionImage = 1;
-
-qint64 idOf(const FbDataSet *d)
-{
-    return d->isActive() && !d->isEmpty() ? d->value(QStringLiteral("ID")).toLongLong() : 0;
-}
 
 } // namespace
 
@@ -37,16 +30,10 @@ void TFOrderOption::buildRights()
     SetUpActionBar(ui->TBOrderRight, nullptr,
                    {ui->AOrderRightLoad, ui->AOrderRightFormDesign, ui->AOrderOptRightFormDesign});
     // A click in a grid's value column gives or takes the right of that line.
-    const auto onValueClick = [this](DBGrid *grid, void (TFOrderOption::*handler)(int)) {
-        connect(grid->view(), &QTableView::clicked, this, [this, grid, handler](const QModelIndex &index) {
-            if (index.isValid() && index.column() == 0 && grid->column(0)->isCheckBox())
-                (this->*handler)(index.row());
-        });
-    };
-    onValueClick(ui->DBOrderGroup, &TFOrderOption::DBOrderGroupCellClick);
-    onValueClick(ui->DBOrderUser, &TFOrderOption::DBOrderUserCellClick);
-    onValueClick(ui->DBOrderOptGroup, &TFOrderOption::DBOrderOptGroupCellClick);
-    onValueClick(ui->DBOrderOptUser, &TFOrderOption::DBOrderOptUserCellClick);
+    RightsGrids::onValueClick(ui->DBOrderGroup, this, [this](int row) { DBOrderGroupCellClick(row); });
+    RightsGrids::onValueClick(ui->DBOrderUser, this, [this](int row) { DBOrderUserCellClick(row); });
+    RightsGrids::onValueClick(ui->DBOrderOptGroup, this, [this](int row) { DBOrderOptGroupCellClick(row); });
+    RightsGrids::onValueClick(ui->DBOrderOptUser, this, [this](int row) { DBOrderOptUserCellClick(row); });
     ui->POrderRight->hide();
     ui->POrderOptionRight->hide();
 }
@@ -125,20 +112,20 @@ void TFOrderOption::TVOrderChange(QTreeWidgetItem *node)
 
 void TFOrderOption::DBOrderGroupCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, optionRights(), idOf(FDSOrder), FDSOrderGroup, FDSOrderUser, row);
+    RightsGrids::clickRight(DMMain, optionRights(), FDSOrder, FDSOrderGroup, FDSOrderUser, row);
 }
 
 void TFOrderOption::DBOrderUserCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, optionRights(), idOf(FDSOrder), FDSOrderUser, FDSOrderUser, row);
+    RightsGrids::clickRight(DMMain, optionRights(), FDSOrder, FDSOrderUser, FDSOrderUser, row);
 }
 
 void TFOrderOption::DBOrderOptGroupCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, valueRights(), idOf(FDSOrderOptValue), FDSOrderOptGroup, FDSOrderOptUser, row);
+    RightsGrids::clickRight(DMMain, valueRights(), FDSOrderOptValue, FDSOrderOptGroup, FDSOrderOptUser, row);
 }
 
 void TFOrderOption::DBOrderOptUserCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, valueRights(), idOf(FDSOrderOptValue), FDSOrderOptUser, FDSOrderOptUser, row);
+    RightsGrids::clickRight(DMMain, valueRights(), FDSOrderOptValue, FDSOrderOptUser, FDSOrderOptUser, row);
 }
