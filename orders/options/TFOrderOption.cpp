@@ -268,11 +268,14 @@ void TFOrderOption::buildGrids()
     connect(ui->DBStoreOption, &DBGrid::columnExit, FDSStoreOption, &FbDataSet::postPending);
     connect(ui->DBStoreOptionValue, &DBGrid::columnExit, FDSStoreOptionValue, &FbDataSet::postPending);
 
-    // The rights grids; the users' names as wide as this page's panels allow.
+    // The rights grids, sized to this page's half-width panels: the groups' ids narrow enough to show beside
+    // their names, the users' names wider.
     RightsGrids::setUpGroupGrid(ui->DBOrderGroup, DSOrderGroup);
     RightsGrids::setUpUserGrid(ui->DBOrderUser, DSOrderUser);
     RightsGrids::setUpGroupGrid(ui->DBOrderOptGroup, DSOrderOptGroup);
     RightsGrids::setUpUserGrid(ui->DBOrderOptUser, DSOrderOptUser);
+    for (DBGrid *groups : {ui->DBOrderGroup, ui->DBOrderOptGroup})
+        groups->setColumnWidth(groups->column(2), 50);
     for (DBGrid *users : {ui->DBOrderUser, ui->DBOrderOptUser})
         users->setColumnWidth(users->column(1), 170);
 }
