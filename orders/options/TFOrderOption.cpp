@@ -277,7 +277,7 @@ void TFOrderOption::buildGrids()
     for (DBGrid *groups : {ui->DBOrderGroup, ui->DBOrderOptGroup})
         groups->setColumnWidth(groups->column(2), 50);
     for (DBGrid *users : {ui->DBOrderUser, ui->DBOrderOptUser})
-        users->setColumnWidth(users->column(1), 170);
+        users->setColumnWidth(users->column(1), 150);
 }
 
 void TFOrderOption::buildLists()
