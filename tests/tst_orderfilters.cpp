@@ -297,6 +297,11 @@ void TestOrderFilters::smartFilterFields()
 // Each kind of condition, as the smart filter writes its line, fetches what the server's own data say.
 void TestOrderFilters::conditionsOnTheServer()
 {
+    // A stored query of the orders that this server can run.
+    QVERIFY(m_server->query(QStringLiteral("INSERT INTO smart_filter (id, place, name, sql_txt, pos) VALUES (20, 1, "
+                                           "'Заказы дороже 2000', 'SELECT o.id FROM {DBNICK}_orders o JOIN "
+                                           "{DBNICK}_order_version v ON v.id = o.version_id WHERE v.total_sum > 2000', 5)"))
+                .isEmpty());
     QVERIFY(start());
     // Fixtures on the server: order 5 has no delivery chosen, order 3 was placed yesterday.
     QVERIFY(m_server->query(QStringLiteral("UPDATE order_option_set SET value_id = NULL WHERE option_id = 2 AND "
@@ -579,7 +584,8 @@ void TestOrderFilters::servicePages()
     fetchBy({QStringLiteral("mode=and"), QStringLiteral("?orders:id:from_to=1%2F1000")});
     ServicePanel *service = FOrderManager->servicePanel();
     auto *pages = part<QComboBox>("DBLBService");
-    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->count(), 1);
+    QCOMPARE(pages->currentText(), QStringLiteral("Заказ на сайте"));
     FOrderManager->action(QStringLiteral("AService"))->trigger();
     QVERIFY(part<QGroupBox>("GBService")->isVisible());
     QSignalSpy shown(service, &ServicePanel::pageShown);
@@ -595,7 +601,6 @@ void TestOrderFilters::servicePages()
     };
 
     // The page marked AUTH: the login, and the current rows' ids.
-    pages->setCurrentIndex(pages->findText(QStringLiteral("Заказ на сайте")));
     goTo(2);
     QVERIFY(service->lastBody().startsWith("korvan&login="));
     QCOMPARE(value(QStringLiteral("order_id")), QStringLiteral("2"));
@@ -607,7 +612,8 @@ void TestOrderFilters::servicePages()
     QCOMPARE(value(QStringLiteral("order_set")), QStringLiteral("<none>"));
 
     // Without AUTH: no login; an order without goods lines; one order selected is no set.
-    pages->setCurrentIndex(pages->findText(QStringLiteral("Выбранные заказы")));
+    QVERIFY(m_server->query(QStringLiteral("UPDATE inside SET auth = 0 WHERE id = 2")).isEmpty());
+    QVERIFY(FOrderManager->AOrderRelativeRefreshExecute());
     DBGrid *grid = part<DBGrid>("DBOrder");
     grid->setSelected(orders->bookmark(), true);
     goTo(30);

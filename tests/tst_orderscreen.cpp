@@ -154,8 +154,7 @@ void TestOrderScreen::listWithItsChoices()
     // The service page of two selected orders, at the right and then under the rows.
     part<QCheckBox>("DBCBStoreName")->click();
     FOrderManager->action(QStringLiteral("AService"))->trigger();
-    auto *pages = part<QComboBox>("DBLBService");
-    pages->setCurrentIndex(pages->findText(QStringLiteral("Выбранные заказы")));
+    QCOMPARE(part<QComboBox>("DBLBService")->currentText(), QStringLiteral("Заказ на сайте"));
     DBGrid *grid = part<DBGrid>("DBOrder");
     FbDataSet *orders = FOrderManager->FDSOrder;
     grid->setSelected(orders->bookmarkAt(0), true);

@@ -14,7 +14,6 @@ const PAGE_TITLES = [
     'help' => 'Справка',
     'goods' => 'Товар на сайте',
     'order' => 'Заказ на сайте',
-    'order_ids' => 'Выбранные заказы',
 ];
 
 // The user the request logs in as, or null: $tried tells a failed login from none.

@@ -2,8 +2,7 @@
 // What the order manager's filters and service page read with its references: the stored queries (every
 // place, as the goods windows' copy has them, without their SQL text: the client offers them by name and the
 // server runs them), the in-window links with their rights as the goods picker's lists give them, and the
-// full access. Demo: two stored queries of the orders, the order page granted to the managers, and a page
-// without login that shows the ids it was posted, for the staff and the reader.
+// full access. The demo's order page ("Заказ на сайте", outside/page.php) shows the fields it was posted.
 
 $relative = $db->prepare("SELECT id FROM operation WHERE command = 'GET_ORDER_RELATIVE' AND COALESCE(folder, 0) = 0");
 $relative->execute();
@@ -32,44 +31,5 @@ if ($operation !== false) {
         if ($select !== null) {
             $source->execute(['GET_ORDER_RELATIVE', $server, $select]);
         }
-    }
-}
-
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-
-// Queries this server can run (the key set editor's demo query of the orders is in the shop's own dialect).
-if ((int)$db->query("SELECT COUNT(*) FROM smart_filter WHERE place = 1 AND name = 'Заказы дороже 2000'")->fetchColumn() === 0) {
-    $query = $db->prepare('INSERT INTO smart_filter (id, place, name, sql_txt, pos) VALUES (?, 1, ?, ?, ?)');
-    $id = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM smart_filter')->fetchColumn();
-    $after = (int)$db->query('SELECT COALESCE(MAX(pos), 0) FROM smart_filter WHERE place = 1')->fetchColumn();
-    $query->execute([$id, 'Заказы дороже 2000',
-                     'SELECT o.id FROM {DBNICK}_orders o JOIN {DBNICK}_order_version v ON v.id = o.version_id
-                      WHERE v.total_sum > 2000', $after + 1]);
-    $query->execute([$id + 1, 'Заказы без товаров',
-                     'SELECT o.id FROM {DBNICK}_orders o WHERE NOT EXISTS (SELECT 1 FROM {DBNICK}_order_store s
-                      WHERE s.version_id = o.version_id)', $after + 2]);
-}
-
-if ((int)$db->query("SELECT COUNT(*) FROM inside WHERE place = 1 AND url LIKE '%view=order_ids%'")->fetchColumn() === 0) {
-    $page = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM inside')->fetchColumn();
-    $pagePos = 1 + (int)$db->query('SELECT COALESCE(MAX(pos), 0) FROM inside WHERE place = 1')->fetchColumn();
-    $db->prepare("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES (?, 'ORDER_IDS', 1, ?, ?, 0, ?)")
-        ->execute([$page, 'Выбранные заказы', '{SHOP}/outside/page.php?view=order_ids', $pagePos]);
-    $db->prepare("INSERT INTO generators (table_name, value) VALUES ('inside', ?)
-                  ON CONFLICT (table_name) DO UPDATE SET value = MAX(value, excluded.value)")->execute([$page]);
-    $right = $db->prepare('INSERT INTO inside_right (id, inside_id, group_id, user_id)
-                           VALUES ((SELECT MAX(id) FROM (SELECT COALESCE(MAX(id), 0) + 1 AS id FROM inside_right
-                                    UNION ALL SELECT COALESCE(MAX(id), 0) + 1 FROM outside_right)), ?, ?, NULL)');
-    $orderPage = $db->query("SELECT id FROM inside WHERE place = 1 AND url LIKE '%view=order'")->fetchColumn();
-    foreach (array_filter([$groupOf('менеджер'), $groupOf('reader')]) as $group) {
-        $right->execute([$page, $group]);
-    }
-    if ($orderPage !== false && ($managers = $groupOf('менеджер')) !== null) {
-        $right->execute([(int)$orderPage, $managers]);
     }
 }
