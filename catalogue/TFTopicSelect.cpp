@@ -1,6 +1,7 @@
 #include "catalogue/TFTopicSelect.h"
 
 #include "catalogue/TFTopicNameEdit.h"
+#include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
@@ -44,8 +45,6 @@ TFTopicSelect::TFTopicSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
         bar->addAction(action);
     }
     ui->VLMain->insertWidget(0, bar);
-    // Full editing of the tree belongs to the topic manager, which the picker opens once it exists.
-    ui->ATopicManager->setEnabled(false);
     SetTreeImages(ui->TVTopic, TopicImages());
 
     TGetData.setSingleShot(true);
@@ -55,6 +54,7 @@ TFTopicSelect::TFTopicSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
     connect(ui->ATopicAddSub, &QAction::triggered, this, &TFTopicSelect::ATopicAddSubExecute);
     connect(ui->ATopicEdit, &QAction::triggered, this, &TFTopicSelect::ATopicEditExecute);
     connect(ui->ATopicDel, &QAction::triggered, this, &TFTopicSelect::ATopicDelExecute);
+    connect(ui->ATopicManager, &QAction::triggered, this, &TFTopicSelect::ATopicManagerExecute);
     connect(ui->BOk, &QPushButton::clicked, this, &TFTopicSelect::BOkClick);
     connect(ui->BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->TVTopic, &QTreeWidget::itemDoubleClicked, this, &TFTopicSelect::BOkClick);
@@ -227,4 +227,12 @@ void TFTopicSelect::ATopicDelExecute()
     if (node->parent())
         ui->TVTopic->setCurrentItem(node->parent());
     ATopicRefreshExecute();
+}
+
+void TFTopicSelect::ATopicManagerExecute()
+{
+    // The manager's set, once the server took it, is the tree the picker shows; otherwise CUT_TOPIC stayed.
+    ShowTopicManager();
+    fillTree();
+    expandFirst();
 }

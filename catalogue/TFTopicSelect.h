@@ -16,7 +16,7 @@ class TFTopicSelect;
 // The topic picker: the shop's topic tree from the reference copy CUT_TOPIC, shown modally; OK returns the
 // chosen topic. Only its first show in a run fetches the tree from the server; the refresh action and
 // the quick commands (add a subtopic, rename, delete, each at once on the server under a lock of its own)
-// bring it up to date later.
+// and the topic manager (shown modally over the picker) bring it up to date later.
 class TFTopicSelect : public QDialog
 {
     Q_OBJECT
@@ -41,6 +41,7 @@ public:
     void ATopicAddSubExecute();
     void ATopicEditExecute();
     void ATopicDelExecute();
+    void ATopicManagerExecute();
 
     // How often the release of a quick command's lock is tried before the user is told it stays.
     static constexpr int ReleaseAttempts = 3;
