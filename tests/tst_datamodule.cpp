@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
 #include "exchange/windows/TFOutsidePage.h"
+#include "catalogue/CatalogueCopies.h"
+#include "catalogue/info/TFInfoManager.h"
+#include "catalogue/topics/TFTopic.h"
+#include "catalogue/topics/TopicRights.h"
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
@@ -386,9 +390,11 @@ void TestDataModule::routinesRunOnTheSchema()
         QStringList names;
         for (int i = 0; i < columns.columnCount(); ++i)
             names << columns.columnInfo(i).name;
-        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place.
+        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place. The
+        // alternative trees (no FOLDER, no NO_VISIBLE) are filled a kind at a time by their own window.
         if (names.contains(QStringLiteral("TINDEX")) && names.contains(QStringLiteral("TLEVEL")) &&
-            names.contains(QStringLiteral("ABSINDEX"))) {
+            names.contains(QStringLiteral("ABSINDEX")) &&
+            (names.contains(QStringLiteral("FOLDER")) || names.contains(QStringLiteral("NO_VISIBLE")))) {
             QTreeWidget tree;
             bool filling = false;
             const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
@@ -424,9 +430,12 @@ void TestDataModule::routinesRunOnTheSchema()
     TFProvider providers;
     TFCurrency currencies;
     TFKeyValue keySets;
+    TFInfoManager infoManager;
+    TFTopic topics;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
                                                             &params, &discounts, &orders, &priceManager, &scripts,
-                                                            &providers, &currencies, &keySets}) {
+                                                            &providers, &currencies, &keySets, &infoManager,
+                                                            &topics}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -450,6 +459,10 @@ void TestDataModule::routinesRunOnTheSchema()
             errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The reference copies are rebuilt with SELECT *: the two tables keep one column order.
+    QVERIFY(RebuildTopicCopy(m_dm.get()));
+    QVERIFY(RebuildInfoCopy(m_dm.get()));
+    QVERIFY(TopicRights::dropEmptyRights(m_dm.get()));
     // The scripts window's tree load and rebuild run their own statements.
     ScriptTreeAnswer answer;
     answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});
