@@ -318,8 +318,8 @@ void TestKeyValue::keysOfPlainAndFileSets()
     QCOMPARE(shownBoxes().at(0).title, QStringLiteral("Ready"));
     QCOMPARE(shownBoxes().at(0).text, QStringLiteral("Data was copied to clipboard"));
     const QStringList lines = TRusClipboard::instance().AsText().split(QStringLiteral("\r\n"));
-    // 24 sets, 48 keys of the demo with three added and two deleted.
-    QCOMPARE(lines.size(), 24 + 1 + 1 + 49 + 1);
+    // 26 sets, 53 keys of the demo with three added and two deleted.
+    QCOMPARE(lines.size(), 26 + 1 + 1 + 54 + 1);
     QVERIFY(lines.contains(QStringLiteral(
         "INSERT INTO {DBNICK}_key_value (id, key_set_code, key_name, value_txt, sys_key, pos) VALUES ('102', "
         "'FILES_PROFILE', 'kNewKey102', '', '0', '102');")));

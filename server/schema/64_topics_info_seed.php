@@ -75,8 +75,8 @@ if ($backup !== false) {
     }
 }
 
-// The key sets of both windows, each where the shop has no set of its code (under a folder of their own), and
-// a set's keys where the shop has none of it.
+// The key sets of both windows, each where the shop has no set of its code (under the folder of that name, made
+// where the shop has none), and each key where its set lacks it: the demo's alternative tree is of kind kGift.
 $next = fn(string $table, string $column = 'id') => 1 + (int)$db->query("SELECT COALESCE(MAX($column), 0) FROM $table")
     ->fetchColumn();
 $tree = [
@@ -86,36 +86,46 @@ $tree = [
         ['TOPIC_ORDER_KEY', 'Порядок товаров', [['kDefault', 'По позиции', 1], ['kName', 'По названию', 0],
                                                  ['kPrice', 'По цене', 0]]],
         ['ALT_TOPIC_KIND_KEY', 'Виды дополнительных разделов', [['kDefault', 'Обычный', 1], ['kGift', 'Подарки', 0]]],
-        ['FILES_TOPIC', 'Файлы разделов', [['kDefault', 'Файл', 1], ['kPicture', 'Картинка', 0]]],
     ]],
     ['Инфо-поля', [
         ['INFO_TYPE_KEY', 'Типы инфо-полей', [['kDefault', 'Текст', 1], ['kSet', 'Список значений', 1],
                                               ['kDecimal', 'Число', 1]]],
         ['INFO_KIND_KEY', 'Виды инфо-полей', [['kDefault', 'Обычное', 1], ['kFilter', 'Для фильтра', 0]]],
         ['INFO_VALUE_KIND_KEY', 'Виды значений', [['kDefault', 'Обычное', 1], ['kColor', 'Цвет', 0]]],
+    ]],
+    ['Файлы', [
+        ['FILES_TOPIC', 'Файлы разделов', [['kDefault', 'Файл', 1], ['kPicture', 'Картинка', 0]]],
         ['FILES_INFO', 'Файлы инфо-полей', [['kDefault', 'Файл', 1], ['kPicture', 'Картинка', 0]]],
         ['FILES_INFO_VALUE', 'Файлы значений', [['kDefault', 'Файл', 1], ['kPicture', 'Картинка', 0]]],
     ]],
 ];
 $hasSet = $db->prepare('SELECT COUNT(*) FROM key_set WHERE code = ?');
-$hasKeys = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ?');
+$folderOf = $db->prepare('SELECT id FROM key_set WHERE folder = 1 AND name = ? ORDER BY id LIMIT 1');
+$hasKey = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ? AND key_name = ?');
+$lastPos = $db->prepare('SELECT COALESCE(MAX(pos), 0) FROM key_value WHERE key_set_code = ?');
 $node = $db->prepare('INSERT INTO key_set (id, code, name, tindex, tlevel, absindex, folder) VALUES (?, ?, ?, ?, ?, ?, ?)');
 $key = $db->prepare('INSERT INTO key_value (id, key_set_code, key_name, value_txt, sys_key, pos) VALUES (?, ?, ?, ?, ?, ?)');
 foreach ($tree as [$folderName, $sets]) {
-    $folderId = null;
     foreach ($sets as [$code, $name, $values]) {
         $hasSet->execute([$code]);
         if ((int)$hasSet->fetchColumn() === 0) {
-            if ($folderId === null) {
+            $folderOf->execute([$folderName]);
+            $folderId = $folderOf->fetchColumn();
+            if ($folderId === false) {
                 $folderId = $next('key_set');
                 $node->execute([$folderId, null, $folderName, 0, 0, $next('key_set', 'absindex'), 1]);
             }
-            $node->execute([$next('key_set'), $code, $name, $folderId, 1, $next('key_set', 'absindex'), 0]);
+            // Right after the folder's last set: the tree reads its parents from the order.
+            $at = 1 + (int)$db->query('SELECT MAX(absindex) FROM key_set WHERE id = ' . (int)$folderId
+                                      . ' OR tindex = ' . (int)$folderId)->fetchColumn();
+            $db->prepare('UPDATE key_set SET absindex = absindex + 1 WHERE absindex >= ?')->execute([$at]);
+            $node->execute([$next('key_set'), $code, $name, (int)$folderId, 1, $at, 0]);
         }
-        $hasKeys->execute([$code]);
-        if ((int)$hasKeys->fetchColumn() === 0) {
-            foreach ($values as $pos => [$keyName, $text, $system]) {
-                $key->execute([$next('key_value'), $code, $keyName, $text, $system, $pos + 1]);
+        foreach ($values as [$keyName, $text, $system]) {
+            $hasKey->execute([$code, $keyName]);
+            if ((int)$hasKey->fetchColumn() === 0) {
+                $lastPos->execute([$code]);
+                $key->execute([$next('key_value'), $code, $keyName, $text, $system, 1 + (int)$lastPos->fetchColumn()]);
             }
         }
     }
