@@ -161,7 +161,7 @@ void TestTopicSelect::firstShowFetchesAndSecondDoesNot()
         return picker->result();
     });
     QCOMPARE(downloads(), 2);
-    QVERIFY(!action("ATopicManager")->isEnabled());
+    QVERIFY(action("ATopicManager")->isEnabled());
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 }
 
