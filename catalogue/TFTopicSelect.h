@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/QuickTopics.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -44,7 +46,7 @@ public:
     void ATopicManagerExecute();
 
     // How often the release of a quick command's lock is tried before the user is told it stays.
-    static constexpr int ReleaseAttempts = 3;
+    static constexpr int ReleaseAttempts = QuickTopics::ReleaseAttempts;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,10 +55,7 @@ protected:
 private:
     void fillTree();
     void expandFirst();
-    // Runs one quick command of "sc_universal.php" under the server lock of its name.
-    void quickCommand(const QString &command, const QList<QPair<QString, QString>> &params);
     QTreeWidgetItem *selectedNode() const;
-    bool askName(QString *name);
 
     std::unique_ptr<Ui::TFTopicSelect> ui;
     bool m_firstShow = true;
