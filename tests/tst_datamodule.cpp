@@ -11,6 +11,7 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/TFReport.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -24,6 +25,7 @@
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
+#include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 #include "shell/TextRoutines.h"
@@ -430,12 +432,18 @@ void TestDataModule::routinesRunOnTheSchema()
     TFProvider providers;
     TFCurrency currencies;
     TFKeyValue keySets;
+    TFReport reports;
     TFInfoManager infoManager;
     TFTopic topics;
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager, &scripts,
-                                                            &providers, &currencies, &keySets, &infoManager,
-                                                            &topics}) {
+    // The report list of the windows that run reports.
+    QWidget reportRunner;
+    new ReportRun({&reportRunner});
+    const QList<QWidget *> windows{
+        &userKey,   &outsidePage, &outsideRight, &rights, &user,      &params,  &discounts,    &orders,
+        &priceManager, &scripts,  &providers,    &currencies, &keySets, &reports, &reportRunner,
+        &infoManager, &topics,
+    };
+    for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
