@@ -11,7 +11,9 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/info/TFInfoManager.h"
 #include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/topics/TFTopic.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "content/files/TFFilesControl.h"
@@ -40,6 +42,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
@@ -182,6 +185,7 @@ private slots:
     void rightsDialogsOpenOverTheirWindow();
     void tableSetWindowsAndTheirCloseQuestion();
     void referenceListWindows();
+    void catalogueManagers();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -817,6 +821,76 @@ void TestScreen::referenceListWindows()
     delete FProvider;
     delete FCurrency;
     delete FKeyValue;
+}
+
+// The info fields manager with its two dialogs and the topic manager's three pages, as the administrator sees
+// them: on the screen, nothing cut.
+void TestScreen::catalogueManagers()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Screen"));
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain && DMMain->FIBDatabase->isConnected(); }, 10000));
+    QVERIFY(settled(f.main()));
+    const auto looks = [](QWidget *w, const QString &name) {
+        QVERIFY(settled(w));
+        screenshot(name);
+        QVERIFY(fitsTheWorkArea(w));
+        QCOMPARE(testsupport::cutTexts(w), QStringList());
+    };
+    const auto dialogLooks = [](const QString &name, bool *fits, QStringList *cut) {
+        ModalLayer::pushDialogAnswer([=](QDialog *d) {
+            *fits = settled(d) && fitsTheWorkArea(d);
+            screenshot(name);
+            *cut = testsupport::cutTexts(d);
+            return int(QDialog::Rejected);
+        });
+    };
+
+    f.main()->action(QStringLiteral("AInfoManager"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FInfoManager && FInfoManager->checkedOut(); }, 15000));
+    auto *fields = FInfoManager->findChild<QTreeWidget *>(QStringLiteral("TVInfo"));
+    fields->setCurrentItem(treeNode(fields, 5));
+    looks(FInfoManager, QStringLiteral("info-fields"));
+    if (QTest::currentTestFailed())
+        return;
+    bool fits = false;
+    QStringList cut;
+    dialogLooks(QStringLiteral("info-field-dialog"), &fits, &cut);
+    FInfoManager->action(QStringLiteral("AInfoEdit"))->trigger();
+    QVERIFY(fits);
+    QCOMPARE(cut, QStringList());
+    fits = false;
+    dialogLooks(QStringLiteral("info-value-dialog"), &fits, &cut);
+    FInfoManager->action(QStringLiteral("AValueEdit"))->trigger();
+    QVERIFY(fits);
+    QCOMPARE(cut, QStringList());
+    FInfoManager->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("ATopic"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FTopic && FTopic->checkedOut(); }, 15000));
+    auto *topics = FTopic->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+    topics->setCurrentItem(treeNode(topics, 2));
+    looks(FTopic, QStringLiteral("topics-options"));
+    if (QTest::currentTestFailed())
+        return;
+    auto *pages = FTopic->findChild<QTabWidget *>(QStringLiteral("PCTopic"));
+    pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSAltTopic")));
+    auto *kinds = FTopic->findChild<QComboBox *>(QStringLiteral("DBCBAltTopicKindKey"));
+    kinds->setCurrentIndex(kinds->count() - 1);
+    looks(FTopic, QStringLiteral("topics-alternative"));
+    if (QTest::currentTestFailed())
+        return;
+    pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSTopicRight")));
+    looks(FTopic, QStringLiteral("topics-rights"));
+    if (QTest::currentTestFailed())
+        return;
+    FTopic->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    delete FInfoManager;
+    delete FTopic;
 }
 
 int main(int argc, char *argv[])

@@ -140,8 +140,8 @@ void TFInfoManager::setUpGrid()
     grid->setReadOnly(true);
     grid->setMultiSelect(true);
     grid->setSortLocal(true);
-    for (const auto &[field, width] : {std::pair{"ID", 60}, {"NAME", 260}, {"PARAMS", 120}, {"SEO_CODE", 120},
-                                       {"POS", 0}})
+    for (const auto &[field, width] : {std::pair{"ID", 50}, {"NAME", 170}, {"PARAMS", 100}, {"SEO_CODE", 90},
+                                       {"POS", 70}})
         if (DBGridColumn *c = grid->addColumn(QLatin1String(field), QLatin1String(field)); width > 0)
             grid->setColumnWidth(c, width);
     grid->view()->horizontalHeader()->setStretchLastSection(true);

@@ -107,6 +107,7 @@ TFTopic::TFTopic(QWidget *parent)
     connect(ui->PCTopic, &QTabWidget::currentChanged, this, &TFTopic::PCTopicChange);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    fitRightColumns();
     setUpCheckOut();
 }
 

@@ -86,6 +86,8 @@ private:
     void setUpOptions();
     void setUpAlt();
     void setUpRights();
+    // The right columns as wide as their titles in the language loaded.
+    void fitRightColumns();
     void updateTopicActions();
     void updateAltActions();
     // Adds a topic beside (asChild false) or under the selected one with the defaults given.

@@ -10,6 +10,7 @@
 #include "shell/TreeRoutines.h"
 #include "ui_TFTopic.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -25,7 +26,7 @@ void TFTopic::setUpRights()
             grid->setColumnWidth(c, 80);
         }
         for (const QString &field : more)
-            grid->setColumnWidth(grid->addColumn(field, field), field.endsWith(QLatin1String("_ID")) ? 50 : 160);
+            grid->setColumnWidth(grid->addColumn(field, field), field.endsWith(QLatin1String("_ID")) ? 50 : 150);
         grid->view()->horizontalHeader()->setStretchLastSection(true);
         connect(grid->view(), &QTableView::clicked, this, [this, grid, click](const QModelIndex &index) {
             const DBGridColumn *c = index.isValid() ? grid->column(index.column()) : nullptr;
@@ -40,6 +41,18 @@ void TFTopic::setUpRights()
             &TFTopic::DBTopicUserCellClick);
     connect(ui->BAutoTopicGroup, &QPushButton::clicked, this, &TFTopic::BAutoTopicGroupClick);
     connect(ui->BAutoTopicUser, &QPushButton::clicked, this, &TFTopic::BAutoTopicUserClick);
+}
+
+void TFTopic::fitRightColumns()
+{
+    for (DBGrid *grid : {ui->DBTopicGroup, ui->DBTopicUser}) {
+        const QFontMetrics metrics(grid->titleFont());
+        for (int i = 0; i < grid->columnCount(); ++i) {
+            DBGridColumn *c = grid->column(i);
+            if (c && TopicRights::isRightColumn(c->fieldName()))
+                grid->setColumnWidth(c, qMax(80, metrics.horizontalAdvance(c->title()) + 16));
+        }
+    }
 }
 
 void TFTopic::clickRight(DBGrid *grid, FbDataSet *rights, int row, const QString &column)
