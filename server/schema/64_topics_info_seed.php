@@ -40,7 +40,7 @@ $info = [['info', 'INFO'], ['info_value', 'INFO_VALUE'], ['files_info', 'FILES_I
 $infoDownload = $info;
 $infoDownload[2][] = 'SELECT files_info.*, files_info.id AS base_id FROM files_info';
 $infoDownload[3][] = 'SELECT files_info_value.*, files_info_value.id AS base_id FROM files_info_value';
-$infoDownload[] = $references[0];
+array_push($infoDownload, ...$references);
 define_set($db, $folder, 'GET_INFO_VALUE', 'Инфо-поля: просмотр', $infoDownload, $readers,
            english: 'Info fields: view');
 define_set($db, $folder, 'PUT_INFO_VALUE', 'Инфо-поля', $info, $managers, english: 'Info fields');
