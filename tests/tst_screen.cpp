@@ -11,6 +11,7 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/TFTopicSelect.h"
 #include "catalogue/info/TFInfoManager.h"
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/topics/TFTopic.h"
@@ -889,6 +890,29 @@ void TestScreen::catalogueManagers()
     if (QTest::currentTestFailed())
         return;
     FTopic->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    // From the topic picker the manager comes modally over it, in front and active, and goes back to it.
+    TFTopicSelect *picker = TFTopicSelect::instance();
+    bool inFront = false;
+    bool backToPicker = false;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        auto *pickerTree = d->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+        if (!QTest::qWaitFor([pickerTree] { return pickerTree->topLevelItemCount() > 0; }, 10000))
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, d, [&] {
+            if (QTest::qWaitFor([] { return FTopic && FTopic->isVisible() && FTopic->checkedOut(); }, 15000)) {
+                inFront = settled(FTopic) && QTest::qWaitForWindowActive(FTopic) && FTopic->isModal();
+                screenshot(QStringLiteral("topic-manager-over-picker"));
+                FTopic->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+            }
+        });
+        d->findChild<QAction *>(QStringLiteral("ATopicManager"))->trigger();
+        backToPicker = !FTopic->isVisible() && d->isVisible();
+        return int(QDialog::Rejected);
+    });
+    ModalLayer::execDialog(picker);
+    QVERIFY(inFront);
+    QVERIFY(backToPicker);
     delete FInfoManager;
     delete FTopic;
 }
