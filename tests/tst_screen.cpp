@@ -878,6 +878,26 @@ void TestScreen::catalogueManagers()
     looks(FTopic, QStringLiteral("topics-options"));
     if (QTest::currentTestFailed())
         return;
+    const auto drag = [](QWidget *fromView, const QPoint &fromAt, QWidget *toView, const QPoint &toAt) {
+        const QPoint from = fromView->mapToGlobal(fromAt);
+        const QPoint to = toView->mapToGlobal(toAt);
+        const QPoint halfway = (from + to) / 2;
+        return xdotoolWhileRunning(
+            {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+             QStringLiteral("mousemove"), QString::number(from.x() + 20), QString::number(from.y() + 5),
+             QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(halfway.x()),
+             QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+             QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+    // "Кофе" dropped with the mouse below every topic: the last subtopic of the home page, not a second top.
+    topics->setCurrentItem(treeNode(topics, 5));
+    const QRect coffee = topics->visualItemRect(treeNode(topics, 5));
+    QVERIFY(drag(topics->viewport(), QPoint(coffee.left() + 6, coffee.center().y()), topics->viewport(),
+                 QPoint(40, topics->viewport()->height() - 20)));
+    QVERIFY(QTest::qWaitFor([topics] { return treeNode(topics, 1)->indexOfChild(treeNode(topics, 5)) == 4; }, 5000));
+    QCOMPARE(topics->topLevelItemCount(), 1);
     auto *pages = FTopic->findChild<QTabWidget *>(QStringLiteral("PCTopic"));
     pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSAltTopic")));
     auto *kinds = FTopic->findChild<QComboBox *>(QStringLiteral("DBCBAltTopicKindKey"));
@@ -885,6 +905,16 @@ void TestScreen::catalogueManagers()
     looks(FTopic, QStringLiteral("topics-alternative"));
     if (QTest::currentTestFailed())
         return;
+    // "Новинки" dragged with the mouse into the alternative tree, below its entries: a new entry at its top.
+    auto *alt = FTopic->findChild<QTreeWidget *>(QStringLiteral("TVAltTopic"));
+    const int entries = alt->topLevelItemCount();
+    topics->setCurrentItem(treeNode(topics, 6));
+    const QRect news = topics->visualItemRect(treeNode(topics, 6));
+    QVERIFY(drag(topics->viewport(), QPoint(news.left() + 6, news.center().y()), alt->viewport(),
+                 QPoint(40, alt->viewport()->height() - 20)));
+    QVERIFY(QTest::qWaitFor([alt, entries] { return alt->topLevelItemCount() == entries + 1; }, 5000));
+    QCOMPARE(alt->topLevelItem(entries)->text(0), QStringLiteral("Новинки"));
+    screenshot(QStringLiteral("topics-alternative-dropped"));
     pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSTopicRight")));
     looks(FTopic, QStringLiteral("topics-rights"));
     if (QTest::currentTestFailed())
