@@ -869,6 +869,30 @@ void TestScreen::catalogueManagers()
     FInfoManager->action(QStringLiteral("AValueEdit"))->trigger();
     QVERIFY(fits);
     QCOMPARE(cut, QStringList());
+    // Two values of "Сорт чая" dragged with the mouse onto "Страна" go to it, which then shows them.
+    auto *values = FInfoManager->findChild<DBGrid *>(QStringLiteral("DBInfoValue"));
+    values->clearSelectedRows();
+    values->setSelected(FInfoManager->FDSInfoValue->bookmarkAt(0), true);
+    values->setSelected(FInfoManager->FDSInfoValue->bookmarkAt(1), true);
+    QTableView *valueView = values->view();
+    const QPoint from = valueView->viewport()->mapToGlobal(valueView->visualRect(valueView->model()->index(1, 1)).center());
+    const QRect country = fields->visualItemRect(treeNode(fields, 2));
+    const QPoint to = fields->viewport()->mapToGlobal(QPoint(country.left() + 6, country.center().y()));
+    const QPoint halfway = (from + to) / 2;
+    QVERIFY(xdotoolWhileRunning({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                                 QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(from.x() + 20),
+                                 QString::number(from.y() + 5), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(halfway.x()),
+                                 QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                                 QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mouseup"),
+                                 QStringLiteral("1")}));
+    QVERIFY(QTest::qWaitFor([fields] { return TreeNodeId(fields->currentItem()) == 2; }, 5000));
+    QCOMPARE(DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM INFO_VALUE WHERE INFO_ID = 2")),
+             QStringLiteral("6"));
+    QVERIFY(settled(FInfoManager));
+    screenshot(QStringLiteral("info-values-dropped"));
     FInfoManager->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
 
     f.main()->action(QStringLiteral("ATopic"))->trigger();
