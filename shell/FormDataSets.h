@@ -20,11 +20,11 @@ struct DataSetSql
     bool autoCommit = false;
 };
 
-// The SQL of a dataset over whole rows of one table keyed by ID ("ID, NAME, POS"): the select of those columns
-// with the condition and order given, the insert of every column, the update of every column but ID by the old
-// ID, the delete by the old ID and the refresh by ID; committing each post.
-DataSetSql TableRowsSql(const QString &table, const QString &columns, const QString &condition,
-                        const QString &order);
+// The statements of a dataset over one table of a checked-out set: the columns (", " between them, ID
+// first) read in that order, inserted, updated and deleted by the old ID, one row refreshed by ID, each post
+// committed; over a master's row the rows whose masterColumn holds the master's ID.
+DataSetSql TableSql(const QString &table, const QString &columns, const QString &order, FbDataSet *master = nullptr,
+                    const QString &masterColumn = QString());
 
 // A dataset of the window on the data module's connection, reading in its read transaction and writing in
 // its update transaction, named as the window knows it.

@@ -65,11 +65,9 @@ TFInfoManager::TFInfoManager(QWidget *parent)
     setIconName(QStringLiteral("AInfoManager"));
 
     FDSInfo = NewDataSet(this, "FDSInfo",
-                         TableRowsSql(QStringLiteral("INFO"), QLatin1String(kInfoColumns), QString(),
-                                      QStringLiteral("ABSINDEX")));
-    DataSetSql values = TableRowsSql(QStringLiteral("INFO_VALUE"), QLatin1String(kValueColumns),
-                                     QStringLiteral("INFO_ID = :ID"), QStringLiteral("POS, ID"));
-    values.master = FDSInfo;
+                         TableSql(QStringLiteral("INFO"), QLatin1String(kInfoColumns), QStringLiteral("ABSINDEX")));
+    const DataSetSql values = TableSql(QStringLiteral("INFO_VALUE"), QLatin1String(kValueColumns),
+                                       QStringLiteral("POS, ID"), FDSInfo, QStringLiteral("INFO_ID"));
     FDSInfoValue = NewDataSet(this, "FDSInfoValue", values);
     DSInfo = NewDataSource(this, "DSInfo", FDSInfo);
     DSInfoValue = NewDataSource(this, "DSInfoValue", FDSInfoValue);

@@ -64,8 +64,7 @@ TFTopic::TFTopic(QWidget *parent)
     setIconName(QStringLiteral("ATopic"));
 
     FDSTopic = NewDataSet(this, "FDSTopic",
-                          TableRowsSql(QStringLiteral("TOPIC"), QLatin1String(kTopicColumns), QString(),
-                                       QStringLiteral("ABSINDEX")));
+                          TableSql(QStringLiteral("TOPIC"), QLatin1String(kTopicColumns), QStringLiteral("ABSINDEX")));
     FDSAltTopic = NewDataSet(
         this, "FDSAltTopic",
         {.select = "SELECT A.ID, A.KIND_KEY, A.TOPIC_ID, A.NAME, T.NAME AS ORG_NAME, A.TLEVEL, A.TINDEX, A.ABSINDEX "

@@ -5,6 +5,8 @@
 #include "shell/ProgramIcons.h"
 
 #include <QAction>
+
+#include <tuple>
 #include <QEvent>
 
 namespace {
@@ -39,11 +41,11 @@ private:
 
 void AddHtmlEditButtons(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row)
 {
-    const std::pair<const char *, bool> buttons[] = {{"EditorHTML", true}, {"Editor/ACodeEditor", false}};
-    int n = 0;
-    for (const auto &[icon, visual] : buttons) {
+    // Trailing actions line up from the right: the code button goes in first, so visual reads first.
+    const std::tuple<const char *, bool, int> buttons[] = {{"Editor/ACodeEditor", false, 1}, {"EditorHTML", true, 0}};
+    for (const auto &[icon, visual, n] : buttons) {
         QAction *a = edit->addAction(ProgramIcons::icon(QLatin1String(icon)), QLineEdit::TrailingPosition);
-        a->setObjectName(edit->objectName() + QStringLiteral("EditButtons") + QString::number(n++));
+        a->setObjectName(edit->objectName() + QStringLiteral("EditButtons") + QString::number(n));
         QObject::connect(a, &QAction::triggered, edit,
                          [edit, dialog, row, visual = visual]() { EditHtmlField(edit, dialog, row, visual); });
     }
@@ -53,9 +55,9 @@ void AddHtmlEditButtons(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row)
 void EditHtmlField(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row, bool visual)
 {
     const QString before = edit->text();
-    const QString after = EditHTMLText(dialog->mapToGlobal(QPoint(0, 0)), edit->height(), before, row.filesTable,
-                                       row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, false,
-                                       visual);
+    const QString after =
+        EditHTMLText(dialog->mapToGlobal(QPoint(0, 0)), edit->height(), before, row.filesTable,
+                     row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, false, visual);
     if (after != before)
         edit->setValueText(after);
 }

@@ -5,9 +5,10 @@
 // subtopics, their goods places, rights, alternative entries and files; the shop's root topic 1 stays). While
 // another user holds a set over the tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock
 // and the command are refused. NEW_CLANN hands out a goods clan number; SEARCH_UNUSED_INFO_VALUE names the
-// values of an info field that no goods item uses.
+// values of an info field that no goods item uses. The goods picker's commands are in lib/goodspicker.php.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/goodspicker.php';
 
 // The topic of a parameter, read inside the command's transaction.
 function universal_topic(PDO $db, ShopRequest $r, string $name): array
@@ -152,4 +153,4 @@ shop_run([
     'RENAME_FAST_TOPIC' => 'universal_rename_fast_topic',
     'DELETE_FAST_TOPIC' => 'universal_delete_fast_topic',
     'SEARCH_UNUSED_INFO_VALUE' => 'universal_search_unused_info_value',
-]);
+] + goods_picker_commands() + (test_mode() ? goods_picker_test_commands() : []));
