@@ -78,6 +78,9 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
 
+    setUpConsoles();
+    setUpServerSearch();
+    setUpStatistic();
     buildToolBar();
     buildMenus();
     connectActions();
@@ -88,6 +91,7 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     connect(&TGetData, &QTimer::timeout, this, &TFScripts::TGetDataTimer);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    nameQueryTabs();
     ui->SBCache->setText(QString());
     clearEditor();
     showModulePanel(-1, 0);
@@ -279,6 +283,8 @@ void TFScripts::connectActions()
 
 bool TFScripts::eventFilter(QObject *watched, QEvent *event)
 {
+    if (consoleEventFilter(watched, event))
+        return true;
     if (watched == ui->SyntaxMemo && event->type() == QEvent::FocusOut)
         SyntaxMemoExit();
     // The first click into the address shown after a navigation takes the whole address.
@@ -298,6 +304,7 @@ void TFScripts::showEvent(QShowEvent *event)
         return;
     ui->PCMain->setCurrentWidget(ui->TSScripts);
     m_rebuilding = false;
+    showSearchHits(false);
     resetTabs();
     TGetData.start();
 }
@@ -313,8 +320,10 @@ void TFScripts::TGetDataTimer()
     if (MainServices *main = MainServices::instance())
         main->OpenFormDataSets(this);
     AScriptsRefreshExecute();
+    ATableTreeExecute();
     loadTabs();
     TVScriptsChange();
+    AProfileLoadExecute();
 }
 
 void TFScripts::FormClose()
@@ -323,6 +332,7 @@ void TFScripts::FormClose()
     if (FDSScripts->isActive())
         FDSScripts->postPending();
     saveTabs();
+    AProfileSaveExecute();
 }
 
 QString TFScripts::shopSetting(const QString &key, const QString &defaultValue) const

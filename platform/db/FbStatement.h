@@ -67,6 +67,8 @@ public:
     bool setParam(int i, const QVariant &value);
 
     bool isSelect() const;
+    // A select that takes no locks (no FOR UPDATE, no WITH LOCK).
+    bool isPlainSelect() const;
     bool execute(FbTransaction *transaction);
     // Next row of an open cursor; false at the end (then atEnd() is true) or on failure.
     bool fetch();

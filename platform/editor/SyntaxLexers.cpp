@@ -42,6 +42,14 @@ const QList<Lexer> &lexers()
         {QStringLiteral("Java Script"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
         {QStringLiteral("JSON"), {QStringLiteral("json")}, [](QObject *o) { return new QsciLexerJSON(o); }},
         {QStringLiteral("SQL"), {QStringLiteral("sql")}, [](QObject *o) { return new QsciLexerSQL(o); }},
+        // The site database's dialect: "#" comments and backslash escapes in strings.
+        {QStringLiteral("MySQL SQL"), {},
+         [](QObject *o) {
+             auto *l = new QsciLexerSQL(o);
+             l->setHashComments(true);
+             l->setBackslashEscapes(true);
+             return l;
+         }},
         {QStringLiteral("Settings"),
          {QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
           QStringLiteral("htaccess")},
