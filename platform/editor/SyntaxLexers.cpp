@@ -42,13 +42,13 @@ const QList<Lexer> &lexers()
         {QStringLiteral("Java Script"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
         {QStringLiteral("JSON"), {QStringLiteral("json")}, [](QObject *o) { return new QsciLexerJSON(o); }},
         {QStringLiteral("SQL"), {QStringLiteral("sql")}, [](QObject *o) { return new QsciLexerSQL(o); }},
-        // The site database's dialect: "#" comments and backslash escapes in strings.
+        // The server's database: backslashes escape inside quotes, "#" starts a comment.
         {QStringLiteral("MySQL SQL"), {},
          [](QObject *o) {
-             auto *l = new QsciLexerSQL(o);
-             l->setHashComments(true);
-             l->setBackslashEscapes(true);
-             return l;
+             auto *lexer = new QsciLexerSQL(o);
+             lexer->setBackslashEscapes(true);
+             lexer->setHashComments(true);
+             return lexer;
          }},
         {QStringLiteral("Settings"),
          {QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
