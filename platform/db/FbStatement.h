@@ -67,7 +67,7 @@ public:
     bool setParam(int i, const QVariant &value);
 
     bool isSelect() const;
-    // A select that takes no locks (no FOR UPDATE, no WITH LOCK).
+    // A select that is no FOR UPDATE (a WITH LOCK one reads as plain: only its fetch asks for the locks).
     bool isPlainSelect() const;
     bool execute(FbTransaction *transaction);
     // Next row of an open cursor; false at the end (then atEnd() is true) or on failure.
