@@ -212,14 +212,10 @@ function scripts_search_files(): array
     return $files;
 }
 
-// A file's text as the window would load it: UTF-8 when it was last written so, else the code page; null
-// for one that is neither.
-function scripts_search_text(string $file, bool $unicode): ?string
+// A file's text (its bytes) as the window would load it: UTF-8 when it was last written so, else the code
+// page; null for one that is neither.
+function scripts_search_text(string $bytes, bool $unicode): ?string
 {
-    $bytes = @file_get_contents($file);
-    if ($bytes === false) {
-        return null;
-    }
     if ($unicode || str_starts_with($bytes, "\xEF\xBB\xBF")) {
         $bytes = str_starts_with($bytes, "\xEF\xBB\xBF") ? substr($bytes, 3) : $bytes;
         return mb_check_encoding($bytes, 'UTF-8') ? $bytes : null;
@@ -310,6 +306,9 @@ function scripts_search(string $keyword, bool $caseSensitive): array
         throw new ShopAnswer('PHP_ERROR', 'The search text is longer than ' . SCRIPTS_SEARCH_MAX . ' characters');
     }
     $pattern = '/' . preg_quote($keyword, '/') . '/u' . ($caseSensitive ? '' : 'i');
+    // A keyword of ASCII alone has the same bytes in UTF-8 and in the code page: a file whose bytes lack it
+    // is passed over without being decoded.
+    $ascii = preg_match('/^[\x20-\x7E]+$/', $keyword) === 1;
     $attributes = site_all_attributes();
     $hits = [];
     foreach (scripts_search_files() as $f) {
@@ -317,7 +316,13 @@ function scripts_search(string $keyword, bool $caseSensitive): array
         if ($c === null || !is_file($c['file']) || is_link($c['file'])) {
             continue;
         }
-        $text = scripts_search_text($c['file'], (int)($attributes[$f['path']]['unicode'] ?? 0) === 1);
+        $unicode = (int)($attributes[$f['path']]['unicode'] ?? 0) === 1;
+        $bytes = @file_get_contents($c['file']);
+        if ($bytes === false || ($ascii && !$unicode &&
+                                 ($caseSensitive ? strpos($bytes, $keyword) : stripos($bytes, $keyword)) === false)) {
+            continue;
+        }
+        $text = scripts_search_text($bytes, $unicode);
         $content = $text === null ? null : scripts_search_passages($text, $pattern);
         if ($content === null) {
             continue;
