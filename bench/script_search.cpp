@@ -8,6 +8,7 @@
 
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TalkFixture.h"
 #include "TestSupport.h"
 #include "support/BareFetch.h"
 #include "support/BareInsert.h"
@@ -164,6 +165,22 @@ int main(int argc, char **argv)
         greps << g;
         searchRatios << s / g;
     }
+    // The server's part alone: the same command from a second client.
+    OtherClient other(server, ShopServer::demoLogin(), ShopServer::demoPassword());
+    QList<double> serverParts;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        QString answer;
+        if (!other.send(QStringLiteral("sc_scripts.php"), QStringLiteral("SCRIPTS_SEARCH"), QString(),
+                        {QStringLiteral("keyword=") + QString::fromLatin1(kWord), QStringLiteral("sansitive=False")},
+                        &answer)
+                 .isEmpty())
+            return 1;
+        serverParts << msSince(timer);
+    }
+    std::printf("search: the server's part (request and answer, as a second client sends it) %.0f ms\n",
+                median(serverParts));
     const long afterSearch = peakKilobytes();
     std::printf("search: %d hits in %.0f ms through the window, grep -rn %.0f ms, ratio %.2f\n", hits,
                 median(searches), median(greps), median(searchRatios));

@@ -64,6 +64,7 @@ void TFScripts::fillStatSummary()
 {
     ValueListEditor *list = ui->VLEStat;
     list->setStrings(ServerLookups::statSummary(DMMain, LangMessages));
-    // A summary takes no new rows.
+    // A summary takes no new rows; its lines are names alone, shown whole.
     list->setRowHidden(list->rowCount() - 1, true);
+    list->resizeColumnToContents(0);
 }
