@@ -20,9 +20,12 @@
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDataStream>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -60,6 +63,8 @@ private slots:
     void serverRefusesWritesAndPrivateData();
     void userWithoutTheRightIsRefused();
     void tabsAndProfileSurviveReopening();
+    void doubleClicksTakeTheVariableMarks();
+    void dropsIntoTheEditors();
     void tableTreeAndItsHelp();
     void localConsoleRunsSelectsOnly();
     void localTreeListsUserTablesInFieldOrder();
@@ -427,6 +432,76 @@ void TestScriptConsoles::tabsAndProfileSurviveReopening()
             QCOMPARE(editor->text(), QStringLiteral("SELECT %1 FROM %2").arg(i).arg(local ? "L" : "S"));
         }
     }
+}
+
+// A double click takes "$", "{" and "}" around a word of the server console, ":" before one of the local
+// console, which also becomes a variable.
+void TestScriptConsoles::doubleClicksTakeTheVariableMarks()
+{
+    QVERIFY(openWindow());
+    // The memo's own double-click notice at the word (its position in bytes: the texts here are ASCII).
+    const auto doubleClick = [](SyntaxEditor *editor, const QString &word) {
+        const int at = int(editor->text().indexOf(word)) + 1;
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, at);
+        emit editor->SCN_DOUBLECLICK(at, 0, 0);
+        QCoreApplication::processEvents();
+        return editor->selectedText();
+    };
+    showPage("TSSQL");
+    SyntaxEditor *server = child<SyntaxEditor>("SMSQLQuery");
+    server->setText(QStringLiteral("SELECT * FROM t WHERE a = name AND b = $other + {third}"));
+    QCOMPARE(doubleClick(server, QStringLiteral("name")), QStringLiteral("name"));
+    QCOMPARE(doubleClick(server, QStringLiteral("other")), QStringLiteral("$other"));
+    QCOMPARE(doubleClick(server, QStringLiteral("third")), QStringLiteral("{third}"));
+    child<QPushButton>("BVarClear")->click();
+    QCOMPARE(child<ValueListEditor>("VLEVars")->rows(), 0);
+    child<QPushButton>("BVarAdd")->click();
+    child<QPushButton>("BVarAdd")->click();
+    QCOMPARE(child<ValueListEditor>("VLEVars")->strings(), QStringList{QStringLiteral("{third}=")});
+
+    showPage("TSLocalSQL");
+    SyntaxEditor *local = child<SyntaxEditor>("SMLocalSQL");
+    child<QPushButton>("BLocalVarClear")->click();
+    local->setText(QStringLiteral("SELECT * FROM SCRIPTS WHERE ID = :ID AND KIND = :KIND"));
+    QCOMPARE(doubleClick(local, QStringLiteral("ID AND")), QStringLiteral(":ID"));
+    QCOMPARE(doubleClick(local, QStringLiteral("KIND")), QStringLiteral("KIND"));
+    QCOMPARE(doubleClick(local, QStringLiteral("ID AND")), QStringLiteral(":ID"));
+    QCOMPARE(child<ValueListEditor>("VLELocalVars")->strings(),
+             (QStringList{QStringLiteral(":ID="), QStringLiteral("KIND=")}));
+}
+
+// A table dropped into an empty editor makes a select of it; a field or a result cell goes in at the caret;
+// what the other console's tree gives is refused.
+void TestScriptConsoles::dropsIntoTheEditors()
+{
+    QVERIFY(openWindow());
+    showPage("TSLocalSQL");
+    SyntaxEditor *editor = child<SyntaxEditor>("SMLocalSQL");
+    editor->setText(QString());
+    const auto drop = [editor](bool local, int image, const QString &text) {
+        QByteArray data;
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << local << qint32(image) << text;
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-kshop-console-drop"), data);
+        const QPointF at(editor->viewport()->width() - 5, editor->viewport()->height() - 5);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor->viewport(), &dropped);
+        return dropped.isAccepted();
+    };
+    QVERIFY(drop(true, 0, QStringLiteral("SCRIPTS")));
+    QCOMPARE(editor->text(), QStringLiteral("SELECT * FROM SCRIPTS"));
+    QVERIFY(drop(true, 3, QStringLiteral(" WHERE ID")));
+    QCOMPARE(editor->text(), QStringLiteral("SELECT * FROM SCRIPTS WHERE ID"));
+    QVERIFY(drop(true, -1, QStringLiteral("=1")));
+    QVERIFY(drop(true, 0, QStringLiteral(" ADVERT")));
+    QCOMPARE(editor->text(), QStringLiteral("SELECT * FROM SCRIPTS WHERE ID=1 ADVERT"));
+    QVERIFY(!drop(false, 0, QStringLiteral("ks_store")));
+    QCOMPARE(editor->text(), QStringLiteral("SELECT * FROM SCRIPTS WHERE ID=1 ADVERT"));
 }
 
 // The tree comes from the server into TABLE_LIST; a table shows its help page, one without a page and one

@@ -9,22 +9,6 @@ QString SqlConsoleText::substitute(QString text, const QList<QPair<QString, QStr
     return text;
 }
 
-QPair<int, int> SqlConsoleText::serverWord(const QString &text, int start, int end)
-{
-    if (start > 0 && (text[start - 1] == QLatin1Char('$') || text[start - 1] == QLatin1Char('{')))
-        --start;
-    if (end < text.size() && text[end] == QLatin1Char('}'))
-        ++end;
-    return {start, end};
-}
-
-QPair<int, int> SqlConsoleText::localWord(const QString &text, int start, int end)
-{
-    if (start > 0 && text[start - 1] == QLatin1Char(':'))
-        --start;
-    return {start, end};
-}
-
 QString SqlConsoleText::helpTableName(const QString &caption, const QString &prefix)
 {
     const QString name = caption.mid(prefix.size() + 1);

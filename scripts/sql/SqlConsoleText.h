@@ -12,12 +12,6 @@ namespace SqlConsoleText {
 // nothing. Nothing else of the text is touched.
 QString substitute(QString text, const QList<QPair<QString, QString>> &variables);
 
-// What a double click selects of the word [start, end) it found (start and end in characters): in the server
-// console a "$" or "{" just before it and a "}" just after it belong to it, in the local console a ":" just
-// before it.
-QPair<int, int> serverWord(const QString &text, int start, int end);
-QPair<int, int> localWord(const QString &text, int start, int end);
-
 // The table of a node of the server console's tree from its caption: without the site's prefix and the
 // separator after it. Empty when what is left is no plain file name (a separator, "..", nothing).
 QString helpTableName(const QString &caption, const QString &prefix);
