@@ -657,10 +657,20 @@ void TestScriptConsoles::searchSendsAndMarksHits()
     QCOMPARE(local(QStringLiteral("SELECT GEN_ID(GEN_SCRIPTS_SEARCH_ID, 0) FROM RDB$DATABASE")).value(0),
              QString::number(inCase));
 
+    // Only the site's own files are read: not a link in it to a file outside.
+    const QString outside = m_server->dataFolder() + QStringLiteral("/secret.php");
+    QFile secret(outside);
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("<?php // KORVAN outside the site\n");
+    secret.close();
+    QVERIFY(QFile::link(outside, m_server->dataFolder() + QStringLiteral("/site/modules/linked.php")));
     matchCase->setChecked(false);
     edit->setText(QStringLiteral("KORVAN"));
     button->click();
     QVERIFY(child<QWidget>("PScriptSearch")->isVisible());
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS_SEARCH WHERE PATH CONTAINING 'linked' "
+                                  "OR CONTENT CONTAINING 'outside the site'")).value(0),
+             QStringLiteral("0"));
     FbDataSet *hits = FScripts->FDSScriptsSearch;
     QCOMPARE(hits->recordCount(), anyCase);
     // A hit with more than one passage has its separator line red; every "korvan" is bold, whatever its case.

@@ -311,13 +311,11 @@ function scripts_search(string $keyword, bool $caseSensitive): array
     $ascii = preg_match('/^[\x20-\x7E]+$/', $keyword) === 1;
     $attributes = site_all_attributes();
     $hits = [];
+    $site = site_folder();
+    // The tree's walk lists only plain files inside the site (no links), so its paths are read as they are.
     foreach (scripts_search_files() as $f) {
-        $c = site_classify($f['path']);
-        if ($c === null || !is_file($c['file']) || is_link($c['file'])) {
-            continue;
-        }
         $unicode = (int)($attributes[$f['path']]['unicode'] ?? 0) === 1;
-        $bytes = @file_get_contents($c['file']);
+        $bytes = @file_get_contents($site . $f['path']);
         if ($bytes === false || ($ascii && !$unicode &&
                                  ($caseSensitive ? strpos($bytes, $keyword) : stripos($bytes, $keyword)) === false)) {
             continue;
