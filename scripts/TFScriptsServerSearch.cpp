@@ -86,6 +86,8 @@ void TFScripts::setUpServerSearch()
     SPScriptSearch->setStretchFactor(0, 3);
     SPScriptSearch->setStretchFactor(1, 2);
     ui->VLEditor->insertWidget(at, SPScriptSearch, 1);
+    // The search bar above the editor's status line.
+    ui->VLEditor->insertWidget(ui->VLEditor->indexOf(ui->PEditorBottom), ui->PScriptSearchBar);
     ui->SPScriptSearchHits->setStretchFactor(1, 3);
     ui->SPScriptSearchHits->setSizes({240, 560});
 
