@@ -91,7 +91,6 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     connect(&TGetData, &QTimer::timeout, this, &TFScripts::TGetDataTimer);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
-    nameQueryTabs();
     ui->SBCache->setText(QString());
     clearEditor();
     showModulePanel(-1, 0);
@@ -304,7 +303,6 @@ void TFScripts::showEvent(QShowEvent *event)
         return;
     ui->PCMain->setCurrentWidget(ui->TSScripts);
     m_rebuilding = false;
-    showSearchHits(false);
     resetTabs();
     TGetData.start();
 }
@@ -320,6 +318,9 @@ void TFScripts::TGetDataTimer()
     if (MainServices *main = MainServices::instance())
         main->OpenFormDataSets(this);
     AScriptsRefreshExecute();
+    // The consoles and the search as a new showing finds them.
+    nameQueryTabs();
+    showSearchHits(false);
     ATableTreeExecute();
     loadTabs();
     TVScriptsChange();
