@@ -235,8 +235,10 @@ private:
     bool askRemove(const QString &key, const QString &name);
     void selectAfterCommand(const QString &caption, QTreeWidgetItem *below = nullptr);
 
-
     std::unique_ptr<Ui::TFScripts> ui;
+    QTabBar *TCFiles;
+    EmbeddedBrowser *EWBPreview = nullptr;
+    EmbeddedBrowser *EWBHelp = nullptr;
     QTabBar *TCQuery = nullptr;
     QTabBar *TCLocalQuery = nullptr;
     // The tab whose text each console's editor holds.
@@ -251,10 +253,6 @@ private:
     QString m_searchedText;
     // Where a drag out of a console's tree or result grid began.
     QPoint m_dragStart;
-
-    QTabBar *TCFiles;
-    EmbeddedBrowser *EWBPreview = nullptr;
-    EmbeddedBrowser *EWBHelp = nullptr;
     QMenu *PMScripts;
     QMenu *PMTemplates;
     QMenu *PMSpecFile;
