@@ -31,10 +31,10 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/sql/ServerLookups.h"
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
 #include "scripts/TFScripts.h"
-#include "scripts/sql/ServerLookups.h"
 
 #include <QFile>
 #include <QTreeWidget>
