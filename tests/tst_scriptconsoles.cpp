@@ -642,6 +642,10 @@ void TestScriptConsoles::searchSendsAndMarksHits()
     button->click();
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("MinSearch")});
     QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS_SEARCH")).value(0), QStringLiteral("0"));
+    edit->setText(QStringLiteral("KOR"));
+    button->click();
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("MinSearch")});
+    QVERIFY(local(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS_SEARCH")).value(0).toInt() > 0);
 
     // A word of the demo site's modules in capitals.
     edit->setText(QStringLiteral("KORVAN"));
