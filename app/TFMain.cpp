@@ -63,7 +63,7 @@ const QString kBrowserEmulation64 = QStringLiteral(
 
 // How long the end after a stop signal may take before the program ends at once, keeping what the windows
 // hold; the watchdog outside the main thread ends it a little later, whatever the main thread is doing.
-constexpr int kHardEndMs = 5000;
+const int kHardEndMs = HardEnd::limitMs();
 constexpr int kWatchdogGraceMs = 2000;
 
 qint64 tickSeconds()
