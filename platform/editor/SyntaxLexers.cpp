@@ -42,6 +42,7 @@ const QList<Lexer> &lexers()
         {QStringLiteral("Java Script"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
         {QStringLiteral("JSON"), {QStringLiteral("json")}, [](QObject *o) { return new QsciLexerJSON(o); }},
         {QStringLiteral("SQL"), {QStringLiteral("sql")}, [](QObject *o) { return new QsciLexerSQL(o); }},
+        {QStringLiteral("MySQL SQL"), {}, [](QObject *o) { return new QsciLexerSQL(o); }},
         {QStringLiteral("Settings"),
          {QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
           QStringLiteral("htaccess")},
@@ -95,6 +96,12 @@ void SyntaxLexers::apply(SyntaxEditor *memo, const QString &name)
         memo->setProperty(kLexerName, name);
         return;
     }
+}
+
+void SyntaxLexers::apply(SyntaxEditor *memo, const QString &name, const QString &knownAs)
+{
+    apply(memo, name);
+    memo->setProperty(kLexerName, knownAs);
 }
 
 QString SyntaxLexers::current(const SyntaxEditor *memo)
