@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/RightsGrid.h"
+
 #include <QString>
 
 class TDMMain;
 
 // The outside rights window's work without widgets: who is shown with what value in the rights grids of a
-// page or a link, giving and taking a right, and where the ids of new rights come from.
+// page or a link, giving and taking a right, and where the ids of new rights come from (the grids themselves
+// are shell/RightsGrid's).
 namespace OutsideRights {
 
 // The rights of the pages tree (OUTSIDE_RIGHT over OUTSIDE_ID) or of the in-window links (INSIDE_RIGHT over
@@ -18,7 +21,10 @@ inline constexpr const char *RightGenerator = "GEN_OUTSIDE_RIGHT_ID";
 
 // The value a rights grid shows for a group or a user: full access through V_OUTSIDE_ACCESS, a right row
 // of its own on the page or link, or nothing.
-enum Value { NoRight = 0, Granted = 1, FullAccess = 2 };
+enum Value { NoRight = RightsGrid::NoRight, Granted = RightsGrid::Granted, FullAccess = RightsGrid::FullAccess };
+
+// Where the area keeps its rights.
+RightsGrid::Tables tablesOf(Area area);
 
 // Every group of CUT_USER_GROUP by POS, ID with its value on the page or link :ID: RIGHT_ID (its right row,
 // if any), GROUP_ID, NAME, GROUP_SET.

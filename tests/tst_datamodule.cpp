@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include "exchange/windows/TFOutsidePage.h"
+#include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/references/TFCurrency.h"
+#include "catalogue/references/TFProvider.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -369,7 +372,7 @@ void TestDataModule::routinesRunOnTheSchema()
     db->setErrorHandler([&](const FbErrorEvent &e) { errors << e.sql + QStringLiteral(": ") + e.error.message; });
 
     DBComboBox combo;
-    for (int kind : {0, 1, 2})
+    for (int kind : {0, 1, 2, 3})
         FillKeyValueCombo(kind, &combo, QStringLiteral("STORE_STATUS_KEY"));
 
     // Every tree table fills a tree and a subtree; every files table takes a new file.
@@ -418,8 +421,12 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOrderManager orders;
     TFPriceManager priceManager;
     TFScripts scripts;
+    TFProvider providers;
+    TFCurrency currencies;
+    TFKeyValue keySets;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager, &scripts}) {
+                                                            &params, &discounts, &orders, &priceManager, &scripts,
+                                                            &providers, &currencies, &keySets}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -11,6 +11,9 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/references/TFCurrency.h"
+#include "catalogue/references/TFProvider.h"
 #include "content/files/TFFilesControl.h"
 #include "content/files/TFFilesControlPreview.h"
 #include "exchange/TFLogView.h"
@@ -21,15 +24,19 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
 #include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "shell/GridRoutines.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainGeometry.h"
 #include "shell/TDMMain.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
+#include "shell/TreeRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +57,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <csignal>
@@ -171,6 +181,7 @@ private slots:
     void filesPreviewReopensWhereItWasStored();
     void rightsDialogsOpenOverTheirWindow();
     void tableSetWindowsAndTheirCloseQuestion();
+    void referenceListWindows();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -642,6 +653,170 @@ void TestScreen::tableSetWindowsAndTheirCloseQuestion()
     QVERIFY(!FDiscount->isVisible());
     delete FParam;
     delete FDiscount;
+}
+
+namespace {
+
+// Runs xdotool with the arguments while the program goes on handling events (a drag runs a loop of its own).
+bool xdotoolWhileRunning(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 15000)
+        QTest::qWait(20);
+    const bool done = p.state() == QProcess::NotRunning && p.exitCode() == 0;
+    if (!done)
+        qWarning("xdotool: %s", p.readAll().constData());
+    return done;
+}
+
+QTreeWidgetItem *treeNode(QTreeWidget *tree, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (TreeNodeId(*it) == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The providers and currencies windows, the provider dialog, the key set editor's three pages in and out of
+// the system mode and the picture profile dialog, each inside the work area with its Russian texts whole;
+// user key values dragged with the mouse onto another key of the tree go to it.
+void TestScreen::referenceListWindows()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Screen"));
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain && DMMain->FIBDatabase->isConnected(); }, 10000));
+    QVERIFY(settled(f.main()));
+    // The tool bars of the pages not shown have nothing on the screen.
+    const auto folded = [](QWidget *w) {
+        QStringList out;
+        for (const QString &a : foldedActions(w)) {
+            auto *bar = w->findChild<QToolBar *>(a.section(QLatin1Char(':'), 0, 0));
+            if (bar && bar->isVisible())
+                out << a;
+        }
+        return out;
+    };
+    const auto looks = [&folded](QWidget *w, const QString &name) {
+        QVERIFY(settled(w));
+        screenshot(name);
+        QVERIFY(fitsTheWorkArea(w));
+        QCOMPARE(testsupport::cutTexts(w), QStringList());
+        QCOMPARE(folded(w).join(QLatin1Char(',')), QString());
+    };
+
+    f.main()->action(QStringLiteral("AProvider"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FProvider && FProvider->checkedOut(); }, 15000));
+    looks(FProvider, QStringLiteral("providers"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(shownColor(FProvider->findChild<QWidget *>(QStringLiteral("PRed"))), QColor(Qt::red));
+    bool dialogFits = false;
+    QStringList dialogCut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        dialogFits = settled(d) && fitsTheWorkArea(d);
+        screenshot(QStringLiteral("provider-dialog"));
+        dialogCut = testsupport::cutTexts(d);
+        return int(QDialog::Rejected);
+    });
+    FProvider->action(QStringLiteral("AProvEdit"))->trigger();
+    QVERIFY(dialogFits);
+    QCOMPARE(dialogCut, QStringList());
+    FProvider->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("ACurrency"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FCurrency && FCurrency->checkedOut(); }, 15000));
+    looks(FCurrency, QStringLiteral("currencies"));
+    if (QTest::currentTestFailed())
+        return;
+    FCurrency->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("AKeyValue"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FKeyValue && FKeyValue->checkedOut(); }, 15000));
+    looks(FKeyValue, QStringLiteral("key-sets"));
+    if (QTest::currentTestFailed())
+        return;
+    auto *sets = FKeyValue->findChild<QTreeWidget *>(QStringLiteral("TVKeySet"));
+    sets->setFocus();
+    QTest::keyClick(FKeyValue, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(FKeyValue->systemMode());
+    sets->setCurrentItem(treeNode(sets, 23));
+    looks(FKeyValue, QStringLiteral("key-sets-system-mode"));
+    if (QTest::currentTestFailed())
+        return;
+    // The profile button is painted in the value column's cells.
+    auto *keys = FKeyValue->findChild<DBGrid *>(QStringLiteral("DBKeyValue"));
+    const DBGridColumn *value = keys->column(GridColumnIndex(keys, QStringLiteral("VALUE_TXT")));
+    const QRect cell = keys->view()->visualRect(keys->view()->model()->index(0, value->index()));
+    const QRect button = value->editButtonRect(cell, 1);
+    QVERIFY(!button.isEmpty());
+    const QImage shot = keys->view()->viewport()->grab().toImage();
+    QVERIFY(shot.pixelColor(button.center()) != shot.pixelColor(cell.left() + 2, cell.center().y()) ||
+            shot.pixelColor(button.left() + 1, button.center().y()) != shot.pixelColor(cell.left() + 2, cell.center().y()));
+    bool profileFits = false;
+    QStringList profileCut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        profileFits = settled(d) && fitsTheWorkArea(d);
+        screenshot(QStringLiteral("picture-profile"));
+        profileCut = testsupport::cutTexts(d);
+        return int(QDialog::Rejected);
+    });
+    FKeyValue->action(QStringLiteral("AValueProfile"))->trigger();
+    QVERIFY(profileFits);
+    QCOMPARE(profileCut, QStringList());
+
+    auto *pages = FKeyValue->findChild<QTabWidget *>(QStringLiteral("PCMain"));
+    pages->setCurrentWidget(FKeyValue->findChild<QWidget *>(QStringLiteral("TSUserKey")));
+    auto *userKeys = FKeyValue->findChild<QTreeWidget *>(QStringLiteral("TVUserKey"));
+    userKeys->setCurrentItem(treeNode(userKeys, 2));
+    looks(FKeyValue, QStringLiteral("user-keys"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Two values selected and dragged with the mouse onto "Цены".
+    auto *values = FKeyValue->findChild<DBGrid *>(QStringLiteral("DBUserKeyValue"));
+    FbDataSet *valueRows = FKeyValue->FDSUserKeyValue;
+    values->setSelected(valueRows->bookmarkAt(0), true);
+    values->setSelected(valueRows->bookmarkAt(1), true);
+    QTableView *view = values->view();
+    const QPoint from = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(1, 1)).center());
+    const QRect target = userKeys->visualItemRect(treeNode(userKeys, 4));
+    const QPoint to = userKeys->viewport()->mapToGlobal(QPoint(target.left() + 6, target.center().y()));
+    const QPoint halfway = (from + to) / 2;
+    QVERIFY(xdotoolWhileRunning({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                                 QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(from.x() + 20),
+                                 QString::number(from.y() + 5), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(halfway.x()),
+                                 QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                                 QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mouseup"),
+                                 QStringLiteral("1")}));
+    QVERIFY(QTest::qWaitFor([userKeys] { return TreeNodeId(userKeys->currentItem()) == 4; }, 5000));
+    QVERIFY(settled(FKeyValue));
+    screenshot(QStringLiteral("user-keys-values-dropped"));
+    QCOMPARE(DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM USER_KEY_VALUE WHERE USER_KEY_ID = 4")),
+             QStringLiteral("3"));
+
+    pages->setCurrentWidget(FKeyValue->findChild<QWidget *>(QStringLiteral("TSSmartFilter")));
+    looks(FKeyValue, QStringLiteral("queries"));
+    if (QTest::currentTestFailed())
+        return;
+    FKeyValue->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    QVERIFY(!FKeyValue->isVisible());
+    delete FProvider;
+    delete FCurrency;
+    delete FKeyValue;
 }
 
 int main(int argc, char *argv[])

@@ -72,7 +72,9 @@ bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
     // The keys of an open list (a combo box's) are the list's.
     auto *widget = qobject_cast<QWidget *>(watched);
     const bool inPopup = widget && widget->window()->windowType() == Qt::Popup;
-    if (event->type() == QEvent::KeyPress && isVisible() && !inPopup) {
+    // A key a kept field leaves goes on to its parents: they leave it too.
+    if (event->type() == QEvent::KeyPress && isVisible() && !inPopup && !keepsKeys(widget) &&
+        !keepsKeys(focusWidget())) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         QPushButton *button = nullptr;
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -86,6 +88,26 @@ bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool EditorDialog::keepsKeys(const QWidget *widget) const
+{
+    for (const QWidget *field : m_keysKept) {
+        if (widget && (widget == field || field->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
+void EditorDialog::keyPressEvent(QKeyEvent *event)
+{
+    // What a kept field leaves of Enter and Escape closes nothing either.
+    const int key = event->key();
+    if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) && keepsKeys(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString EditorDialog::layoutValue(const QString &key) const

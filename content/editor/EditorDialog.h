@@ -20,6 +20,8 @@ public:
 
     QPushButton *saveButton() const { return m_save; }
     QPushButton *closeButton() const { return m_close; }
+    // Enter and Escape stay with this field (a memo's line breaks) instead of pressing the buttons.
+    void keepKeysIn(QWidget *field) { m_keysKept << field; }
 
 protected:
     // After setupUi: finds the two buttons, wires them and loads the language set.
@@ -34,13 +36,16 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool keepsKeys(const QWidget *widget) const;
     void restorePlace();
     void savePlace();
 
     QPushButton *m_save = nullptr;
     QPushButton *m_close = nullptr;
+    QList<QWidget *> m_keysKept;
     bool m_previewKeys = false;
     bool m_keepLayout = false;
 };

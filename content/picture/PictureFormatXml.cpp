@@ -188,17 +188,49 @@ bool LoadFormatXML(const QString &text, PictureSettings &settings)
     return readFrame(r, settings) && readSettings(r, settings);
 }
 
-bool ApplyProfileXML(const QString &text, PictureSettings &settings, const QStringList &kinds)
+namespace {
+
+// A profile's settings and then its kind key, into kind; false at the first fault.
+bool readProfile(const QString &text, PictureSettings &settings, QString &kind)
 {
     QDomDocument document;
     const std::optional<QDomElement> root = rootOf(text, document);
     if (!root)
         return false;
     Reader r(*root);
+    return readSettings(r, settings) && r.element(QStringLiteral("FILE")) && r.text(QStringLiteral("KindKey"), kind);
+}
+
+} // namespace
+
+bool ApplyProfileXML(const QString &text, PictureSettings &settings, const QStringList &kinds)
+{
     QString kind;
-    if (!readSettings(r, settings) || !r.element(QStringLiteral("FILE")) || !r.text(QStringLiteral("KindKey"), kind))
+    if (!readProfile(text, settings, kind))
         return false;
     if (kinds.contains(kind))
         settings.kindKey = kind;
     return true;
+}
+
+bool LoadProfileXML(const QString &text, PictureSettings &settings)
+{
+    return readProfile(text, settings, settings.kindKey);
+}
+
+QString BuildProfileXML(const PictureSettings &s, const QString &shopVersion)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(kRoot);
+    xml.writeAttribute(QStringLiteral("ShopVersion"), shopVersion);
+    writeSettings(xml, s);
+    xml.writeStartElement(QStringLiteral("FILE"));
+    xml.writeAttribute(QStringLiteral("KindKey"), s.kindKey);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return text;
 }

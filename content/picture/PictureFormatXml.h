@@ -28,3 +28,7 @@ QString BuildFormatXML(const PictureSettings &settings, const QString &shopVersi
 bool LoadFormatXML(const QString &text, PictureSettings &settings);
 // The settings of a profile, the frame untouched; its kind key is taken only when it is one of the kinds.
 bool ApplyProfileXML(const QString &text, PictureSettings &settings, const QStringList &kinds);
+// The same with any kind key (the profile editor's reading).
+bool LoadProfileXML(const QString &text, PictureSettings &settings);
+// A profile's text: the settings without the frame, and the kind key.
+QString BuildProfileXML(const PictureSettings &settings, const QString &shopVersion);

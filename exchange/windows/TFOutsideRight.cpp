@@ -375,23 +375,11 @@ void TFOutsideRight::AInsideAddExecute()
 
 void TFOutsideRight::clickRight(OutsideRights::Area area, FbDataSet *master, FbDataSet *grid, FbDataSet *users, int row)
 {
-    const qint64 item = idOf(master);
-    if (item == 0 || !grid->isActive() || row < 0 || row >= grid->recordCount() || !grid->setCurrentRow(row))
-        return;
     // A folder is listed through its pages: only pages are granted.
-    if (area == OutsideRights::Area::Pages && master->asInt(QStringLiteral("FOLDER")) != 0)
+    if (area == OutsideRights::Area::Pages && master->isActive() && !master->isEmpty() &&
+        master->asInt(QStringLiteral("FOLDER")) != 0)
         return;
-    const bool group = grid != users;
-    const int shown = grid->asInt(QLatin1String(group ? "GROUP_SET" : "USER_SET"));
-    const qint64 holder = idOf(grid, group ? "GROUP_ID" : "USER_ID");
-    const bool done = group ? OutsideRights::toggleGroupRight(DMMain, area, item, holder, shown)
-                            : OutsideRights::toggleUserRight(DMMain, area, item, holder, shown);
-    if (!done)
-        return;
-    grid->fullRefresh();
-    grid->setCurrentRow(qMin(row, grid->recordCount() - 1));
-    if (group)
-        users->fullRefresh();
+    RightsGrid::clickLine(DMMain, OutsideRights::tablesOf(area), idOf(master), grid, users, row);
 }
 
 void TFOutsideRight::DBOutsideGroupCellClick(int row)

@@ -42,7 +42,14 @@ const QList<Lexer> &lexers()
         {QStringLiteral("Java Script"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
         {QStringLiteral("JSON"), {QStringLiteral("json")}, [](QObject *o) { return new QsciLexerJSON(o); }},
         {QStringLiteral("SQL"), {QStringLiteral("sql")}, [](QObject *o) { return new QsciLexerSQL(o); }},
-        {QStringLiteral("MySQL SQL"), {}, [](QObject *o) { return new QsciLexerSQL(o); }},
+        // The server's database: backslashes escape inside quotes, "#" starts a comment.
+        {QStringLiteral("MySQL SQL"), {},
+         [](QObject *o) {
+             auto *lexer = new QsciLexerSQL(o);
+             lexer->setBackslashEscapes(true);
+             lexer->setHashComments(true);
+             return lexer;
+         }},
         {QStringLiteral("Settings"),
          {QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
           QStringLiteral("htaccess")},

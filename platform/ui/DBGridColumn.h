@@ -3,6 +3,7 @@
 #include "platform/ui/LookupListCombo.h"
 
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QVariant>
 
@@ -76,6 +77,18 @@ public:
     // field (the handler wrote what it needed), or change the value.
     std::function<void(DBGridColumn *column, QVariant &value, bool &handled)> onUpdateData;
 
+    // Buttons at the right of every cell of the column (a text such as "..." each); a click on one makes its
+    // row the current one and emits editButtonClicked. A hidden button takes no room.
+    int addEditButton(const QString &text);
+    int editButtonCount() const { return int(m_buttons.size()); }
+    QString editButtonText(int button) const;
+    bool isEditButtonVisible(int button) const;
+    void setEditButtonVisible(int button, bool on);
+    // Where a visible button lies in a cell (an empty rectangle for a hidden one), and the room the text
+    // keeps beside the visible ones.
+    QRect editButtonRect(const QRect &cell, int button) const;
+    int editButtonsWidth(const QRect &cell) const;
+
     // What a cell of this column shows for a value.
     QString displayText(const QVariant &value) const;
     // Gives the text of every cell of the column in place of the format (a text that depends on the time).
@@ -86,6 +99,7 @@ public:
 
 signals:
     void changed();
+    void editButtonClicked(int button);
 
 private:
     friend class DBGrid; // keeps the width of a hidden column
@@ -109,4 +123,10 @@ private:
     QString m_footerFormat;
     QString m_footerText;
     QString m_filterText;
+    struct EditButton
+    {
+        QString text;
+        bool visible = true;
+    };
+    QList<EditButton> m_buttons;
 };
