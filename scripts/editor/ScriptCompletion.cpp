@@ -84,6 +84,8 @@ Lists variableList(const QString &text)
     QString pending;
     int step = 0;
     QString index;
+    // A variable standing as the index is a variable of the text too.
+    QString indexVariable;
     const auto add = [&](const QString &name) {
         if (seen.contains(name))
             return;
@@ -106,7 +108,10 @@ Lists variableList(const QString &text)
     const auto flush = [&]() {
         if (!pending.isEmpty())
             add(pending);
+        if (!indexVariable.isEmpty())
+            add(indexVariable);
         pending.clear();
+        indexVariable.clear();
         step = 0;
     };
     PhpTokens::scan(text, [&](const PhpTokens::Token &t) {
@@ -120,6 +125,8 @@ Lists variableList(const QString &text)
             }
             if (step == 1) {
                 index = word.toString();
+                if (t.rule == PhpTokens::Variable)
+                    indexVariable = word.mid(1).toString();
                 step = 2;
                 return true;
             }
