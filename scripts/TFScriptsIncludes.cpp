@@ -197,12 +197,16 @@ void TFScripts::fillStyleList()
         if (ui->CBStyles->item(i)->checkState() == Qt::Checked)
             checked.insert(ui->CBStyles->item(i)->text());
     const bool chosen = ui->CBStyles->property("chosen").toBool();
+    // Filled here, not picked by the user.
+    const bool filling = m_fillingLists;
+    m_fillingLists = true;
     ui->CBStyles->clear();
     for (const QString &sheet : StyleList) {
         auto *item = new QListWidgetItem(sheet, ui->CBStyles);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(chosen && checked.contains(sheet) ? Qt::Checked : Qt::Unchecked);
     }
+    m_fillingLists = filling;
 }
 
 void TFScripts::showPagePanel(QTreeWidgetItem *node, int kind, int level)

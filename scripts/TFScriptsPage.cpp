@@ -68,7 +68,8 @@ void TFScripts::ADocViewerExecute()
 void TFScripts::ShowHelpForSelection()
 {
     const QString word = ui->SyntaxMemo->selectWordAtCaret().trimmed();
-    if (!action("ADocViewer")->isChecked()) {
+    // Shown when hidden, also when it went with the scripts window while its button stayed down.
+    if (!FScriptsDoc || !FScriptsDoc->isVisible()) {
         action("ADocViewer")->setChecked(true);
         ADocViewerExecute();
     }
