@@ -30,6 +30,7 @@
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
 #include "scripts/TFScripts.h"
+#include "scripts/doc/TFScriptsDoc.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -424,9 +425,10 @@ void TestDataModule::routinesRunOnTheSchema()
     TFProvider providers;
     TFCurrency currencies;
     TFKeyValue keySets;
+    TFScriptsDoc scriptsDoc;
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
                                                             &params, &discounts, &orders, &priceManager, &scripts,
-                                                            &providers, &currencies, &keySets}) {
+                                                            &providers, &currencies, &keySets, &scriptsDoc}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {

@@ -7,6 +7,7 @@
 #include "scripts/doc/ScriptsDocIndex.h"
 #include "scripts/editor/ScriptCompletion.h"
 #include "scripts/editor/ScriptIncludes.h"
+#include "scripts/editor/SyntaxStructureTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +62,8 @@ private slots:
     void unpacksHelpFiles();
     void refusesHelpThatLeavesItsFolder();
     void lexiconRoundTrip();
+    void structureTree_data();
+    void structureTree();
 };
 
 void TestScriptEditor::completionScan_data()
@@ -369,5 +372,52 @@ void TestScriptEditor::lexiconRoundTrip()
     QCOMPARE(again.fileName(), custom);
 }
 
-QTEST_GUILESS_MAIN(TestScriptEditor)
+// The tree as "caption(children)" lines.
+static QString treeText(const QTreeWidgetItem *node)
+{
+    QStringList children;
+    for (int i = 0; i < node->childCount(); ++i)
+        children << treeText(node->child(i));
+    return node->text(0) + (children.isEmpty() ? QString() : QLatin1Char('(') + children.join(QLatin1Char(' ')) + QLatin1Char(')'));
+}
+
+void TestScriptEditor::structureTree_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    const int php = SyntaxStructureTree::Php;
+    const int html = SyntaxStructureTree::Html;
+    QTest::newRow("functions and a class")
+        << php
+        << "<?php\nfunction news($count) { if ($count) { return 1; } }\n"
+           "class Basket extends Base {\n  public function add(&$row) {}\n  function &total() {}\n}\n"
+           "function after() {}\n// function commented() {}\n$s = 'function quoted() {}';\n?>function outside() {}"
+        << "news() Basket(add() total()) after()";
+    QTest::newRow("tags nested, void and comments")
+        << html
+        << "<!DOCTYPE html><html><head><meta charset=\"x\"><style>p < b {}</style></head>"
+           "<body><!-- <div> --><div><p>a<br>b</p><img src=x /></div><?php echo '<td>'; ?></body></html>"
+        << "<!doctype> <html>(<head>(<meta> <style>) <body>(<div>(<p>(<br>) <img>)))";
+    QTest::newRow("none") << int(SyntaxStructureTree::None) << "<html>" << "";
+}
+
+void TestScriptEditor::structureTree()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    SyntaxStructureTree view;
+    view.rebuild(text, SyntaxStructureTree::Kind(kind));
+    QStringList top;
+    for (int i = 0; i < view.topLevelItemCount(); ++i)
+        top << treeText(view.topLevelItem(i));
+    QCOMPARE(top.join(QLatin1Char(' ')), tree);
+    if (view.topLevelItemCount() > 0) {
+        view.setCurrentItem(view.topLevelItem(0));
+        QCOMPARE(view.draggedCaption(), view.topLevelItem(0)->text(0));
+    }
+}
+
+QTEST_MAIN(TestScriptEditor)
 #include "tst_scripteditor.moc"
