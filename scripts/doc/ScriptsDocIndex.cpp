@@ -6,6 +6,7 @@
 #include "shell/UpdateWork.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace ScriptsDocIndex {
@@ -72,13 +73,16 @@ bool pageFile(const QString &shopFolder, int kind, const QString &filePath, QStr
 bool store(TDMMain *dm, int kind, const QString &helpName, const QList<Entry> &entries,
            const std::function<void(int)> &progress, int *stored)
 {
-    UpdateWork work(dm, QStringLiteral("ScriptsDocImport"));
-    FbQuery *insert = work.prepare(QStringLiteral("INSERT INTO SCRIPTS_DOC (ID, KIND, NAME, KEYWORD, FILE_PATH) "
-                                                  "VALUES (GEN_ID(GEN_SCRIPTS_DOC_ID, 1), :KIND, :NAME, :KEYWORD, "
-                                                  ":FILEPATH)"));
-    int count = 0;
+    // The rows to add: of two entries with one keyword only the later, as two imports keep the later file's.
+    struct Row
+    {
+        QString keyword;
+        QString filePath;
+    };
+    QList<Row> rows;
+    rows.reserve(entries.size());
+    QHash<QString, qsizetype> rowOf;
     int done = 0;
-    QVariantMap params{{QStringLiteral("KIND"), kind}, {QStringLiteral("NAME"), helpName}};
     for (const Entry &e : entries) {
         if (++done % 10 == 0 && progress)
             progress(done);
@@ -86,17 +90,44 @@ bool store(TDMMain *dm, int kind, const QString &helpName, const QList<Entry> &e
         const QString page = pageOf(e.local);
         if (keyword.isEmpty() || page.isEmpty())
             continue;
-        params.insert(QStringLiteral("KEYWORD"), keyword);
-        params.insert(QStringLiteral("FILEPATH"), helpName + QLatin1Char('/') + page);
+        // Compared as the database compares them: trailing blanks do not count.
+        QString key = keyword;
+        while (key.endsWith(QLatin1Char(' ')))
+            key.chop(1);
+        const auto earlier = rowOf.constFind(key);
+        if (earlier != rowOf.cend())
+            rows[*earlier].keyword.clear();
+        rowOf.insert(key, rows.size());
+        rows.append({keyword, helpName + QLatin1Char('/') + page});
+    }
+    UpdateWork work(dm, QStringLiteral("ScriptsDocImport"));
+    // The newest row of a keyword is the one with the highest ID, not the one placed last in the file: a
+    // keyword's rows of earlier imports go as its new row comes (looked for only when the kind has rows).
+    FbQuery *older = work.number(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM "
+                                                "SCRIPTS_DOC WHERE KIND = :KIND)"),
+                                 {{QStringLiteral("KIND"), kind}}) > 0
+                         ? work.prepare(QStringLiteral("DELETE FROM SCRIPTS_DOC WHERE KIND = :KIND AND KEYWORD = :KEYWORD"))
+                         : nullptr;
+    FbQuery *insert = work.prepare(QStringLiteral("INSERT INTO SCRIPTS_DOC (ID, KIND, NAME, KEYWORD, FILE_PATH) "
+                                                  "VALUES (GEN_ID(GEN_SCRIPTS_DOC_ID, 1), :KIND, :NAME, :KEYWORD, "
+                                                  ":FILEPATH)"));
+    int count = 0;
+    QVariantMap params{{QStringLiteral("KIND"), kind}, {QStringLiteral("NAME"), helpName}};
+    QVariantMap keyParams{{QStringLiteral("KIND"), kind}};
+    for (const Row &row : std::as_const(rows)) {
+        if (row.keyword.isEmpty())
+            continue;
+        if (older) {
+            keyParams.insert(QStringLiteral("KEYWORD"), row.keyword);
+            if (!work.run(older, keyParams))
+                return false;
+        }
+        params.insert(QStringLiteral("KEYWORD"), row.keyword);
+        params.insert(QStringLiteral("FILEPATH"), row.filePath);
         if (!work.run(insert, params))
             return false;
         ++count;
     }
-    // The newest row of a keyword is the one with the highest ID: a row's place in the file says nothing of
-    // when it came.
-    work.exec(QStringLiteral("DELETE FROM SCRIPTS_DOC T1 WHERE T1.KIND = :KIND AND EXISTS (SELECT 1 FROM SCRIPTS_DOC T2 "
-                             "WHERE T2.KIND = T1.KIND AND T2.KEYWORD = T1.KEYWORD AND T2.ID > T1.ID)"),
-              {{QStringLiteral("KIND"), kind}});
     if (!work.commit())
         return false;
     if (stored)
