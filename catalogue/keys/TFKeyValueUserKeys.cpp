@@ -18,7 +18,7 @@
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
 #include "shell/OrderedList.h"
-#include "shell/RightsGrid.h"
+#include "shell/RightsGrids.h"
 #include "shell/SharedCursors.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
@@ -43,12 +43,14 @@ const char *const kValueColumns = "ID, USER_KEY_ID, CODE, NAME, DESCR, VALUE_TXT
 const char *const kQueryColumns = "ID, PLACE, NAME, SQL_TXT, POS";
 
 // The user keys' rights: the set's own rows, those of key 0 giving access to every user key.
-const RightsGrid::Tables &userKeyRights()
+const RightsArea &userKeyRights()
 {
-    static const RightsGrid::Tables tables{QStringLiteral("USER_KEY_RIGHT"), QStringLiteral("USER_KEY_ID"),
-                                           QStringLiteral("USER_KEY_RIGHT"), QStringLiteral("A.USER_KEY_ID = 0"),
-                                           QStringLiteral("GEN_USER_KEY_RIGHT_ID")};
-    return tables;
+    static const RightsArea area{.rights = QStringLiteral("USER_KEY_RIGHT"),
+                                 .item = QStringLiteral("USER_KEY_ID"),
+                                 .access = QStringLiteral("USER_KEY_RIGHT"),
+                                 .generator = QStringLiteral("GEN_USER_KEY_RIGHT_ID"),
+                                 .accessWhere = QStringLiteral("A.USER_KEY_ID = 0")};
+    return area;
 }
 
 qint64 idOf(const FbDataSet *d)
@@ -83,9 +85,9 @@ void TFKeyValue::setUpUserKeys()
          .master = FDSUserKey,
          .autoCommit = true});
     FDSUserKeyGroup = NewDataSet(this, "FDSUserKeyGroup",
-                                 {.select = RightsGrid::groupSql(userKeyRights()), .master = FDSUserKey});
+                                 {.select = RightsGrids::groupSql(userKeyRights()), .master = FDSUserKey});
     FDSUserKeyUser =
-        NewDataSet(this, "FDSUserKeyUser", {.select = RightsGrid::userSql(userKeyRights()), .master = FDSUserKey});
+        NewDataSet(this, "FDSUserKeyUser", {.select = RightsGrids::userSql(userKeyRights()), .master = FDSUserKey});
     DSUserKey = NewDataSource(this, "DSUserKey", FDSUserKey);
     DSUserKeyValue = NewDataSource(this, "DSUserKeyValue", FDSUserKeyValue);
     DSUserKeyGroup = NewDataSource(this, "DSUserKeyGroup", FDSUserKeyGroup);
@@ -279,12 +281,12 @@ void TFKeyValue::TVUserKeyDropValues(qint64 userKey)
 
 void TFKeyValue::DBUserKeyGroupCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, userKeyRights(), idOf(FDSUserKey), FDSUserKeyGroup, FDSUserKeyUser, row);
+    RightsGrids::clickRight(DMMain, userKeyRights(), FDSUserKey, FDSUserKeyGroup, FDSUserKeyUser, row);
 }
 
 void TFKeyValue::DBUserKeyUserCellClick(int row)
 {
-    RightsGrid::clickLine(DMMain, userKeyRights(), idOf(FDSUserKey), FDSUserKeyUser, FDSUserKeyUser, row);
+    RightsGrids::clickRight(DMMain, userKeyRights(), FDSUserKey, FDSUserKeyUser, FDSUserKeyUser, row);
 }
 
 void TFKeyValue::setUpQueries()

@@ -37,6 +37,21 @@ void DBNumberEdit::setDecimals(int decimals)
     static_cast<QDoubleValidator *>(const_cast<QValidator *>(validator()))->setDecimals(decimals);
 }
 
+QVariant DBNumberEdit::value() const
+{
+    return m_link->dataSource() ? m_link->value() : m_own;
+}
+
+void DBNumberEdit::setValue(const QVariant &value)
+{
+    if (m_link->dataSource()) {
+        m_link->write(value);
+        return;
+    }
+    m_own = value.isNull() || !value.isValid() ? QVariant() : QVariant(value.toDouble());
+    showValue(hasFocus());
+}
+
 void DBNumberEdit::focusInEvent(QFocusEvent *event)
 {
     showValue(true);
@@ -51,9 +66,9 @@ void DBNumberEdit::focusOutEvent(QFocusEvent *event)
 
 void DBNumberEdit::showValue(bool editing)
 {
-    const QVariant v = m_link->value();
+    const QVariant v = value();
     QString shown;
-    if (v.isNull())
+    if (v.isNull() || !v.isValid())
         shown.clear();
     else if (editing)
         shown = QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator());
@@ -66,12 +81,20 @@ void DBNumberEdit::showValue(bool editing)
 
 void DBNumberEdit::userEdited(const QString &text)
 {
+    const bool own = !m_link->dataSource();
     if (text.trimmed().isEmpty()) {
-        m_link->write(QVariant());
+        if (own)
+            m_own = QVariant();
+        else
+            m_link->write(QVariant());
         return;
     }
     bool ok = false;
-    const double value = QLocale().toDouble(text, &ok);
-    if (ok)
-        m_link->write(value);
+    const double number = QLocale().toDouble(text, &ok);
+    if (!ok)
+        return;
+    if (own)
+        m_own = number;
+    else
+        m_link->write(number);
 }
