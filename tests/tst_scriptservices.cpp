@@ -14,6 +14,7 @@
 #include "platform/ui/ModalLayer.h"
 #include "scripts/TFScripts.h"
 #include "scripts/doc/TFScriptsDoc.h"
+#include "scripts/editor/TFDialogReplace.h"
 #include "shell/MainServices.h"
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +74,7 @@ private slots:
     void codeTemplateTakesTheNodesName();
     void replaceAnsweredYesThreeTimes();
     void searchWithoutReplaceEndsWithItsMessage();
+    void replaceQuestionKeys();
     void includesAndTables();
     void pageInTheHtmlEditor();
     void helpImportSearchAndClear();
@@ -385,6 +388,22 @@ void TestScriptServices::searchWithoutReplaceEndsWithItsMessage()
     QCOMPARE(FScripts->memo()->selectedText(), QStringLiteral("$count"));
 }
 
+void TestScriptServices::replaceQuestionKeys()
+{
+    // Yes has the focus: Enter answers Yes, Escape Cancel; the texts are the language's.
+    const QList<std::pair<int, int>> keys{{Qt::Key_Return, ModalLayer::IdYes}, {Qt::Key_Escape, ModalLayer::IdCancel}};
+    for (const auto &[key, answer] : keys) {
+        TFDialogReplace dialog(FScripts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.focusWidget(), dialog.findChild<QWidget *>(QStringLiteral("BYes")));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog.result(), answer);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("LReplace"))->text(), QStringLiteral("Заменить это совпадение?"));
+    }
+}
+
 void TestScriptServices::includesAndTables()
 {
     // index.php (A) includes about.php (B) with 1 and goods.php (C) with 0.
@@ -427,6 +446,15 @@ void TestScriptServices::includesAndTables()
     QVERIFY(show(path));
     QCOMPARE(checks(tables), QStringLiteral("_store=0|_news=1"));
     QCOMPARE(checks(includes), QStringLiteral("about.php=~!|catalog.php=0|goods.php=0|index.php=1"));
+
+    // The tables are the cache's: without the cache they cannot be ticked.
+    auto *cache = FScripts->findChild<QCheckBox *>(QStringLiteral("DBCBCacheOn"));
+    QVERIFY(cache->isChecked() && tables->isEnabled());
+    cache->click();
+    QVERIFY(!tables->isEnabled());
+    QVERIFY(!FScripts->findChild<QWidget *>(QStringLiteral("DBNECacheTimeout"))->isEnabled());
+    cache->click();
+    QVERIFY(tables->isEnabled());
 
     // Both lists travel with the save.
     QVERIFY(FScripts->AContentSaveExecute());
