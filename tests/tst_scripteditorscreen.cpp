@@ -119,6 +119,18 @@ void TestScriptEditorScreen::editorServicesShowTheirTextsWhole()
     QVERIFY(m_program.select(QStringLiteral("/templates/default/index/index.htm")));
     screenshot(QStringLiteral("scripts-editor-page"));
     cut << testsupport::cutTexts(FScripts);
+    // And in the HTML editor (Ctrl+H), over the scripts window.
+    shown = false;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        shown = exposed(d);
+        QTest::qWait(1500);
+        screenshot(QStringLiteral("scripts-editor-html"));
+        for (const QString &c : testsupport::cutTexts(d))
+            cut << d->objectName() + QStringLiteral(": ") + c;
+        return int(QDialog::Rejected);
+    });
+    m_program.windowAction("AContentHTMLEdit")->trigger();
+    QVERIFY(shown);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
