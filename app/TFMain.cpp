@@ -9,6 +9,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/editor/SyntaxManager.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
 #include "platform/os/StopRequest.h"
@@ -575,6 +576,8 @@ bool TFMain::FormShow()
     DMMain->SyntaxManagerFile = QFile::exists(program + QStringLiteral("CustomLexicon.lxl"))
                                     ? program + QStringLiteral("CustomLexicon.lxl")
                                     : program + QStringLiteral("Lexicon.lxl");
+    // A lexicon that cannot be read leaves the lexers of the last one: the memos highlight as before.
+    DMMain->SyntaxManager->load(DMMain->SyntaxManagerFile);
     QString keyMap;
     LoadStringFromFile(QFile::exists(program + QStringLiteral("CustomKeyMap.ini"))
                            ? program + QStringLiteral("CustomKeyMap.ini")

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CompletionPopup;
 class DataSource;
 class EmbeddedBrowser;
 class FbDataSet;
@@ -17,6 +18,8 @@ class QSplitter;
 struct QueryPacket;
 class NameDialog;
 class QMenu;
+class QListWidget;
+class QListWidgetItem;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,8 +34,11 @@ class TFScripts;
 // pictures the server lists, each file's text edited in the local table SCRIPTS and sent back one file a
 // request. Changed rows are marked and shown bold; the marks and texts survive a reload of the tree and a
 // restart. The window's work is split by family: the tree (TFScriptsTree.cpp), texts and saving
-// (TFScriptsContent.cpp), the file tabs (TFScriptsTabs.cpp), the preview and help pages (TFScriptsPreview.cpp)
-// and the items on the server (TFScriptsItems.cpp, with the name dialogs in items/).
+// (TFScriptsContent.cpp), the file tabs (TFScriptsTabs.cpp), the preview and help pages (TFScriptsPreview.cpp),
+// the items on the server (TFScriptsItems.cpp, with the name dialogs in items/), and the editor's services:
+// completion and code templates (TFScriptsCompletion.cpp), find and replace (TFScriptsSearch.cpp), the
+// includes and tables of a PHP file (TFScriptsIncludes.cpp), the page in the HTML editor and the help window
+// (TFScriptsPage.cpp), with their logic in editor/ and the help window in doc/.
 class TFScripts : public TFToolWindow
 {
     Q_OBJECT
@@ -149,6 +155,41 @@ public:
     void ACacheClearExecute();
     void ACacheClearModuleExecute();
 
+    // Completion (TFScriptsCompletion.cpp). The pop-ups, each named after its component.
+    CompletionPopup *ACPKorvanTag;
+    CompletionPopup *ACPKorvanUnit;
+    CompletionPopup *ACPKorvanParser;
+    CompletionPopup *ACPKorvanSession;
+    CompletionPopup *ACPPhpVars;
+    CompletionPopup *ACPScriptDoc;
+    CompletionPopup *TemplatePopup;
+    // The parameter hint of a module (PCKorvanUnit) is offered with the module list.
+    bool paramHintEnabled() const { return m_paramHint; }
+    // Ctrl+Space: the list the text before the caret asks for; the list opened, or none.
+    CompletionPopup *CompletionRequest();
+    void AScriptTemplExecute();
+
+    // Find and replace (TFScriptsSearch.cpp).
+    void AContentSearchExecute();
+    void BContentSearchClick();
+
+    // Includes and tables of the module panel (TFScriptsIncludes.cpp).
+    void LoadIncludes();
+    void SaveIncludes();
+    void LoadTables();
+    void SaveTables();
+    QListWidget *includesList() const;
+    QListWidget *tablesList() const;
+    QListWidget *includedTablesList() const;
+
+    // The page in the HTML editor and the help window (TFScriptsPage.cpp).
+    void AContentHTMLEditExecute();
+    void ADocViewerExecute();
+    // F1: the selected word (or the word at the caret) searched in the help window.
+    void ShowHelpForSelection();
+    // The help window's kind for the selected node: 9 counts as 2.
+    int helpKind() const;
+
 signals:
     // A tree load has ended: the tree is rebuilt (ok) or stays as it was.
     void treeLoaded(bool ok);
@@ -184,6 +225,7 @@ private:
     void fillStatSummary();
 
     QAction *action(const char *name) const;
+    void buildEditorServices();
     void buildToolBar();
     void buildMenus();
     void connectActions();
@@ -235,6 +277,29 @@ private:
     bool askRemove(const QString &key, const QString &name);
     void selectAfterCommand(const QString &caption, QTreeWidgetItem *below = nullptr);
 
+    // Completion (TFScriptsCompletion.cpp).
+    void FillCompletionLists();
+    void enableCompletion(int kind);
+    void completionChosen(CompletionPopup *popup, const QString &item);
+    void rebuildStructure();
+    QString dropText(QObject *source) const;
+
+    // Find and replace (TFScriptsSearch.cpp).
+    void resetSearchPanel();
+    void searchTextChanged();
+    bool findNext();
+    void showReplaceDialog();
+
+    // Includes and tables (TFScriptsIncludes.cpp): the lists recomputed and written into the row when the
+    // module panel shows.
+    void storeIncludesAndTables();
+    bool modulePanelShown() const;
+    void applyModuleLooks();
+    void fillStyleList();
+    // The style sheets of an HTML page deeper than level 3 (GBAutoStyle); until the user picks, those of the
+    // page's template are ticked.
+    void showPagePanel(QTreeWidgetItem *node, int kind, int level);
+
     std::unique_ptr<Ui::TFScripts> ui;
     QTabBar *TCFiles;
     EmbeddedBrowser *EWBPreview = nullptr;
@@ -273,6 +338,13 @@ private:
     // The node the editor's row belongs to (for its bold mark).
     QTreeWidgetItem *m_editorNode = nullptr;
     QTreeWidgetItem *m_selectBeforeRebuild = nullptr;
+    bool m_paramHint = false;
+    // The search: primed with its text and case on the first press after the text changed.
+    bool m_searchPrimed = false;
+    QString m_findText;
+    bool m_findCase = false;
+    bool m_fillingLists = false;
+    QTimer m_structureTimer;
 };
 
 extern TFScripts *FScripts;

@@ -42,6 +42,7 @@
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
 #include "scripts/TFScripts.h"
+#include "scripts/doc/TFScriptsDoc.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -440,6 +441,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFCurrency currencies;
     TFKeyValue keySets;
     TFReport reports;
+    TFScriptsDoc scriptsDoc;
     TFInfoManager infoManager;
     TFTopic topics;
     // The report list of the windows that run reports.
@@ -452,7 +454,7 @@ void TestDataModule::routinesRunOnTheSchema()
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics,
+        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
