@@ -31,6 +31,7 @@ const SEARCH_CONDITIONS = [
     'key' => ['exact', 'like', 'enum'],   // a key name of a key set
     'money' => ['from_to'],
     'date' => ['dt_from_to'],
+    'ip' => ['ip_from_to'],    // an IPv4 address kept as text
 ];
 // Conditions that may carry a key.
 const SEARCH_KEYED = ['exact', 'like', 'int_fix', 'from_to', 'int_enum', 'enum'];
@@ -162,6 +163,21 @@ function search_condition_sql(string $field, string $kind, string $condition, st
                 $values[] = search_date_time($end, $line);
             }
             return '(' . $field . ' >= ? AND ' . $field . ' <= ?)';
+        case 'ip_from_to':
+            // Either end may be left empty: no bound on that side.
+            $ends = explode('/', $value);
+            if (count($ends) !== 2 || ($ends[0] === '' && $ends[1] === '')) {
+                search_refuse('the address range of ' . $line);
+            }
+            $sql = [];
+            foreach ($ends as $end => $address) {
+                if ($address === '') {
+                    continue;
+                }
+                $values[] = search_ip_number($address, $line);
+                $sql[] = 'search_ip(' . $field . ($end === 0 ? ') >= ?' : ') <= ?');
+            }
+            return '(' . implode(' AND ', $sql) . ')';
         case 'int_enum':
         case 'enum':
             $items = search_items($value, $line);
@@ -221,6 +237,17 @@ function search_date_time(string $text, string $line): string
     return sprintf('%s-%s-%s %s:%s:%s', $m[1], $m[2], $m[3], $m[4] ?? '00', $m[5] ?? '00', $m[6] ?? '00');
 }
 
+// An IPv4 address as the number it stands for.
+function search_ip_number(string $text, string $line): int
+{
+    $text = trim($text);
+    $number = filter_var($text, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false ? false : ip2long($text);
+    if ($number === false) {
+        search_refuse('the address "' . $text . '" of ' . $line);
+    }
+    return $number;
+}
+
 // The items of a list: 'a','b',... (an item holds no quote).
 function search_items(string $value, string $line): array
 {
@@ -236,6 +263,11 @@ function search_register(PDO $db): void
 {
     $db->sqliteCreateFunction('search_fold', fn($t) => $t === null ? null : mb_strtolower((string)$t, 'UTF-8'), 1,
                               PDO::SQLITE_DETERMINISTIC);
+    // A column that holds no IPv4 address is outside every range.
+    $db->sqliteCreateFunction('search_ip', function ($t) {
+        $t = trim((string)$t);
+        return filter_var($t, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false ? null : ip2long($t);
+    }, 1, PDO::SQLITE_DETERMINISTIC);
 }
 
 // The ids of the root rows an SQL condition of the user's own finds.
