@@ -10,6 +10,8 @@ CREATE TABLE REMOVE_STORE (
   CODE_MADE VARCHAR(255),
   NAME VARCHAR(255)
 );
+/* Set by the download with the set's tables; no id is made here. */
+CREATE GENERATOR GEN_REMOVE_STORE_ID;
 
 /* The working copy of the visitors' reviews, keyed by the server's review id, filled by GET_STORE_COMMENT
    (which replaces every row). WAS_UPDATE above 0: edited since the last save; WILL_DELETE above 0: deleted
@@ -34,6 +36,7 @@ CREATE TABLE STORE_COMMENT (
   CREATE_TIME DATE
 );
 CREATE INDEX STORE_COMMENT_CREATE_TIME ON STORE_COMMENT (CREATE_TIME);
+CREATE GENERATOR GEN_STORE_COMMENT_ID;
 
 /* Row uploads of UPDATE_STORE_COMMENT into the server's store_comment: the edited reviews (a review to
    delete is not updated first) and the reviews to delete. */

@@ -174,7 +174,7 @@ function search_condition_sql(string $field, string $kind, string $condition, st
                 if ($address === '') {
                     continue;
                 }
-                $values[] = search_ip_number($address, $line);
+                $values[] = search_ip_value($address, $line);
                 $sql[] = 'search_ip(' . $field . ($end === 0 ? ') >= ?' : ') <= ?');
             }
             return '(' . implode(' AND ', $sql) . ')';
@@ -237,15 +237,24 @@ function search_date_time(string $text, string $line): string
     return sprintf('%s-%s-%s %s:%s:%s', $m[1], $m[2], $m[3], $m[4] ?? '00', $m[5] ?? '00', $m[6] ?? '00');
 }
 
-// An IPv4 address as the number it stands for.
-function search_ip_number(string $text, string $line): int
+// An IPv4 address in a form that sorts as the address does ("010.000.000.017"); null for anything else.
+// (A number would not do: the database's functions take PHP's integers as 32-bit ones.)
+function search_ip_sortable(?string $text): ?string
 {
-    $text = trim($text);
-    $number = filter_var($text, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false ? false : ip2long($text);
-    if ($number === false) {
+    $text = trim((string)$text);
+    if (filter_var($text, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false) {
+        return null;
+    }
+    return vsprintf('%03d.%03d.%03d.%03d', array_map('intval', explode('.', $text)));
+}
+
+function search_ip_value(string $text, string $line): string
+{
+    $sortable = search_ip_sortable($text);
+    if ($sortable === null) {
         search_refuse('the address "' . $text . '" of ' . $line);
     }
-    return $number;
+    return $sortable;
 }
 
 // The items of a list: 'a','b',... (an item holds no quote).
@@ -264,10 +273,8 @@ function search_register(PDO $db): void
     $db->sqliteCreateFunction('search_fold', fn($t) => $t === null ? null : mb_strtolower((string)$t, 'UTF-8'), 1,
                               PDO::SQLITE_DETERMINISTIC);
     // A column that holds no IPv4 address is outside every range.
-    $db->sqliteCreateFunction('search_ip', function ($t) {
-        $t = trim((string)$t);
-        return filter_var($t, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false ? null : ip2long($t);
-    }, 1, PDO::SQLITE_DETERMINISTIC);
+    $db->sqliteCreateFunction('search_ip', fn($t) => search_ip_sortable($t === null ? null : (string)$t), 1,
+                              PDO::SQLITE_DETERMINISTIC);
 }
 
 // The ids of the root rows an SQL condition of the user's own finds.
