@@ -85,7 +85,7 @@ void TFRemoveStore::setUpGrid()
     for (const char *field : {"ID", "CODE_SHOP", "CODE_PROV", "CODE_MADE", "NAME"})
         grid->addColumn(QLatin1String(field), QLatin1String(field));
     for (const auto &[field, width] :
-         QList<QPair<const char *, int>>{{"ID", 70}, {"CODE_SHOP", 110}, {"CODE_PROV", 110}, {"CODE_MADE", 110}, {"NAME", 320}})
+         QList<QPair<const char *, int>>{{"ID", 90}, {"CODE_SHOP", 110}, {"CODE_PROV", 130}, {"CODE_MADE", 150}, {"NAME", 320}})
         grid->setColumnWidth(grid->column(GridColumnIndex(grid, QLatin1String(field))), width);
     grid->onKeyDown = [this](int &key, Qt::KeyboardModifiers modifiers) { DBStoreKeyDown(key, modifiers); };
 }

@@ -159,15 +159,15 @@ void TFStoreComment::setUpGrid()
         {"ID", Hidden | ReadOnly},
         {"STORE_ID", Hidden | ReadOnly},
         {"STORE_CODE", ReadOnly, 100},
-        {"STORE_NAME", ReadOnly, 220, "", DBGridColumn::FooterCount},
+        {"STORE_NAME", ReadOnly, 210, "", DBGridColumn::FooterCount},
         {"USER_IP", ReadOnly, 110},
         {"USER_NAME", 0, 130},
-        {"USER_EMAIL", 0, 170},
+        {"USER_EMAIL", 0, 160},
         {"AWARD", 0, 60, "", DBGridColumn::FooterAvg},
         {"PARAMS", Hidden},
-        {"PRO_CNT", 0, 70, "", DBGridColumn::FooterSum},
-        {"CONTRA_CNT", 0, 70, "", DBGridColumn::FooterSum},
-        {"CREATE_TIME", 0, 130, "ddddd t"},
+        {"PRO_CNT", 0, 80, "", DBGridColumn::FooterSum},
+        {"CONTRA_CNT", 0, 90, "", DBGridColumn::FooterSum},
+        {"CREATE_TIME", 0, 140, "ddddd t"},
     };
     for (const Column &c : columns) {
         DBGridColumn *column = grid->addColumn(QLatin1String(c.field), QLatin1String(c.field));
