@@ -336,6 +336,17 @@ void TestStoreComment::deleteForGoodNeedsItsOwnRight()
     QCOMPARE(sent(QStringLiteral("DELETE_REMOVE_STORE")), before);
 
     QVERIFY(grantRight(*m_server, QStringLiteral("DELETE_REMOVE_STORE"), 2));
+    // The server takes integer ids in numbered fields only, and all of them or none.
+    for (const QStringList &fields : {QStringList{"0=9001+OR+1%3D1"}, QStringList{"x=9001"}, QStringList{"0=9001", "1=77"}}) {
+        pushBoxAnswer(IdOk);
+        QVERIFY(FServerGo->BeginTransfer(m_fixture->main()));
+        FServerGo->SelectScript(QStringLiteral("sc_remove_store.php"));
+        FServerGo->ClearParams();
+        FServerGo->AddParams(fields);
+        QVERIFY2(!FServerGo->RunCommand(QStringLiteral("DELETE_REMOVE_STORE"), 0), qPrintable(fields.join(' ')));
+        FServerGo->EndTransfer(m_fixture->main());
+    }
+    QCOMPARE(m_server->query(QStringLiteral("SELECT COUNT(*) FROM remove_store")), QStringList{"4"});
     auto *grid = FRemoveStore->findChild<DBGrid *>(QStringLiteral("DBStore"));
     grid->clearSelectedRows();
     QVERIFY(d->locate(QStringLiteral("ID"), {9003}));
