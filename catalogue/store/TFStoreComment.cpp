@@ -15,6 +15,7 @@
 #include "shell/MainServices.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
+#include "shell/TextRoutines.h"
 #include "shell/UpdateWork.h"
 #include "shell/WindowRegistry.h"
 #include "ui_TFStoreComment.h"
@@ -48,26 +49,6 @@ QString updateSql()
     }
     return QStringLiteral("UPDATE STORE_COMMENT SET ") + sets.join(QStringLiteral(", ")) +
            QStringLiteral(" WHERE ID = :OLD_ID");
-}
-
-void applyStyle(DBGridCellParams &p, const QString &style)
-{
-    if (MainServices *main = MainServices::instance())
-        ApplySpecialRow(p.font, p.fontColor, p.background, style, main->gridOptions());
-}
-
-bool above(const DBGridCellParams &p, const char *field)
-{
-    const QVariant v = p.value(QLatin1String(field));
-    return !v.isNull() && v.toDouble() > 0;
-}
-
-// A positive number of an answer, 0 for anything else.
-qint64 positiveAnswer(const QString &answer)
-{
-    bool ok = false;
-    const qint64 n = answer.trimmed().toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
 }
 
 bool runLocal(const QString &sql)
@@ -182,10 +163,10 @@ void TFStoreComment::setUpGrid()
     }
     // Later styles win: changed, then marked for deletion.
     grid->onGetCellParams = [](DBGridCellParams &p) {
-        if (above(p, "WAS_UPDATE"))
-            applyStyle(p, QStringLiteral("WasUpdate"));
-        if (above(p, "WILL_DELETE"))
-            applyStyle(p, QStringLiteral("WillDelete"));
+        if (RowMarked(p, "WAS_UPDATE"))
+            ApplyRowStyle(p, QStringLiteral("WasUpdate"));
+        if (RowMarked(p, "WILL_DELETE"))
+            ApplyRowStyle(p, QStringLiteral("WillDelete"));
     };
     grid->onKeyDown = [this](int &key, Qt::KeyboardModifiers modifiers) { DBCommentKeyDown(key, modifiers); };
     connect(grid, &DBGrid::columnExit, FDSComment, &FbDataSet::post);
@@ -301,7 +282,7 @@ void TFStoreComment::ACommentRequestExecute()
         FServerGo->EndTransfer(this);
         return;
     }
-    const qint64 found = positiveAnswer(FServerGo->AnswerText);
+    const qint64 found = PositiveNumber(FServerGo->AnswerText);
     if (found > kManyReviews &&
         LangMessage(LangMessages, QStringLiteral("TooMany"), {found}, windowTitle(), 52, this) != ModalLayer::IdYes) {
         FServerGo->EndTransfer(this);
@@ -331,7 +312,7 @@ void TFStoreComment::ACommentNewExecute()
     FServerGo->AddParam(QStringLiteral("store_id"), QString::number(goods));
     const bool sent = FServerGo->RunCommand(QStringLiteral("STORE_COMMENT_CREATE"), TFServerGo::RepeatOnNoAnswer);
     // Only a real id makes a local row.
-    const qint64 id = sent ? positiveAnswer(FServerGo->AnswerText) : 0;
+    const qint64 id = sent ? PositiveNumber(FServerGo->AnswerText) : 0;
     FServerGo->EndTransfer(this);
     if (id <= 0)
         return;
