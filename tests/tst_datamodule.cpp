@@ -12,6 +12,9 @@
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
 #include "orders/TFReport.h"
+#include "orders/clientrules/TFClientRules.h"
+#include "orders/clientrules/TFClientRulesFieldEdit.h"
+#include "orders/options/TFOrderOption.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -437,10 +440,14 @@ void TestDataModule::routinesRunOnTheSchema()
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
+    TFOrderOption orderOptions;
+    TFClientRules clientRules;
+    TFClientRulesFieldEdit fieldEdit;
+    fieldEdit.setUp(clientRules.DSField, {});
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &removedGoods, &reviews,
+        &orderOptions, &clientRules, &fieldEdit, &removedGoods, &reviews,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

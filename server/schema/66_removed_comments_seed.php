@@ -6,14 +6,9 @@
 // its own, which only the administrators have.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (int $user) use ($db): array {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-    $q->execute([$user]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
-};
-$managers = $groupOf(2);
-$reading = array_values(array_unique([...$managers, ...$groupOf(3)]));
+$manager = demo_group_of($db, 'менеджер');
+$managers = $manager === null ? [] : [$manager];
+$reading = array_values(array_unique(array_filter([$manager, demo_group_of($db, 'reader')])));
 
 define_set($db, 'Удалённые товары', 'GET_REMOVE_STORE', 'Удалённые товары: просмотр', [
     ['remove_store', 'REMOVE_STORE', 'SELECT id, code_shop, code_prov, code_made, name FROM remove_store'],
