@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/TFPriceManager.h"
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
 #include "shell/TDMMain.h"
@@ -265,7 +266,8 @@ void TestStoreComment::selectReviews(const QList<qint64> &reviews)
 }
 
 // An empty list is fetched at once, a kept one shows without a request. Two goods restored into a topic
-// are the catalogue's again, placed at its end in the list's order, and leave the list; a topic deleted meanwhile gives
+// are the catalogue's again, placed at its end in the list's order (the price manager fetches them there),
+// and leave the list; a topic deleted meanwhile gives
 // "NoTopic" and keeps them on both sides.
 void TestStoreComment::removedGoodsRestoredIntoATopic()
 {
@@ -297,6 +299,23 @@ void TestStoreComment::removedGoodsRestoredIntoATopic()
     QCOMPARE(ids(d), (QStringList{"9002", "9004"}));
     QCOMPARE(local(QStringLiteral("SELECT ID FROM REMOVE_STORE ORDER BY ID")), (QStringList{"9002", "9004"}));
     QCOMPARE(grid->selectedCount(), 0);
+
+    // The price manager has them in the topic.
+    QAction *prices = m_fixture->main()->action(QStringLiteral("APriceManager"));
+    QVERIFY(prices && prices->isEnabled());
+    prices->trigger();
+    QVERIFY(FPriceManager);
+    QSignalSpy pricesLoaded(FPriceManager, &TFPriceManager::firstLoadDone);
+    QVERIFY(pricesLoaded.wait(20000));
+    auto *topics = FPriceManager->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+    topics->expandAll();
+    topics->setCurrentItem(findNode(topics, 3));
+    FPriceManager->AStoreTopicRequestExecute();
+    QVERIFY(ids(FPriceManager->FDSStore).contains(QStringLiteral("9001")));
+    QVERIFY(ids(FPriceManager->FDSStore).contains(QStringLiteral("9003")));
+    FPriceManager->closeWithoutQuestion();
+    delete FPriceManager;
+    FPriceManager = nullptr;
 
     // The picker keeps the tree it fetched; the topic goes on the server meanwhile.
     clearShown();
