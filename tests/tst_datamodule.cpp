@@ -2,6 +2,8 @@
 
 #include "catalogue/pickers/GoodsCache.h"
 #include "catalogue/pickers/TFStoreSelect.h"
+#include "catalogue/store/TFRemoveStore.h"
+#include "catalogue/store/TFStoreComment.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "catalogue/CatalogueCopies.h"
 #include "catalogue/info/TFInfoManager.h"
@@ -442,6 +444,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFKeyValue keySets;
     TFReport reports;
     TFScriptsDoc scriptsDoc;
+    TFRemoveStore removedGoods;
+    TFStoreComment reviews;
     TFInfoManager infoManager;
     TFTopic topics;
     // The report list of the windows that run reports.
@@ -454,7 +458,7 @@ void TestDataModule::routinesRunOnTheSchema()
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc,
+        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods, &reviews,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -478,6 +482,16 @@ void TestDataModule::routinesRunOnTheSchema()
         const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
         if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
             errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
+    // The review window's upload views and the statements it runs itself.
+    for (const char *sql : {"SELECT * FROM V_STORE_COMMENT_UPDATE", "SELECT ID FROM V_STORE_COMMENT_DELETE",
+                            "UPDATE STORE_COMMENT SET WILL_DELETE = 1 WHERE ID = :ID",
+                            "INSERT INTO STORE_COMMENT (ID, STORE_ID, STORE_NAME, AWARD, CREATE_TIME) "
+                            "VALUES (:ID, :STORE_ID, :STORE_NAME, 5, :CREATE_TIME)",
+                            "DELETE FROM REMOVE_STORE WHERE ID = :ID"}) {
+        FbStatement st(db);
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(QLatin1String(sql)).sql))
+            errors << QLatin1String(sql) + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
