@@ -52,6 +52,15 @@ public:
     QVariant checkedValue() const { return m_checked; }
     QVariant uncheckedValue() const { return m_unchecked; }
 
+    // A secret column (a password): its cells show a fixed mask when they hold a value, its editor opens empty
+    // with the typed characters hidden, and only what was typed replaces the value.
+    bool isSecret() const { return m_secret; }
+    void setSecret(bool on) { m_secret = on; }
+    static QString secretMask() { return QStringLiteral("********"); }
+    // The input mask of the column's editor, in the shop's edit mask notation (EditMask); empty for none.
+    QString editMask() const { return m_editMask; }
+    void setEditMask(const QString &mask) { m_editMask = mask; }
+
     QStringList pickList() const { return m_pickList; }
     void setPickList(const QStringList &lines);
     QStringList keyList() const { return m_keyList; }
@@ -113,6 +122,8 @@ private:
     Qt::Alignment m_alignment;
     int m_tag = 0;
     bool m_checkBox = false;
+    bool m_secret = false;
+    QString m_editMask;
     QVariant m_checked = 1;
     QVariant m_unchecked = 0;
     QStringList m_pickList;
