@@ -431,6 +431,8 @@ void TFClientManager::reopenClients(qint64 clientId)
         return;
     FDSClient->close();
     FDSClient->open();
+    if (!FDSClientFieldValue->isActive())
+        FDSClientFieldValue->open();
     if (clientId > 0)
         FDSClient->locate(QStringLiteral("ID"), {clientId});
 }
@@ -801,6 +803,10 @@ void TFClientManager::AClientNewExecute()
     if (FDSClient->locate(QStringLiteral("ID"), {id}))
         ui->DBClient->setSelected(FDSClient->bookmark(), true);
     AClientFieldUpdateExecute();
+    // The list was read again: the new client stays the one chosen.
+    ui->DBClient->clearSelectedRows();
+    if (FDSClient->locate(QStringLiteral("ID"), {id}))
+        ui->DBClient->setSelected(FDSClient->bookmark(), true);
 }
 
 void TFClientManager::AClientDeleteExecute()
