@@ -17,7 +17,12 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/EditMask.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/MainServices.h"
+#include "shell/ReportRun.h"
+#include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
+#include "shell/windows/ServicePanel.h"
+#include "platform/report/ReportPreview.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,6 +56,7 @@ private slots:
     void missingValuesNewAndDeleted();
     void newShowKeepsChangesAndDependentLists();
     void saveOfAClientDeletedElsewhere();
+    void reportServicePageAndSettings();
 };
 
 namespace {
@@ -83,10 +89,11 @@ template<class T> T *part(const char *name)
     return FClientManager->findChild<T *>(QLatin1String(name));
 }
 
-bool startProgram(ProgramFixture &f, ShopServer &server)
+bool startProgram(ProgramFixture &f, ShopServer &server, const QByteArray &shopIni = {})
 {
     f.withSystemTalk = false;
-    return f.startOnServer(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Clients"));
+    return f.startOnServer(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Clients"),
+                           shopIni);
 }
 
 bool openWindow(ProgramFixture &f)
@@ -533,6 +540,66 @@ void TestClientManager::saveOfAClientDeletedElsewhere()
     QCOMPARE(server.query(QStringLiteral("SELECT login FROM client WHERE id = 101")), QStringList{QStringLiteral("client101")});
     QCOMPARE(localRows(QStringLiteral("SELECT ID FROM CLIENT WHERE WAS_UPDATE = 1 ORDER BY ID")),
              (QStringList{QStringLiteral("101"), QStringLiteral("105")}));
+}
+
+// The report over the chosen clients, the service page's fields, and the choices a close keeps.
+void TestClientManager::reportServicePageAndSettings()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server, "[ClientManager]\r\nReport=5\r\nClientFieldList=7\r\nService=x\r\n"));
+    QVERIFY(openWindow(f));
+    auto *reports = part<DBLookupComboBox>("DBLBReport");
+    QCOMPARE(reports->currentText(), QStringLiteral("  - Список клиентов"));
+    QVERIFY(FClientManager->action(QStringLiteral("AReportStart"))->isEnabled());
+    QCOMPARE(part<DBLookupComboBox>("DBLBClientFieldList")->keyValue().toInt(), 7);
+    // A stored page that is no number counts as the first page.
+    ServicePanel *service = FClientManager->servicePanel();
+    QCOMPARE(service->pagesDataSet()->recordCount(), 1);
+    const qint64 page = service->pageId();
+    QVERIFY(page > 0);
+
+    fetch({idsLine({101, 102, 103, 104})});
+    FbDataSet *clients = FClientManager->FDSClient;
+    DBGrid *grid = FClientManager->grid(QStringLiteral("DBClient"));
+    for (int id : {103, 101, 104}) {
+        QVERIFY(clients->locate(QStringLiteral("ID"), {id}));
+        grid->setSelected(clients->bookmark(), true);
+    }
+    QVERIFY(clients->locate(QStringLiteral("ID"), {101}));
+    FClientManager->FDSClientFieldValue->followMaster();
+    const QString valueId = FClientManager->FDSClientFieldValue->value(QStringLiteral("ID")).toString();
+    QCOMPARE(FClientManager->serviceBody(),
+             ("&client_id=101&client_field_value_id=" + valueId + "&client_set=101;103;104").toLatin1());
+    grid->clearSelectedRows();
+    QCOMPARE(FClientManager->serviceBody(), ("&client_id=101&client_field_value_id=" + valueId).toLatin1());
+
+    for (int id : {101, 103, 104}) {
+        QVERIFY(clients->locate(QStringLiteral("ID"), {id}));
+        grid->setSelected(clients->bookmark(), true);
+    }
+    QStringList seen;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        if (auto *preview = qobject_cast<ReportPreview *>(d))
+            seen << preview->windowTitle();
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(grid->view(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(seen, QStringList{QStringLiteral("Список клиентов")});
+    QCOMPARE(localRows(QStringLiteral("SELECT ID FROM SELECT_ITEMS")),
+             (QStringList{QStringLiteral("101"), QStringLiteral("103"), QStringLiteral("104")}));
+
+    auto *fields = part<DBLookupComboBox>("DBLBClientFieldList");
+    fields->setCurrentIndex(fields->indexOfKey(2));
+    emit fields->activated(fields->currentIndex());
+    FClientManager->close();
+    const ShopSettings &s = MainServices::instance()->settings();
+    QCOMPARE(s.ReadShopIni(QStringLiteral("ClientManager"), QStringLiteral("ClientFieldList"), QString()),
+             QStringLiteral("2"));
+    QCOMPARE(s.ReadShopIni(QStringLiteral("ClientManager"), QStringLiteral("Report"), QString()), QStringLiteral("5"));
+    QCOMPARE(s.ReadShopIni(QStringLiteral("ClientManager"), QStringLiteral("Service"), QString()),
+             QString::number(page));
 }
 
 QTEST_MAIN(TestClientManager)

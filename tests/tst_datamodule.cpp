@@ -9,6 +9,7 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/clients/TFClientManager.h"
 #include "orders/TFReport.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -424,6 +425,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFClientManager clients;
     TFPriceManager priceManager;
     TFScripts scripts;
     TFProvider providers;
@@ -435,7 +437,7 @@ void TestDataModule::routinesRunOnTheSchema()
     new ReportRun({&reportRunner});
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
-        &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
+        &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
