@@ -174,6 +174,50 @@ bool editValue(int fieldId, const QString &text)
     return done.wait(5000);
 }
 
+// A report over the chosen clients, as a shop would keep one: the last of the report tree, in a folder of its
+// own, which the managers may run.
+bool addClientReport(const ShopServer &server)
+{
+    const QByteArray templ =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<report format=\"kshop-report\" version=\"1\">\n"
+    " <variable name=\"client_id\">0</variable>\n"
+    " <dataset name=\"Clients\">SELECT C.ID, C.LOGIN, C.DISCOUNT, C.ORDER_SUM, V.CONTENT AS LAST_NAME\n"
+    "FROM SELECT_ITEMS I\n"
+    "JOIN CLIENT C ON C.ID = I.ID\n"
+    "LEFT JOIN CLIENT_FIELD_VALUE V ON V.CLIENT_ID = C.ID AND V.FIELD_ID = 2\n"
+    "ORDER BY C.ID</dataset>\n"
+    " <band kind=\"PageHeader\" name=\"Head\" height=\"16\">\n"
+    "  <text name=\"Title\" left=\"0\" top=\"0\" width=\"130\" height=\"8\" size=\"14\" bold=\"1\">Список клиентов</text>\n"
+    "  <text name=\"Made\" left=\"130\" top=\"0\" width=\"60\" height=\"8\" align=\"right\" format=\"date\" mask=\"dd.mm.yyyy hh:nn\">[NOW]</text>\n"
+    "  <text name=\"HId\" left=\"0\" top=\"10\" width=\"20\" height=\"5\" size=\"8\" bold=\"1\" frame=\"bottom\">Код</text>\n"
+    "  <text name=\"HName\" left=\"20\" top=\"10\" width=\"60\" height=\"5\" size=\"8\" bold=\"1\" frame=\"bottom\">Фамилия</text>\n"
+    "  <text name=\"HLogin\" left=\"80\" top=\"10\" width=\"50\" height=\"5\" size=\"8\" bold=\"1\" frame=\"bottom\">Логин</text>\n"
+    "  <text name=\"HDiscount\" left=\"130\" top=\"10\" width=\"25\" height=\"5\" size=\"8\" bold=\"1\" align=\"right\" frame=\"bottom\">Скидка</text>\n"
+    "  <text name=\"HSum\" left=\"155\" top=\"10\" width=\"35\" height=\"5\" size=\"8\" bold=\"1\" align=\"right\" frame=\"bottom\">Сумма заказов</text>\n"
+    " </band>\n"
+    " <band kind=\"Data\" name=\"Line\" dataset=\"Clients\" height=\"5\">\n"
+    "  <text name=\"Id\" left=\"0\" top=\"0\" width=\"20\" height=\"5\" size=\"9\">[Clients.ID]</text>\n"
+    "  <text name=\"Name\" left=\"20\" top=\"0\" width=\"60\" height=\"5\" size=\"9\">[Clients.LAST_NAME]</text>\n"
+    "  <text name=\"Login\" left=\"80\" top=\"0\" width=\"50\" height=\"5\" size=\"9\">[Clients.LOGIN]</text>\n"
+    "  <text name=\"Discount\" left=\"130\" top=\"0\" width=\"25\" height=\"5\" size=\"9\" align=\"right\" format=\"number\" mask=\"#,##0.00\">[Clients.DISCOUNT]</text>\n"
+    "  <text name=\"Sum\" left=\"155\" top=\"0\" width=\"35\" height=\"5\" size=\"9\" align=\"right\" format=\"number\" mask=\"#,##0.00\">[Clients.ORDER_SUM]</text>\n"
+    " </band>\n"
+    " <band kind=\"Summary\" name=\"Total\" height=\"10\">\n"
+    "  <text name=\"Count\" left=\"0\" top=\"2\" width=\"90\" height=\"6\" bold=\"1\">Клиентов: [COUNT(Clients.ID)]</text>\n"
+    "  <text name=\"AllSum\" left=\"90\" top=\"2\" width=\"100\" height=\"6\" bold=\"1\" align=\"right\" format=\"number\" mask=\"#,##0.00\">Всего: [SUM(Clients.ORDER_SUM)]</text>\n"
+    " </band>\n"
+    "</report>\n";
+    QStringList lines;
+    const QByteArray base64 = templ.toBase64();
+    for (int at = 0; at < base64.size(); at += 76)
+        lines << QString::fromLatin1(base64.mid(at, 76));
+    const QString stored = lines.join(QStringLiteral("\r\n"));
+    return serverExec(server, QStringLiteral("INSERT INTO report (id, name, tindex, tlevel, absindex, folder, report_file) "
+                                             "VALUES (4, 'Клиенты', 0, 0, 4, 1, NULL), "
+                                             "(5, 'Список клиентов', 4, 1, 5, 0, '%1')").arg(stored));
+}
+
 } // namespace
 
 void TestClientManager::editMasks_data()
@@ -547,6 +591,7 @@ void TestClientManager::reportServicePageAndSettings()
 {
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY(addClientReport(server));
     ProgramFixture f;
     QVERIFY(startProgram(f, server, "[ClientManager]\r\nReport=5\r\nClientFieldList=7\r\nService=x\r\n"));
     QVERIFY(openWindow(f));

@@ -127,54 +127,6 @@ if ((int)$db->query('SELECT COUNT(*) FROM inside WHERE place = 2')->fetchColumn(
     $db->prepare("INSERT OR REPLACE INTO generators (table_name, value) VALUES ('inside', ?)")->execute([$page]);
 }
 
-// A demo report over the chosen clients, in a folder of its own at the end of the report tree.
-$hasReport = $db->query("SELECT COUNT(*) FROM report WHERE name = 'Список клиентов'")->fetchColumn();
-if ((int)$hasReport === 0) {
-    $clientList = <<<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<report format="kshop-report" version="1">
- <variable name="client_id">0</variable>
- <dataset name="Clients">SELECT C.ID, C.LOGIN, C.DISCOUNT, C.ORDER_SUM, V.CONTENT AS LAST_NAME
-FROM SELECT_ITEMS I
-JOIN CLIENT C ON C.ID = I.ID
-LEFT JOIN CLIENT_FIELD_VALUE V ON V.CLIENT_ID = C.ID AND V.FIELD_ID = 2
-ORDER BY C.ID</dataset>
- <band kind="PageHeader" name="Head" height="16">
-  <text name="Title" left="0" top="0" width="130" height="8" size="14" bold="1">Список клиентов</text>
-  <text name="Made" left="130" top="0" width="60" height="8" align="right" format="date" mask="dd.mm.yyyy hh:nn">[NOW]</text>
-  <text name="HId" left="0" top="10" width="20" height="5" size="8" bold="1" frame="bottom">Код</text>
-  <text name="HName" left="20" top="10" width="60" height="5" size="8" bold="1" frame="bottom">Фамилия</text>
-  <text name="HLogin" left="80" top="10" width="50" height="5" size="8" bold="1" frame="bottom">Логин</text>
-  <text name="HDiscount" left="130" top="10" width="25" height="5" size="8" bold="1" align="right" frame="bottom">Скидка</text>
-  <text name="HSum" left="155" top="10" width="35" height="5" size="8" bold="1" align="right" frame="bottom">Сумма заказов</text>
- </band>
- <band kind="Data" name="Line" dataset="Clients" height="5">
-  <text name="Id" left="0" top="0" width="20" height="5" size="9">[Clients.ID]</text>
-  <text name="Name" left="20" top="0" width="60" height="5" size="9">[Clients.LAST_NAME]</text>
-  <text name="Login" left="80" top="0" width="50" height="5" size="9">[Clients.LOGIN]</text>
-  <text name="Discount" left="130" top="0" width="25" height="5" size="9" align="right" format="number" mask="#,##0.00">[Clients.DISCOUNT]</text>
-  <text name="Sum" left="155" top="0" width="35" height="5" size="9" align="right" format="number" mask="#,##0.00">[Clients.ORDER_SUM]</text>
- </band>
- <band kind="Summary" name="Total" height="10">
-  <text name="Count" left="0" top="2" width="90" height="6" bold="1">Клиентов: [COUNT(Clients.ID)]</text>
-  <text name="AllSum" left="90" top="2" width="100" height="6" bold="1" align="right" format="number" mask="#,##0.00">Всего: [SUM(Clients.ORDER_SUM)]</text>
- </band>
-</report>
-XML;
-    $next = fn(string $column) => 1 + (int)$db->query("SELECT COALESCE(MAX($column), 0) FROM report")->fetchColumn();
-    $folderId = $next('id');
-    $insert = $db->prepare('INSERT INTO report (id, name, tindex, tlevel, absindex, folder, report_file)
-                            VALUES (?, ?, ?, ?, ?, ?, ?)');
-    $insert->execute([$folderId, 'Клиенты', 0, 0, $next('absindex'), 1, null]);
-    $reportId = $next('id');
-    $insert->execute([$reportId, 'Список клиентов', $folderId, 1, $next('absindex'), 0,
-                      implode("\r\n", str_split(base64_encode($clientList), 76))]);
-    foreach ($managers as $group) {
-        $db->prepare('INSERT INTO report_right (id, report_id, group_id, user_id)
-                      VALUES ((SELECT COALESCE(MAX(id), 0) + 1 FROM report_right), ?, ?, NULL)')->execute([$reportId, $group]);
-    }
-}
-
 // The sets. The reference set brings what the window's lists, pickers, reports and service pages read; the
 // download brings the sender's last choice alone (shop_user_id()).
 $me = 'WITH me (user_id, group_id) AS (
