@@ -20,6 +20,34 @@ function client_search_host(): SearchHost
     ], 2);
 }
 
+// Commands for benchmarks only (served while the test switch file exists).
+function client_test_commands(): array
+{
+    return [
+        // "clients" generated clients from id 100001 on, each with a value of every profile field; answers the
+        // first id.
+        'TEST_CLIENTS' => function (ShopRequest $r) {
+            $count = max(0, (int)$r->param('clients', '0'));
+            $first = db_write(function (PDO $db) use ($count) {
+                $first = max(100001, 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM client')->fetchColumn());
+                $fields = $db->query('SELECT id FROM client_field ORDER BY absindex')->fetchAll(PDO::FETCH_COLUMN);
+                $client = $db->prepare("INSERT INTO client (id, group_id, login, pass, discount, order_sum, reg_date, last_date)
+                                        VALUES (?, ?, ?, '', ?, ?, '2024-05-01 10:00:00', '2024-05-02 11:30:00')");
+                $value = $db->prepare('INSERT INTO client_field_value (client_id, field_id, content) VALUES (?, ?, ?)');
+                for ($i = 0; $i < $count; $i++) {
+                    $id = $first + $i;
+                    $client->execute([$id, 1 + $i % 3, 'bench' . $id, $i % 5 === 0 ? 5 : 0, ($i % 1000) * 7.25]);
+                    foreach ($fields as $field) {
+                        $value->execute([$id, $field, 'Значение ' . $field . ' клиента ' . $id]);
+                    }
+                }
+                return $first;
+            });
+            answer_return_value((string)$first);
+        },
+    ];
+}
+
 shop_run([
     // Clients by search lines; the answer is their number, so the client can ask before it fetches many.
     'PREPARE_EXTEND_CLIENT' => function (ShopRequest $r) {
@@ -79,4 +107,4 @@ shop_run([
         });
         answer_query_execute();
     },
-]);
+] + (test_mode() ? client_test_commands() : []));
