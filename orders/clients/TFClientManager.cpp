@@ -14,6 +14,7 @@
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
+#include "shell/LayoutBounds.h"
 #include "shell/MainServices.h"
 #include "shell/RowLoop.h"
 #include "shell/ShopSettings.h"
@@ -358,6 +359,13 @@ void TFClientManager::showEvent(QShowEvent *event)
         return;
     ui->DBClient->setFocus();
     ui->PProgress->hide();
+    // The clients' width beside their profile, and the service panel's size, as the user left them.
+    const int clientWidth = LayoutBounds::readNumber(this, QStringLiteral("ClientWidth"));
+    if (clientWidth > 0)
+        ui->SClient->setSizes({clientWidth, qMax(150, ui->SClient->width() - clientWidth)});
+    const int serviceSize = LayoutBounds::readNumber(this, QStringLiteral("ServiceSize"));
+    if (serviceSize > 0)
+        ui->SService->setSizes({qMax(200, ui->SService->width() - serviceSize), serviceSize});
     for (FbDataSet *d : {FDSClientGroup, FDSKindKey, FDSSpecKey, FDSClientFieldList})
         if (!d->isActive())
             d->open();
@@ -956,6 +964,9 @@ void TFClientManager::FormClose()
 {
     FDSClient->postPending();
     writeSettings();
+    LayoutBounds::writeNumber(this, QStringLiteral("ClientWidth"), ui->SClient->sizes().value(0));
+    if (m_service->panelShown())
+        LayoutBounds::writeNumber(this, QStringLiteral("ServiceSize"), ui->SService->sizes().value(1));
 }
 
 void TFClientManager::BCloseClick()
