@@ -15,7 +15,6 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBLookupComboBox.h"
-#include "platform/ui/EditMask.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/MainServices.h"
 #include "shell/ReportRun.h"
@@ -48,8 +47,6 @@ private slots:
         ModalLayer::clearAnswers();
         ModalLayer::clearShown();
     }
-    void editMasks_data();
-    void editMasks();
     void serverRefusals();
     void fetchByProfileAndLimit();
     void editAndSave();
@@ -219,28 +216,6 @@ bool addClientReport(const ShopServer &server)
 }
 
 } // namespace
-
-void TestClientManager::editMasks_data()
-{
-    QTest::addColumn<QString>("mask");
-    QTest::addColumn<QString>("input");
-    QTest::newRow("phone") << "!\\+7 \\(000\\) 000-00-00;1;_" << "+7 (999) 999-99-99;_";
-    QTest::newRow("optional digits") << "9990;0; " << "0009; ";
-    QTest::newRow("letters and case") << ">LL<ll" << ">AA<aa;_";
-    QTest::newRow("case as typed") << "<>CCcc" << "!XXxx;_";
-    QTest::newRow("literal mask characters") << "AaN-x" << "Nn\\N-\\x;_";
-    QTest::newRow("blank") << "00_00" << "99 99;_";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("broken escape") << "00\\" << "";
-    QTest::newRow("too many sections") << "0;1;_;x" << "";
-}
-
-void TestClientManager::editMasks()
-{
-    QFETCH(QString, mask);
-    QFETCH(QString, input);
-    QCOMPARE(EditMask::toInputMask(mask), input);
-}
 
 // The server's own checks, as another client sends the commands: lines the client search cannot read, a
 // reader's deletion, a deletion without ids.

@@ -11,6 +11,9 @@
 #include "orders/TFOrderManager.h"
 #include "orders/clients/TFClientManager.h"
 #include "orders/TFReport.h"
+#include "orders/clientrules/TFClientRules.h"
+#include "orders/clientrules/TFClientRulesFieldEdit.h"
+#include "orders/options/TFOrderOption.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -435,9 +438,14 @@ void TestDataModule::routinesRunOnTheSchema()
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
+    TFOrderOption orderOptions;
+    TFClientRules clientRules;
+    TFClientRulesFieldEdit fieldEdit;
+    fieldEdit.setUp(clientRules.DSField, {});
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
+        &orderOptions, &clientRules, &fieldEdit,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

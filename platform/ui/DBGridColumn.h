@@ -57,7 +57,8 @@ public:
     bool isSecret() const { return m_secret; }
     void setSecret(bool on) { m_secret = on; }
     static QString secretMask() { return QStringLiteral("********"); }
-    // The input mask of the column's editor, in the shop's edit mask notation (EditMask); empty for none.
+    // The input mask of the column's editor, in the shop's edit mask notation (EditMask; a broken one is
+    // none); empty for none.
     QString editMask() const { return m_editMask; }
     void setEditMask(const QString &mask) { m_editMask = mask; }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/EditMask.h"
 #include "platform/ui/LookupListCombo.h"
+#include "platform/ui/NumberValidator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -104,11 +105,11 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     if (c->isSecret())
         edit->setEchoMode(QLineEdit::Password);
     else if (!c->editMask().isEmpty())
-        edit->setInputMask(EditMask::toInputMask(c->editMask()));
+        ApplyEditMask(edit, c->editMask());
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
         edit->setValidator(new QIntValidator(edit));
     else if (type == QMetaType::Double || type == QMetaType::Float)
-        edit->setValidator(new QDoubleValidator(edit));
+        edit->setValidator(new NumberValidator(edit));
     return edit;
 }
 

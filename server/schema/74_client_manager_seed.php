@@ -1,9 +1,9 @@
 <?php
 // The client manager's sets and commands with their rights and captions, and a demo: fifty clients (the
-// order demo's ten buyers among them) with the values of every profile field, a country above the city
-// (the city's value list depends on the chosen country), the buyer groups where the shop has none, two
-// stored queries of the clients' place and a service page. The managers fetch, create, delete and save
-// clients; the reader only fetches.
+// order demo's ten buyers among them) in the client rules' buyer groups with the values of every profile
+// field, a country above the city (the city's value list depends on the chosen country), two stored queries
+// of the clients' place and a service page. The managers fetch, create, delete and save clients; the reader
+// only fetches.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
 $groupOf = function (string $login) use ($db): ?int {
@@ -14,29 +14,6 @@ $groupOf = function (string $login) use ($db): ?int {
 };
 $managers = array_values(array_filter([$groupOf('менеджер')]));
 $readers = array_values(array_unique(array_filter([...$managers, $groupOf('reader')])));
-
-// The buyer groups, where the client rules' area has not made them (the same columns).
-$db->exec('CREATE TABLE IF NOT EXISTS client_group (id INTEGER PRIMARY KEY, skey TEXT, name TEXT NOT NULL DEFAULT \'\',
-           price_num INTEGER NOT NULL DEFAULT 0, discount REAL NOT NULL DEFAULT 0, pos INTEGER NOT NULL DEFAULT 0)');
-if ((int)$db->query('SELECT COUNT(*) FROM client_group')->fetchColumn() === 0) {
-    $db->exec("INSERT INTO client_group (id, skey, name, price_num, discount, pos) VALUES
-        (1, 'RETAIL', 'Розница', 0, 0, 1), (2, 'REGULAR', 'Постоянные покупатели', 0, 5, 2),
-        (3, 'WHOLESALE', 'Оптовики', 1, 10, 3)");
-}
-
-// The profile fields' key sets, where the shop has none.
-$hasKeys = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ?');
-$key = $db->prepare('INSERT INTO key_value (key_set_code, key_name, value_txt, sys_key, pos) VALUES (?, ?, ?, ?, ?)');
-foreach (['CLIENT_FIELD_KIND_KEY' => [['kDefault', 'Строка'], ['kSet', 'Список'], ['kMemo', 'Текст']],
-          'CLIENT_FIELD_SPEC_KEY' => [['kDefault', 'Обычное'], ['kLastName', 'Фамилия'], ['kFirstName', 'Имя'],
-                                      ['kPhone', 'Телефон'], ['kEmail', 'E-mail']]] as $code => $keys) {
-    $hasKeys->execute([$code]);
-    if ((int)$hasKeys->fetchColumn() === 0) {
-        foreach ($keys as $pos => [$name, $text]) {
-            $key->execute([$code, $name, $text, $name === 'kDefault' ? 1 : 0, $pos + 1]);
-        }
-    }
-}
 
 // The demo profile's country above its city: the city's codes begin with the code of their country.
 $city = $db->query("SELECT id, tindex, absindex FROM client_field WHERE skey = 'CITY'")->fetch(PDO::FETCH_ASSOC);
