@@ -215,6 +215,15 @@ bool addClientReport(const ShopServer &server)
                                              "(5, 'Список клиентов', 4, 1, 5, 0, '%1')").arg(stored));
 }
 
+// The clients' service page of the demo site, with login, for the administrators' group.
+bool addServicePage(const ShopServer &server)
+{
+    return serverExec(server, QStringLiteral("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES "
+                                             "(30, 'CLIENT', 2, 'Клиент на сайте', '{SHOP}/outside/page.php?view=client', 1, 1)")) &&
+           serverExec(server, QStringLiteral("INSERT INTO inside_right (id, inside_id, group_id, user_id) "
+                                             "VALUES (300, 30, 1, NULL)"));
+}
+
 } // namespace
 
 // The server's own checks, as another client sends the commands: lines the client search cannot read, a
@@ -391,6 +400,7 @@ void TestClientManager::editAndSave()
     QCOMPARE(server.query(QStringLiteral("SELECT pass FROM client WHERE id = 102")).value(0), oldDigest102);
     // Neither the request log nor the local database's log holds the password.
     QVERIFY(!FLogView->engine()->log().text().contains(password));
+    QVERIFY(!FLogView->engine()->log().text().contains(oldDigest102));
     DMMain->FIBSQLLogger->flush();
     QFile log(DMMain->FIBSQLLogger->fileName());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -567,6 +577,7 @@ void TestClientManager::reportServicePageAndSettings()
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     QVERIFY(addClientReport(server));
+    QVERIFY(addServicePage(server));
     ProgramFixture f;
     QVERIFY(startProgram(f, server, "[ClientManager]\r\nReport=5\r\nClientFieldList=7\r\nService=x\r\n"));
     QVERIFY(openWindow(f));

@@ -70,6 +70,11 @@ void TestClientScreen::clientsWithTheirProfile()
 {
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    // The clients' service page of the demo site, with login.
+    for (const char *sql : {"INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES (30, 'CLIENT', 2, "
+                            "'Клиент на сайте', '{SHOP}/outside/page.php?view=client', 1, 1)",
+                            "INSERT INTO inside_right (id, inside_id, group_id, user_id) VALUES (300, 30, 1, NULL)"})
+        QVERIFY(server.query(QString::fromUtf8(sql)) != QStringList{QStringLiteral("<query failed>")});
     ProgramFixture f;
     f.withSystemTalk = false;
     const QString shop = f.shopFolder(QStringLiteral("Clients"));

@@ -1,9 +1,8 @@
 <?php
 // The client manager's sets and commands with their rights and captions, and a demo: fifty clients (the
 // order demo's ten buyers among them) in the client rules' buyer groups with the values of every profile
-// field, a country above the city (the city's value list depends on the chosen country), two stored queries
-// of the clients' place and a service page. The managers fetch, create, delete and save clients; the reader
-// only fetches.
+// field, and a country above the city (the city's value list depends on the chosen country). The managers
+// fetch, create, delete and save clients; the reader only fetches.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
 $groupOf = function (string $login) use ($db): ?int {
@@ -77,31 +76,6 @@ if ((int)$db->query('SELECT COUNT(*) FROM client')->fetchColumn() === 0) {
             $value->execute([$id, $f['id'], (int)$f['folder'] === 1 ? '' : ($content[$f['skey']] ?? '')]);
         }
     }
-}
-
-// Two stored queries of the clients' place, where the shop lacks them.
-$hasQuery = $db->prepare('SELECT COUNT(*) FROM smart_filter WHERE place = 2 AND name = ?');
-$query = $db->prepare('INSERT INTO smart_filter (id, place, name, sql_txt, pos) VALUES (?, 2, ?, ?, ?)');
-foreach ([['Клиенты со скидкой', 'discount > 0'],
-          ['Крупные покупатели', 'SELECT id FROM {DBNICK}_client WHERE order_sum >= 20000']] as [$name, $sql]) {
-    $hasQuery->execute([$name]);
-    if ((int)$hasQuery->fetchColumn() === 0) {
-        $next = 1 + (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM smart_filter')->fetchColumn();
-        $pos = 1 + (int)$db->query('SELECT COALESCE(MAX(pos), 0) FROM smart_filter WHERE place = 2')->fetchColumn();
-        $query->execute([$next, $name, $sql, $pos]);
-    }
-}
-
-// The service page of the clients' place.
-if ((int)$db->query('SELECT COUNT(*) FROM inside WHERE place = 2')->fetchColumn() === 0) {
-    $page = 1 + max((int)$db->query('SELECT COALESCE(MAX(id), 0) FROM inside')->fetchColumn(),
-                    (int)$db->query("SELECT COALESCE(MAX(value), 0) FROM generators WHERE table_name = 'inside'")->fetchColumn());
-    $db->prepare("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES (?, 'CLIENT', 2, 'Клиент на сайте',
-                  '{SHOP}/outside/page.php?view=client', 1, 1)")->execute([$page]);
-    $right = 1 + max((int)$db->query('SELECT COALESCE(MAX(id), 0) FROM inside_right')->fetchColumn(),
-                     (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM outside_right')->fetchColumn());
-    $db->prepare('INSERT INTO inside_right (id, inside_id, group_id, user_id) VALUES (?, ?, 1, NULL)')->execute([$right, $page]);
-    $db->prepare("INSERT OR REPLACE INTO generators (table_name, value) VALUES ('inside', ?)")->execute([$page]);
 }
 
 // The sets. The reference set brings what the window's lists, pickers, reports and service pages read; the
