@@ -15,6 +15,7 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/clients/TFClientManager.h"
 #include "orders/TFReport.h"
 #include "orders/clientrules/TFClientRules.h"
 #include "orders/clientrules/TFClientRulesFieldEdit.h"
@@ -437,6 +438,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFClientManager clients;
     TFPriceManager priceManager;
     TFScripts scripts;
     TFProvider providers;
@@ -457,8 +459,9 @@ void TestDataModule::routinesRunOnTheSchema()
     fieldEdit.setUp(clientRules.DSField, {});
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
-        &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods, &reviews,
+        &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
+        &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
+        &reviews,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

@@ -105,6 +105,8 @@ QString DBGridColumn::displayText(int row, const QVariant &value) const
 
 QString DBGridColumn::displayText(const QVariant &value) const
 {
+    if (m_secret)
+        return value.isNull() || value.toString().isEmpty() ? QString() : secretMask();
     if (onGetText)
         return onGetText(value);
     if (!m_keyList.isEmpty() && !value.isNull()) {

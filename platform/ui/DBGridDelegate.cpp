@@ -3,6 +3,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/LookupListCombo.h"
 #include "platform/ui/NumberValidator.h"
 
@@ -110,6 +111,10 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
+    if (c->isSecret())
+        edit->setEchoMode(QLineEdit::Password);
+    else if (!c->editMask().isEmpty())
+        ApplyEditMask(edit, c->editMask());
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
         edit->setValidator(new QIntValidator(edit));
     else if (type == QMetaType::Double || type == QMetaType::Float)
@@ -137,6 +142,12 @@ void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         dt->setDateTime(v.isNull() ? QDateTime::currentDateTime() : v.toDateTime());
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        // A secret never reaches the editor: what is typed there replaces it.
+        if (c->isSecret()) {
+            edit->clear();
+            edit->setModified(false);
+            return;
+        }
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
         edit->setText(number ? QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator())
                              : v.toString());
@@ -167,6 +178,8 @@ void DBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         const QMetaType::Type type = f >= 0 ? d->field(f).metaType : QMetaType::UnknownType;
         const QString text = edit->text();
+        if (c->isSecret() && !edit->isModified())
+            return;
         if (text.isEmpty() && type != QMetaType::QString) {
             model->setData(index, QVariant(), Qt::EditRole);
         } else if (type == QMetaType::Double || type == QMetaType::Float) {

@@ -14,6 +14,7 @@ const PAGE_TITLES = [
     'help' => 'Справка',
     'goods' => 'Товар на сайте',
     'order' => 'Заказ на сайте',
+    'client' => 'Клиент на сайте',
 ];
 
 // The user the request logs in as, or null: $tried tells a failed login from none.
