@@ -14,7 +14,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
 #include "shell/GridRoutines.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"

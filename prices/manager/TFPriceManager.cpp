@@ -1,4 +1,4 @@
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
 
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -8,9 +8,9 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/PriceWorkingCopy.h"
-#include "prices/TFStoreNameEdit.h"
-#include "prices/TopicPlacement.h"
+#include "prices/manager/PriceWorkingCopy.h"
+#include "prices/manager/TFStoreNameEdit.h"
+#include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
