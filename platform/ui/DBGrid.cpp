@@ -811,7 +811,23 @@ void DBGrid::viewMousePressed(QMouseEvent *event, bool &handled)
 {
     const QModelIndex idx = m_view->indexAt(event->position().toPoint());
     const FbDataSet *d = dataSet();
-    if (!m_multiSelect || !idx.isValid() || !d || event->button() != Qt::LeftButton)
+    if (!idx.isValid() || !d || event->button() != Qt::LeftButton)
+        return;
+    // A cell's button: its row becomes the current one and the button's work runs once the press is over.
+    if (DBGridColumn *c = column(idx.column())) {
+        const QRect cell = m_view->visualRect(idx);
+        const QPoint at = event->position().toPoint();
+        for (int b = 0; b < c->editButtonCount(); ++b) {
+            if (!c->editButtonRect(cell, b).contains(at))
+                continue;
+            handled = true;
+            m_view->setCurrentIndex(idx);
+            if (d->currentRow() == idx.row())
+                QTimer::singleShot(0, c, [c, b]() { emit c->editButtonClicked(b); });
+            return;
+        }
+    }
+    if (!m_multiSelect)
         return;
     const FbDataSet::Bookmark b = d->bookmarkAt(idx.row());
     if (event->modifiers() & Qt::ControlModifier) {

@@ -3,9 +3,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DisplayFormat.h"
 
+#include <QMenu>
+#include <QTableView>
+
 DBGridColumn::DBGridColumn(DBGrid *grid, const QString &fieldName)
     : QObject(grid), m_grid(grid), m_fieldName(fieldName), m_title(fieldName)
 {
+    connect(this, &DBGridColumn::editButtonClicked, this, &DBGridColumn::dropEditButtonMenu);
 }
 
 int DBGridColumn::index() const
@@ -107,4 +111,83 @@ QString DBGridColumn::displayText(const QVariant &value) const
             return at < m_pickList.size() ? m_pickList[at] : QString();
     }
     return DisplayFormat::formatValue(value, m_displayFormat);
+}
+
+int DBGridColumn::addEditButton(const QString &text)
+{
+    m_buttons.append({text, true});
+    emit changed();
+    return int(m_buttons.size()) - 1;
+}
+
+QString DBGridColumn::editButtonText(int button) const
+{
+    return button >= 0 && button < m_buttons.size() ? m_buttons.at(button).text : QString();
+}
+
+bool DBGridColumn::isEditButtonVisible(int button) const
+{
+    return button >= 0 && button < m_buttons.size() && m_buttons.at(button).visible;
+}
+
+void DBGridColumn::setEditButtonVisible(int button, bool on)
+{
+    if (button < 0 || button >= m_buttons.size() || m_buttons[button].visible == on)
+        return;
+    m_buttons[button].visible = on;
+    emit changed();
+}
+
+QRect DBGridColumn::editButtonRect(const QRect &cell, int button) const
+{
+    if (!isEditButtonVisible(button))
+        return {};
+    // The buttons stand square at the cell's right edge, the first one outermost.
+    const int side = qMax(cell.height() - 2, 8);
+    int right = cell.right();
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (!m_buttons.at(i).visible)
+            continue;
+        const QRect r(right - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
+        if (i == button)
+            return r;
+        right -= side;
+    }
+    return {};
+}
+
+int DBGridColumn::editButtonsWidth(const QRect &cell) const
+{
+    int width = 0;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons.at(i).visible)
+            width += editButtonRect(cell, i).width();
+    }
+    return width;
+}
+
+void DBGridColumn::setEditButtonMenu(int button, QMenu *menu)
+{
+    if (menu)
+        m_buttonMenus.insert(button, menu);
+    else
+        m_buttonMenus.remove(button);
+}
+
+QMenu *DBGridColumn::editButtonMenu(int button) const
+{
+    return m_buttonMenus.value(button);
+}
+
+void DBGridColumn::dropEditButtonMenu(int button)
+{
+    QMenu *menu = editButtonMenu(button);
+    const FbDataSet *d = m_grid->dataSet();
+    if (!menu || !d || d->currentRow() < 0)
+        return;
+    QTableView *view = m_grid->view();
+    const QRect cell = view->visualRect(view->model()->index(d->currentRow(), index()));
+    const QRect r = editButtonRect(cell, button);
+    const QPoint at = r.isEmpty() ? cell.bottomRight() : r.bottomLeft();
+    menu->popup(view->viewport()->mapToGlobal(at));
 }

@@ -2,13 +2,17 @@
 
 #include "platform/ui/LookupListCombo.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 
 class DBGrid;
+class QMenu;
 
 // One column of a data grid, bound to a field of the grid's dataset by name. A column of a lookup field
 // edits through a drop-down of the lookup rows; a column with a pick list offers those texts; with a key
@@ -72,9 +76,28 @@ public:
     QString filterText() const { return m_filterText; }
     void setFilterText(const QString &text);
 
+    // An edit button that drops a menu under itself when clicked (editButtonClicked is emitted too); null
+    // takes the menu away. The column does not own the menu.
+    void setEditButtonMenu(int button, QMenu *menu);
+    QMenu *editButtonMenu(int button) const;
+    // Drops a button's menu as a click does (at the button of the current row's cell).
+    void dropEditButtonMenu(int button);
+
     // Called with the value a user entered before it reaches the field; set handled to keep it from the
     // field (the handler wrote what it needed), or change the value.
     std::function<void(DBGridColumn *column, QVariant &value, bool &handled)> onUpdateData;
+
+    // Buttons at the right of every cell of the column (a text such as "..." each); a click on one makes its
+    // row the current one and emits editButtonClicked. A hidden button takes no room.
+    int addEditButton(const QString &text);
+    int editButtonCount() const { return int(m_buttons.size()); }
+    QString editButtonText(int button) const;
+    bool isEditButtonVisible(int button) const;
+    void setEditButtonVisible(int button, bool on);
+    // Where a visible button lies in a cell (an empty rectangle for a hidden one), and the room the text
+    // keeps beside the visible ones.
+    QRect editButtonRect(const QRect &cell, int button) const;
+    int editButtonsWidth(const QRect &cell) const;
 
     // What a cell of this column shows for a value.
     QString displayText(const QVariant &value) const;
@@ -86,6 +109,7 @@ public:
 
 signals:
     void changed();
+    void editButtonClicked(int button);
 
 private:
     friend class DBGrid; // keeps the width of a hidden column
@@ -105,8 +129,15 @@ private:
     QStringList m_keyList;
     QList<LookupListColumn> m_dropDown;
     bool m_emptyEntry = false;
+    QHash<int, QPointer<QMenu>> m_buttonMenus;
     FooterKind m_footerKind = NoFooter;
     QString m_footerFormat;
     QString m_footerText;
     QString m_filterText;
+    struct EditButton
+    {
+        QString text;
+        bool visible = true;
+    };
+    QList<EditButton> m_buttons;
 };

@@ -39,11 +39,23 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     } else {
         painter->setFont(p.font);
         painter->setPen(p.fontColor);
-        const QRect text = option.rect.adjusted(3, 0, -3, 0);
+        const int buttons = c ? c->editButtonsWidth(option.rect) : 0;
+        const QRect text = option.rect.adjusted(3, 0, -3 - buttons, 0);
         const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         const QString shown = index.data(Qt::DisplayRole).toString();
         const QString firstLine = shown.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\r'), 0, 0);
         painter->drawText(text, int(align), QFontMetrics(p.font).elidedText(firstLine, Qt::ElideRight, text.width()));
+    }
+    for (int b = 0; c && b < c->editButtonCount(); ++b) {
+        const QRect r = c->editButtonRect(option.rect, b);
+        if (r.isEmpty())
+            continue;
+        QStyleOptionButton button;
+        button.rect = r;
+        button.text = c->editButtonText(b);
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.fontMetrics = option.fontMetrics;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
     }
     const QTableView *view = m_grid->view();
     if (view->currentIndex() == index && view->hasFocus()) {

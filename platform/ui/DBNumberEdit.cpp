@@ -37,6 +37,21 @@ void DBNumberEdit::setDecimals(int decimals)
     static_cast<QDoubleValidator *>(const_cast<QValidator *>(validator()))->setDecimals(decimals);
 }
 
+QVariant DBNumberEdit::value() const
+{
+    return m_link->dataSource() ? m_link->value() : m_own;
+}
+
+void DBNumberEdit::setValue(const QVariant &value)
+{
+    if (m_link->dataSource()) {
+        m_link->write(value);
+        return;
+    }
+    m_own = value.isNull() || !value.isValid() ? QVariant() : QVariant(value.toDouble());
+    showValue(hasFocus());
+}
+
 void DBNumberEdit::focusInEvent(QFocusEvent *event)
 {
     showValue(true);
@@ -51,8 +66,8 @@ void DBNumberEdit::focusOutEvent(QFocusEvent *event)
 
 void DBNumberEdit::showValue(bool editing)
 {
-    const QVariant v = m_link->value();
-    if (v.isNull())
+    const QVariant v = value();
+    if (v.isNull() || !v.isValid())
         setText(QString());
     else if (editing)
         setText(QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator()));
@@ -62,12 +77,20 @@ void DBNumberEdit::showValue(bool editing)
 
 void DBNumberEdit::userEdited(const QString &text)
 {
+    const bool own = !m_link->dataSource();
     if (text.trimmed().isEmpty()) {
-        m_link->write(QVariant());
+        if (own)
+            m_own = QVariant();
+        else
+            m_link->write(QVariant());
         return;
     }
     bool ok = false;
-    const double value = QLocale().toDouble(text, &ok);
-    if (ok)
-        m_link->write(value);
+    const double number = QLocale().toDouble(text, &ok);
+    if (!ok)
+        return;
+    if (own)
+        m_own = number;
+    else
+        m_link->write(number);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QVariant>
 
 class DBFieldLink;
 class DataSource;
 
-// A number of a field: shown by its display format, edited plainly; an empty edit is NULL.
+// A number of a field: shown by its display format, edited plainly; an empty edit is NULL. Without a data
+// source it keeps the number itself (value, setValue), as the filter panels use it.
 class DBNumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -18,6 +20,9 @@ public:
     void setDisplayFormat(const QString &mask);
     QString displayFormat() const { return m_mask; }
     void setDecimals(int decimals);
+    // The number shown: the field's, or the edit's own without a data source (NULL when empty).
+    QVariant value() const;
+    void setValue(const QVariant &value);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -29,4 +34,5 @@ private:
 
     DBFieldLink *m_link;
     QString m_mask;
+    QVariant m_own;
 };
