@@ -14,6 +14,7 @@
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
 #include "prices/manager/TFPriceManager.h"
+#include "prices/manager/TFPriceManagerParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -412,6 +413,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFOrderManager orders;
     TFPriceManager priceManager;
+    // The parameters window's datasets are the price manager's children too.
+    TFPriceManagerParam priceParams(&priceManager);
     for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
                                                             &params, &discounts, &orders, &priceManager}) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

@@ -232,8 +232,15 @@ void TFPriceManagerParam::afterPost()
     updateActions();
     if (m_renumbering)
         return;
+    refreshManager();
+}
+
+void TFPriceManagerParam::refreshManager()
+{
+    // The goods grid shows the chosen parameter's value; the values follow its row back at once.
     if (TFPriceManager *manager = managerOf(this))
         manager->refreshStore();
+    FDSStoreParam->followMaster();
 }
 
 void TFPriceManagerParam::AValueAddExecute()
@@ -243,13 +250,13 @@ void TFPriceManagerParam::AValueAddExecute()
     ui->DBStoreParam->clearSelectedRows();
     if (!FDSStoreParam->append())
         return;
-    FDSStoreParam->setValue(QStringLiteral("POS"), FDSStoreParam->value(QStringLiteral("ID")));
+    // The rows are read again after the post (with the goods grid): the new one is found by its id.
+    const QVariant added = FDSStoreParam->value(QStringLiteral("ID"));
+    FDSStoreParam->setValue(QStringLiteral("POS"), added);
     if (!FDSStoreParam->post()) {
         FDSStoreParam->cancel();
         return;
     }
-    const QVariant added = FDSStoreParam->value(QStringLiteral("ID"));
-    FDSStoreParam->followMaster();
     FDSStoreParam->locate(QStringLiteral("ID"), {added});
     updateActions();
     ASaveValuePosExecute();
@@ -289,8 +296,7 @@ void TFPriceManagerParam::AValueDelExecute()
     }
     m_renumbering = false;
     updateActions();
-    if (TFPriceManager *manager = managerOf(this))
-        manager->refreshStore();
+    refreshManager();
 }
 
 void TFPriceManagerParam::AValueUpExecute()
@@ -322,8 +328,7 @@ void TFPriceManagerParam::ASaveValuePosExecute()
     FDSStoreParam->enableControls();
     m_renumbering = false;
     FDSStoreParam->locate(QStringLiteral("ID"), {back});
-    if (TFPriceManager *manager = managerOf(this))
-        manager->refreshStore();
+    refreshManager();
 }
 
 void TFPriceManagerParam::AFormDesignExecute()

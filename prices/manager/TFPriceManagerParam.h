@@ -46,6 +46,7 @@ protected:
 private:
     void updateActions();
     void afterPost();
+    void refreshManager();
     void DBStoreParamKeyDown(int &key, Qt::KeyboardModifiers modifiers);
 
     std::unique_ptr<Ui::TFPriceManagerParam> ui;
