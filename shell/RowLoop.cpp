@@ -43,8 +43,9 @@ RowProgress::~RowProgress()
 
 void RowProgress::step(int row)
 {
-    if (row % 10 != 0)
+    if (row % 10 != 0 || (m_shown.isValid() && m_shown.elapsed() < 40))
         return;
+    m_shown.start();
     if (m_bar)
         m_bar->setValue(row);
     QApplication::processEvents();

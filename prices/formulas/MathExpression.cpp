@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,8 +166,27 @@ QStringList tokens(const QString &text)
     return list;
 }
 
+// Whether any rewrite rule finds something in the text (most formulas hold none).
+bool needsRewrite(const QString &text)
+{
+    QChar previous;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(':') || c == QLatin1Char('.'))
+            return true;
+        if ((c == QLatin1Char('*') || c == QLatin1Char('[') || c == QLatin1Char(']')) && previous == c)
+            return true;
+        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) &&
+            (previous == QLatin1Char('+') || previous == QLatin1Char('-')))
+            return true;
+        previous = c;
+    }
+    return false;
+}
+
 QString rewritten(QString text)
 {
+    if (!needsRewrite(text))
+        return text;
     static const QList<QPair<QString, QString>> rules = {
         {QStringLiteral("+-"), QStringLiteral("-")}, {QStringLiteral("-+"), QStringLiteral("-")},
         {QStringLiteral("--"), QStringLiteral("+")}, {QStringLiteral("++"), QStringLiteral("+")},
@@ -345,30 +365,52 @@ QString MathNumberText(long double value)
 {
     if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14Le", value);
-    const QString printed = QString::fromLatin1(buffer);
-    const bool negative = printed.startsWith(QLatin1Char('-'));
-    const qsizetype e = printed.indexOf(QLatin1Char('e'));
-    QString digits = printed.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(QLatin1Char('.'));
-    const int exponent = printed.mid(e + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    QString text;
-    if (exponent >= 15 || exponent < -5) {
-        text = digits.left(1);
-        if (digits.size() > 1)
-            text += QLatin1Char(',') + digits.mid(1);
-        text += QLatin1Char('E') + QString::number(exponent);
-    } else if (exponent >= 0) {
-        const qsizetype whole = exponent + 1;
-        text = digits.left(whole).leftJustified(whole, QLatin1Char('0'));
-        if (digits.size() > whole)
-            text += QLatin1Char(',') + digits.mid(whole);
-    } else {
-        text = QStringLiteral("0,") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    // Fifteen significant digits: d.dddddddddddddde[+-]x
+    char printed[64];
+    const std::to_chars_result r =
+        std::to_chars(printed, printed + sizeof printed, value, std::chars_format::scientific, 14);
+    const char *p = printed;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[16];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
     }
-    return negative ? QLatin1Char('-') + text : text;
+    const int exponent = std::atoi(p + 1);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    char out[48];
+    int n = 0;
+    if (negative)
+        out[n++] = '-';
+    if (exponent >= 15 || exponent < -5) {
+        out[n++] = digits[0];
+        if (count > 1) {
+            out[n++] = ',';
+            for (int i = 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+        n += std::snprintf(out + n, sizeof out - size_t(n), "E%d", exponent);
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            out[n++] = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            out[n++] = ',';
+            for (int i = exponent + 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+    } else {
+        out[n++] = '0';
+        out[n++] = ',';
+        for (int i = 0; i < -exponent - 1; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = digits[i];
+    }
+    return QString::fromLatin1(out, n);
 }
 
 bool MathReadNumber(QStringView text, long double *value)
@@ -431,8 +473,10 @@ qint16 CalculateExpression(const QString &expression, QString &result)
             text += c;
     }
     // The constants are replaced before the text is lower-cased: "PI" and "E" are no constants.
-    text.replace(QStringLiteral("pi"), MathNumberText(3.14159265358979323846264338327950288L));
-    text.replace(QStringLiteral("e"), MathNumberText(2.71828182845904523536028747135266250L));
+    static const QString pi = MathNumberText(3.14159265358979323846264338327950288L);
+    static const QString e = MathNumberText(2.71828182845904523536028747135266250L);
+    text.replace(QStringLiteral("pi"), pi);
+    text.replace(QLatin1Char('e'), e);
     if (text.isEmpty())
         return MathEmpty;
     text = text.toLower();

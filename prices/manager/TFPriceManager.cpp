@@ -752,7 +752,12 @@ bool TFPriceManager::editSelectedRows(const std::function<RowEdit(UpdateWork &wo
         return false;
     if (grid->selectedCount() == 0)
         grid->setSelected(FDSStore->bookmark(), true);
-    const QList<FbDataSet::Bookmark> rows = grid->selectedRows();
+    // The rows keep their places during the loop: they are gone through by place, in one pass.
+    QList<int> rows;
+    for (int r = 0; r < FDSStore->recordCount(); ++r) {
+        if (grid->isSelected(FDSStore->bookmarkAt(r)))
+            rows << r;
+    }
     const QVariant back = FDSStore->value(QStringLiteral("TS_ID"));
     bool done = false;
     {
@@ -765,7 +770,7 @@ bool TFPriceManager::editSelectedRows(const std::function<RowEdit(UpdateWork &wo
         UpdateWork work(DMMain, QStringLiteral("PRICE_STORE_EDIT"));
         for (int i = 0; i < rows.size() && work.ok(); ++i) {
             shown.step(i);
-            if (!FDSStore->gotoBookmark(rows[i]))
+            if (!FDSStore->setCurrentRow(rows[i]))
                 continue;
             const RowEdit edited = FDSStore->edit() ? editRow(work) : RowEdit::Fail;
             if (edited == RowEdit::Skip) {
