@@ -6,6 +6,7 @@
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/os/StopRequest.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TFAbout.h"
@@ -97,6 +98,8 @@ void DeleteStartUpWindows()
 
 int RunProgram(KShopApplication &app, int minimumSplashSeconds)
 {
+    // A stop signal the main thread does not take within this time ends the program from outside it.
+    HardEnd::start(5000);
     struct sigaction brokenPipe = {};
     brokenPipe.sa_handler = onBrokenPipe;
     sigemptyset(&brokenPipe.sa_mask);
@@ -115,6 +118,9 @@ int RunProgram(KShopApplication &app, int minimumSplashSeconds)
     FMain->showAsStrip();
     const int result = app.exec();
     loopReturned = true;
+    // After a stop signal, what is left of the end (the database, the engine's pages) gets seconds, not more.
+    if (StopRequest::requested())
+        HardEnd::arm(5000);
     app.setEnding(true);
     DMMain->FIBDatabase->disconnect();
     return result;

@@ -11,6 +11,7 @@
 #include "platform/db/FbTransaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
+#include "platform/os/StopRequest.h"
 #include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
@@ -60,8 +61,10 @@ const QString kBrowserEmulation =
 const QString kBrowserEmulation64 = QStringLiteral(
     "\\SOFTWARE\\Wow6432Node\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION");
 
-// How long the end after a stop signal may take before the program ends at once.
+// How long the end after a stop signal may take before the program ends at once, keeping what the windows
+// hold; the watchdog outside the main thread ends it a little later, whatever the main thread is doing.
 constexpr int kHardEndMs = 5000;
+constexpr int kWatchdogGraceMs = 2000;
 
 qint64 tickSeconds()
 {
@@ -138,15 +141,33 @@ TFMain::~TFMain()
 
 void TFMain::closeOnStopSignal()
 {
+    // A long run on the stack sees the request at its next step and unwinds; nothing closes under it. The
+    // signal is taken meanwhile, and a run that does not let go is ended from outside.
+    if (StopRequest::inLongRun()) {
+        HardEnd::signalTaken();
+        HardEnd::arm(kHardEndMs + kWatchdogGraceMs);
+        if (m_deferredSignals++ == 0)
+            QTimer::singleShot(20, this, [this] {
+                for (int n = std::exchange(m_deferredSignals, 0); n > 0; --n)
+                    closeOnStopSignal();
+            });
+        return;
+    }
+    HardEnd::signalTaken();
     ++m_stopSignals;
     if (m_stopSignals == 1 && KShopApplication::hasDisplay() && !QApplication::activeModalWidget() &&
         ModalLayer::openCount() == 0 && !transferShowing()) {
-        close();
+        // A window may ask somebody, who takes the time it takes; one kept open and the program goes on, and
+        // so do its long runs.
+        HardEnd::disarm();
+        if (!close() && !m_ending)
+            StopRequest::clear();
         return;
     }
     if (m_ending)
         return;
     m_ending = true;
+    HardEnd::arm(kHardEndMs + kWatchdogGraceMs);
     ModalLayer::setEnding(true);
     // Whatever does not let go within seconds: what the windows hold is kept, and the program ends at once.
     m_hardEnd = new QTimer(this);
@@ -332,7 +353,8 @@ void TFMain::FormCreate()
 
     LangMessages.clear();
     LanguageName = ReadAppIni(QStringLiteral("Primary"), QStringLiteral("Language"), QStringLiteral("Russian"));
-    // The standard buttons speak the program's language, not the desktop's.
+    // The standard buttons, dates, numbers and money speak the program's language, not the desktop's.
+    SetProgramLocale(LanguageName);
     if (auto *app = qobject_cast<KShopApplication *>(QCoreApplication::instance()))
         app->setLanguage(LanguageName);
 
@@ -464,7 +486,8 @@ bool TFMain::openShopDatabase()
                         this);
         } else if (QFile::exists(dbFile) && stored != VersionFull) {
             LangMessage(LangMessages, QStringLiteral("GetNewVersion"), {}, caption, 64, this);
-            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, 52, this) == ModalLayer::IdYes) {
+            if (LangMessage(LangMessages, QStringLiteral("RecreateDB"), {}, caption, ModalLayer::MbDestructiveWarning,
+                            this) == ModalLayer::IdYes) {
                 QFile::remove(dbFile);
                 WriteShopIni(QStringLiteral("System"), QStringLiteral("DBVersion"), VersionFull);
             }
@@ -676,6 +699,9 @@ void TFMain::AShopReestrExecute()
 {
     if (!CloseToolWindows())
         return;
+    // The chat and the notices of the shop being left end here, before another shop is chosen.
+    if (FSystemTalk)
+        FSystemTalk->stopPolls();
     TFDBSelect *dialog = shopListDialog();
     dialog->setCurrentFolder(ShopFolder);
     ModalLayer::execDialog(dialog);
@@ -704,6 +730,8 @@ void TFMain::closeEvent(QCloseEvent *event)
     }
     if (QWidget *talk = topLevel("FSystemTalk"); talk && talk->isVisible())
         talk->close();
+    if (FSystemTalk)
+        FSystemTalk->stopPolls();
     event->accept();
     emit programEnds();
 }

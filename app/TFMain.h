@@ -119,6 +119,7 @@ protected:
 private:
     // Stop signals so far, and whether the program ends without asking anybody.
     int m_stopSignals = 0;
+    int m_deferredSignals = 0;
     bool m_ending = false;
     QTimer *m_endPoll = nullptr;
     QTimer *m_hardEnd = nullptr;

@@ -3,7 +3,7 @@
 // radius. The last line is the worst of Blur and Sharpen, which must stay within 10 plain copies. An
 // argument runs only the figures whose names contain it.
 
-#include "content/TGraphicsManager.h"
+#include "content/bitmap/TGraphicsManager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -5,6 +5,7 @@
 // that it stays flat. The last line holds the run, the bare insert and their ratio (medians of several runs).
 
 #include "TestSupport.h"
+#include "support/Measures.h"
 #include "support/BareInsert.h"
 
 #include "exchange/GoodsImportRun.h"
@@ -16,25 +17,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 // The cells of line i, one per goods field in the fields' order.
 QStringList cellsOf(int i)

@@ -3,10 +3,10 @@
 // size plus Qt's JPEG writing at the same quality; then the preparation's main steps one by one. The last
 // line is the ratio of the two totals.
 
-#include "content/JpegWriter.h"
-#include "content/PicturePrepare.h"
-#include "content/PictureResampler.h"
-#include "content/TGraphicsManager.h"
+#include "content/picture/JpegWriter.h"
+#include "content/picture/PicturePrepare.h"
+#include "content/picture/PictureResampler.h"
+#include "content/bitmap/TGraphicsManager.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

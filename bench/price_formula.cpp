@@ -34,19 +34,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 bool run(TDMMain &dm, const QString &sql)
 {

@@ -3,6 +3,7 @@
 // order back with SaveTreeOrder. Prints one line per figure.
 
 #include "TestSupport.h"
+#include "support/Measures.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -16,11 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Rows in pre-order: up to the branching of each level, stopped at the node count.
 bool insertTopics(TempDatabase &t, int count)

@@ -219,8 +219,8 @@ void TFTopicSelect::ATopicEditExecute()
 void TFTopicSelect::ATopicDelExecute()
 {
     QTreeWidgetItem *node = selectedNode();
-    if (!node || LangMessage(LangMessages, QStringLiteral("SureTopicDel"), {node->text(0)}, windowTitle(), 52, this) ==
-                     ModalLayer::IdNo)
+    if (!node || LangMessage(LangMessages, QStringLiteral("SureTopicDel"), {node->text(0)}, windowTitle(),
+                             ModalLayer::MbDestructiveWarning, this) == ModalLayer::IdNo)
         return;
     const qint64 id = TreeNodeId(node);
     quickCommand(QStringLiteral("DELETE_FAST_TOPIC"), {{QStringLiteral("topic_id"), QString::number(id)}});

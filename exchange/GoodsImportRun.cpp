@@ -5,6 +5,7 @@
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/os/StopRequest.h"
 
 #include <QRegularExpression>
 
@@ -149,6 +150,7 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
 {
     m_rows = 0;
     m_problem = {};
+    m_stopped = false;
     // The rules by column number; a rule of a field the import does not know stops the run before it reads.
     QList<PreparedRule> byColumn;
     for (const ImportRule &r : rules) {
@@ -177,7 +179,8 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
         return false;
     }
     const int lineCount = ImportSource::countLines(path);
-    FbTransaction transaction(m_database, FbTransaction::RepeatableRead);
+    // Given up whole at any line: without an undo log the old result comes back at once.
+    FbTransaction transaction(m_database, FbTransaction::BulkWrite);
     // Line 0: the result table itself could not be emptied or written.
     const auto dbFail = [&](int line, const FbError &error) {
         transaction.rollback();
@@ -209,6 +212,11 @@ bool GoodsImportRun::run(const QString &path, const QByteArray &codePage, int fr
         ++index;
         if (progress && index % 20 == 0)
             progress(index, lineCount);
+        if (StopRequest::requested()) {
+            transaction.rollback();
+            m_stopped = true;
+            return false;
+        }
         // An empty line holds no goods: it would only make a row of empty fields.
         if (number < fromLine || line.isEmpty())
             continue;

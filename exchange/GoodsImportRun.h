@@ -51,7 +51,7 @@ struct ImportPreview
 // ID the line number, every field of a rule converted by its kind. The whole run is one transaction of its
 // own, the old result included: a run that stops (a line with more cells than the header, a value the
 // result cannot hold, bytes that are no text in the code page, a failed insert) leaves the old result as
-// it was and says which line and why.
+// it was and says which line and why. A stop signal stops it between two lines the same way, saying nothing.
 class GoodsImportRun
 {
 public:
@@ -63,6 +63,8 @@ public:
     bool run(const QString &path, const QByteArray &codePage, int fromLine, const QList<ImportRule> &rules);
     int rows() const { return m_rows; }
     ImportProblem problem() const { return m_problem; }
+    // The run gave way to a stop signal: no problem to tell, the program ends.
+    bool stopped() const { return m_stopped; }
 
     // The 30 fields in their order; the rules' choice offers "NONE" before them.
     static const QList<ImportField> &fields();
@@ -92,6 +94,7 @@ private:
     FbDatabase *m_database;
     int m_rows = 0;
     ImportProblem m_problem;
+    bool m_stopped = false;
 };
 
 // The problem of an ImportSource that stopped, as the window tells it.

@@ -40,12 +40,12 @@ WebThread *RequestEngine::worker()
 
 QString RequestEngine::stamp()
 {
-    // The system's long time format, without the time zone that Qt's long format adds.
+    // The long time format of the program's language, without the time zone that Qt's long format adds.
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(zone);
-    return QStringLiteral("[") + QLocale::system().toString(QTime::currentTime(), format.trimmed()) +
-           QStringLiteral("]");
+    return QStringLiteral("[") + locale.toString(QTime::currentTime(), format.trimmed()) + QStringLiteral("]");
 }
 
 QString RequestEngine::preview(const TextCodec &codec, QByteArrayView bytes)

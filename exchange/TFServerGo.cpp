@@ -7,6 +7,7 @@
 #include "exchange/TFLogView.h"
 #include "exchange/XmlBody.h"
 #include "exchange/XmlElement.h"
+#include "platform/os/StopRequest.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/BusyFlag.h"
 #include "shell/FileStore.h"
@@ -389,6 +390,9 @@ bool TFServerGo::RunCommand(const QString &command, quint8 flags)
             ui->DBCBWantAbort->setChecked(false);
             break;
         }
+        // The program ends: a run of commands stops at its next one.
+        if (StopRequest::requested())
+            break;
         const bool fileAbortShown = !ui->BFileLoadAbort->isHidden();
         const bool wantAbortShown = !ui->DBCBWantAbort->isHidden();
         QString key = QStringLiteral("NoAnswer");
@@ -707,7 +711,7 @@ void TFServerGo::armFileAbort(bool shown)
 
 bool TFServerGo::fileAbortWanted() const
 {
-    return !ui->BFileLoadAbort->isEnabled();
+    return !ui->BFileLoadAbort->isEnabled() || StopRequest::requested();
 }
 
 bool TFServerGo::GetTables(QWidget *form, const QString &getName, const QString &putName, quint8 flags)

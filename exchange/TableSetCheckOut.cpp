@@ -172,7 +172,7 @@ bool CancelTableSet(const TableSetServices &s, QWidget *form, const QString &put
     // Giving up the one whole copy of the set is asked first.
     if (serverCopyIncomplete(s, form) &&
         LangMessage(s.gateway->LangMessages, QStringLiteral("CancelIncomplete"), {}, s.gateway->windowTitle(),
-                    ModalLayer::MbYesNo | ModalLayer::MbIconWarning, form) != ModalLayer::IdYes)
+                    ModalLayer::MbDestructiveWarning, form) != ModalLayer::IdYes)
         return false;
     QObject *button = readOnlyButton(form);
     if (button && button->property("enabled").toBool() && !ReleaseTableSet(s, form, putName))

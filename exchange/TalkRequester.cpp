@@ -48,9 +48,9 @@ bool TalkRequester::start(const QString &scriptPath, const QString &command, con
     QString logText;
     if (!RequestEngine::PrepareFields(*m_params, command, options, {}, fields, messageKey, answer, logText)) {
         // Nothing went out; the caller hears of it from the event loop, as of any other failure.
-        QTimer::singleShot(0, this, [this, logText, serial] {
+        QTimer::singleShot(0, this, [this, logText, messageKey, serial] {
             if (m_inFlight && serial == m_serial)
-                finish({QString(), logText});
+                finish({QString(), logText, messageKey});
         });
         return true;
     }
@@ -70,7 +70,7 @@ void TalkRequester::workerDone(WebThread *worker)
     if (!m_inFlight || !m_slots.isCurrent(worker))
         return;
     if (worker->AnswerTooLarge) {
-        finish({QString(), QStringLiteral("ANSWER_TOO_LARGE")});
+        finish({QString(), QStringLiteral("ANSWER_TOO_LARGE"), QStringLiteral("AnswerTooLarge")});
         return;
     }
     finish(classify(worker->AnswerBody, m_codePage, m_answerLimit));
@@ -87,7 +87,7 @@ void TalkRequester::abandon()
     if (!m_inFlight)
         return;
     retire();
-    finish({QString(), QStringLiteral("TERMINATED")});
+    finish({QString(), QStringLiteral("TERMINATED"), QStringLiteral("Terminated")});
 }
 
 void TalkRequester::cancel()
@@ -105,6 +105,8 @@ void TalkRequester::finish(const Outcome &outcome)
 {
     m_limit.stop();
     m_inFlight = false;
+    m_lastKey = outcome.messageKey;
+    m_lastText = outcome.messageText;
     if (m_log)
         m_log->append(RequestEngine::stamp() + QStringLiteral(" Answer => ") + outcome.logText);
     // The callback may start the next request.
@@ -119,7 +121,8 @@ TalkRequester::Outcome TalkRequester::classify(const QByteArray &answer, const Q
     const TextCodec codec(codePage);
     const AnswerClass a = AnswerClassifier::classify(answer);
     if (!a.messageKey.isEmpty())
-        return {QString(), RequestEngine::preview(codec, answer)};
+        return {QString(), RequestEngine::preview(codec, answer), a.messageKey,
+                a.payload.size() < answer.size() ? codec.decode(a.payload) : QString()};
     switch (a.kind) {
     case AnswerClass::Plain:
         return {codec.decode(a.payload), RequestEngine::preview(codec, answer)};
@@ -129,10 +132,10 @@ TalkRequester::Outcome TalkRequester::classify(const QByteArray &answer, const Q
         if (ZipArchive::readEntry(a.payload, QString::fromLatin1(a.resultName) + QStringLiteral(".xml"), &xml, nullptr,
                                   &limit))
             return {codec.decode(xml), QStringLiteral("ZIP_RESULT")};
-        return {QString(), QStringLiteral("WRONG_ZIP_RESULT")};
+        return {QString(), QStringLiteral("WRONG_ZIP_RESULT"), QStringLiteral("WrongZip")};
     }
     case AnswerClass::ZipFile:
         break;
     }
-    return {QString(), QStringLiteral("ZIP_FILE")};
+    return {QString(), QStringLiteral("ZIP_FILE"), QStringLiteral("UnknowAnswer")};
 }

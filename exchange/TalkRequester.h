@@ -47,11 +47,18 @@ public:
     void cancel();
     // The slot whose worker the next request uses, from 1 to SlotCount.
     int slotIndex() const { return m_slots.index(); }
+    ConnectParams *connectParams() const { return m_params; }
+    // Why the last answer carried no data, as the gateway's message key ("WrongPassword", "AccessDenied",
+    // "Terminated", ...), and the text the server gave after its keyword; empty after a data answer.
+    QString lastMessageKey() const { return m_lastKey; }
+    QString lastMessageText() const { return m_lastText; }
 
     struct Outcome
     {
         QString returnValue;
         QString logText;
+        QString messageKey;
+        QString messageText;
     };
     // What an answer gives and what the log says of it.
     static Outcome classify(const QByteArray &answer, const QByteArray &codePage, qint64 unpackLimit = 0);
@@ -75,4 +82,6 @@ private:
     qint64 m_answerLimit = 0;
     Done m_done;
     QTimer m_limit;
+    QString m_lastKey;
+    QString m_lastText;
 };

@@ -4,6 +4,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/os/TextCodec.h"
 #include "shell/Md5Hex.h"
+#include "shell/SqlScriptExport.h"
 #include "shell/TDMMain.h"
 
 #include <QStringList>
@@ -141,68 +142,26 @@ QString sqlBare(const QVariant &value)
 
 bool exportSql(FbQuery &select, FbDatabase *database, QString *text)
 {
-    struct Table
-    {
-        const char *select;
-        const char *insert;
-        QStringList columns;
-        const char *generator;
-        const char *name;
-        QStringList bare;
+    const QList<SqlExportTable> tables = {
+        {QStringLiteral("SELECT * FROM operation ORDER BY absindex"), QStringLiteral("operation"),
+         {"ID", "NAME", "TINDEX", "TLEVEL", "ABSINDEX", "FOLDER", "COMMAND"}, QStringLiteral("GEN_OPERATION_ID")},
+        {QStringLiteral("SELECT * FROM oper_table ORDER BY id"), QStringLiteral("oper_table"),
+         {"ID", "OPER_ID", "SERVER_TABLE", "LOCAL_TABLE", "FIELDS_LIST", "POS"}, QStringLiteral("GEN_OPER_TABLE_ID")},
+        {QStringLiteral("SELECT * FROM user_shop ORDER BY id"), QStringLiteral("user_shop"),
+         {"ID", "GROUP_ID", "LOGIN", "PASS_CODE", "NAME"}, QStringLiteral("GEN_USER_SHOP_ID")},
+        {QStringLiteral("SELECT * FROM user_group ORDER BY pos"), QStringLiteral("user_group"), {"ID", "NAME", "POS"},
+         QStringLiteral("GEN_USER_GROUP_ID")},
+        {QStringLiteral("SELECT * FROM oper_right ORDER BY id"), QStringLiteral("oper_right"),
+         {"ID", "OPER_ID", "USER_ID", "GROUP_ID"}, QStringLiteral("GEN_OPER_RIGHT_ID")},
     };
-    const Table tables[] = {
-        {"SELECT * FROM operation ORDER BY absindex",
-         "INSERT INTO {DBNICK}_operation (id, name, tindex, tlevel, absindex, folder, command) VALUES (",
-         {"ID", "NAME", "TINDEX", "TLEVEL", "ABSINDEX", "FOLDER", "COMMAND"},
-         "GEN_OPERATION_ID",
-         "operation",
-         {}},
-        {"SELECT * FROM oper_table ORDER BY id",
-         "INSERT INTO {DBNICK}_oper_table (id, oper_id, server_table, local_table, fields_list, pos) VALUES (",
-         {"ID", "OPER_ID", "SERVER_TABLE", "LOCAL_TABLE", "FIELDS_LIST", "POS"},
-         "GEN_OPER_TABLE_ID",
-         "oper_table",
-         {}},
-        {"SELECT * FROM user_shop ORDER BY id",
-         "INSERT INTO {DBNICK}_user_shop (id, group_id, login, pass_code, name) VALUES (",
-         {"ID", "GROUP_ID", "LOGIN", "PASS_CODE", "NAME"},
-         "GEN_USER_SHOP_ID",
-         "user_shop",
-         {}},
-        {"SELECT * FROM user_group ORDER BY pos",
-         "INSERT INTO {DBNICK}_user_group (id, name, pos) VALUES (",
-         {"ID", "NAME", "POS"},
-         "GEN_USER_GROUP_ID",
-         "user_group",
-         {}},
-        {"SELECT * FROM oper_right ORDER BY id",
-         "INSERT INTO {DBNICK}_oper_right (id, oper_id, user_id, group_id) VALUES (",
-         {"ID", "OPER_ID", "USER_ID", "GROUP_ID"},
-         "GEN_OPER_RIGHT_ID",
-         "oper_right",
-         {"USER_ID", "GROUP_ID"}},
+    // The holders of a right are bare numbers: an empty text would be no id at all.
+    const auto literal = [](const QString &table, const QString &column, const QVariant &value) {
+        const bool holder = column == QLatin1String("USER_ID") || column == QLatin1String("GROUP_ID");
+        return table == QLatin1String("oper_right") && holder ? sqlBare(value) : sqlText(value);
     };
     QStringList lines;
-    for (const Table &t : tables) {
-        if (!lines.isEmpty())
-            lines << QString();
-        select.setSql(QString::fromLatin1(t.select));
-        if (!select.exec())
-            return false;
-        for (; !select.eof(); select.next()) {
-            QStringList values;
-            for (const QString &column : t.columns)
-                values << (t.bare.contains(column) ? sqlBare(select.value(column)) : sqlText(select.value(column)));
-            lines << QString::fromLatin1(t.insert) + values.join(QStringLiteral(", ")) + QStringLiteral(");");
-        }
-        select.close();
-        const qint64 value = database->genId(QString::fromLatin1(t.generator), 0);
-        if (value < 0)
-            return false;
-        lines << QStringLiteral("UPDATE {DBNICK}_generator SET gen_value = %1 WHERE table_name = '%2';")
-                     .arg(value)
-                     .arg(QString::fromLatin1(t.name));
-    }
+    if (!SqlExportLines(select, database, tables, literal, &lines))
+        return false;
     *text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     return true;
 }

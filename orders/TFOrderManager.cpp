@@ -12,6 +12,7 @@
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
+#include "shell/ReportRun.h"
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
@@ -31,6 +32,14 @@ TFOrderManager *FOrderManager = nullptr;
 namespace {
 
 [[maybe_unused]] const bool registered = WindowRegistry::addToolWindow(QStringLiteral("AOrderManager"), FOrderManager);
+
+// The report designer takes the current order, version and buyer while the window shows.
+[[maybe_unused]] const bool designSource = [] {
+    ReportRun::addDesignSource(1, [] {
+        return FOrderManager && FOrderManager->isVisible() ? FOrderManager->reportVariables() : ReportVariables();
+    });
+    return true;
+}();
 
 const QString kScript = QStringLiteral("sc_order_manager.php");
 const QString kSection = QStringLiteral("OrderManager");
@@ -60,6 +69,10 @@ TFOrderManager::TFOrderManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     buildDataSets();
     buildGrids();
     buildActions();
+    m_reports = new ReportRun({this, ui->DBLBReport, ui->AReportStart, ui->PProgress, ui->QPBProgress});
+    FDSReport = m_reports->FDSReport;
+    ui->DBLBReport->setEnabled(true);
+    connect(ui->AReportStart, &QAction::triggered, this, &TFOrderManager::AReportStartExecute);
 
     // Each picker lists its reference rows after a first entry that shows nothing.
     for (DBLookupComboBox *picker : {ui->DBLBClientFieldList, ui->DBLBClientFieldPlusList}) {
@@ -343,7 +356,7 @@ void TFOrderManager::buildActions()
     connect(ui->AOrderVersionGet, &QAction::triggered, this, &TFOrderManager::AOrderVersionGetExecute);
     for (QAction *later : {ui->AOrderProfileInit, ui->AOrderRefresh, ui->AOrderRequest, ui->AOrderServerRequest,
                            ui->AOrderNew, ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete,
-                           ui->AReportStart, ui->ALocalFilter, ui->ALocalFilterInit, ui->AService})
+                           ui->ALocalFilter, ui->ALocalFilterInit, ui->AService})
         later->setEnabled(false);
 
     const std::pair<QAction *, DBGrid *> designs[] = {{ui->AOrdersFormDesign, ui->DBOrder},
@@ -452,6 +465,8 @@ bool TFOrderManager::AOrderRelativeRefreshExecute()
         list->close();
         list->open();
     }
+    const QVariant report = m_reports->currentReportId();
+    m_reports->openList(CurrentUserId, report.isValid() ? report : QVariant(m_reportKey));
     return fetched;
 }
 
@@ -714,6 +729,7 @@ void TFOrderManager::readSettings()
         return QStringLiteral("0");
     };
     m_reportKey = read("Report", QString());
+    m_reports->openList(CurrentUserId, m_reportKey);
     m_serviceKey = numberOr(read("Service", QStringLiteral("1")), 1);
     ui->DBLBClientFieldList->setKeyValue(numberOr(read("ClientField", firstId(FDSClientFieldList)), 0));
     DBLBClientFieldListChange();
@@ -739,6 +755,8 @@ void TFOrderManager::writeSettings()
     const auto write = [&](const char *key, const QString &value) {
         s.WriteShopIni(kSection, QLatin1String(key), value);
     };
+    if (m_reports->currentReportId().isValid())
+        m_reportKey = m_reports->currentReportId().toString();
     write("Report", m_reportKey);
     write("Service", QString::number(m_serviceKey));
     write("ClientField", ui->DBLBClientFieldList->keyValue().toString());
@@ -752,7 +770,24 @@ void TFOrderManager::writeSettings()
 bool TFOrderManager::FormCloseQuery()
 {
     // A report run shows its progress: the window stays until it ends.
-    return !ui->PProgress->isVisibleTo(this);
+    return !ui->PProgress->isVisibleTo(this) && !m_reports->isRunning();
+}
+
+void TFOrderManager::AReportStartExecute()
+{
+    if (!ui->AReportStart->isEnabled())
+        return;
+    m_reports->run(ReportRun::selectedIds(ui->DBOrder, false), reportVariables(), ui->DBOrder);
+}
+
+ReportVariables TFOrderManager::reportVariables() const
+{
+    const auto id = [](FbDataSet *d, const char *field) {
+        return QString::number(d->isActive() && !d->isEmpty() ? d->value(QLatin1String(field)).toLongLong() : 0);
+    };
+    return {{QStringLiteral("order_id"), id(FDSOrder, "ID")},
+            {QStringLiteral("version_id"), id(FDSVersion, "ID")},
+            {QStringLiteral("client_id"), id(FDSVersion, "CLIENT_ID")}};
 }
 
 void TFOrderManager::FormClose()

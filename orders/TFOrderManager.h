@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ReportRun.h"
 #include "shell/TFToolWindow.h"
 
 #include <QStringList>
@@ -38,6 +39,8 @@ public:
     FbDataSet *FDSClientFieldList;
     FbDataSet *FDSOptionList;
     FbDataSet *FDSOptionName;
+    // The reports the user may run over the chosen orders (shell/ReportRun).
+    FbDataSet *FDSReport;
     DataSource *DSOrder;
     DataSource *DSVersion;
     DataSource *DSClient;
@@ -70,6 +73,11 @@ public:
     void DBESearchKeyPress();
     void AGetClientOrdersExecute();
     void AOrderVersionGetExecute();
+    // The chosen report over the selected orders (none selected: none handed over), with the current
+    // order, its version and the version's buyer.
+    void AReportStartExecute();
+    // order_id, version_id and client_id of the current order, its version and the version's buyer.
+    ReportVariables reportVariables() const;
     void BCloseClick();
 
     QAction *action(const QString &name) const;
@@ -117,6 +125,7 @@ private:
     bool m_listWanted = false;
     // The first load read the user's choices (pickers, check boxes) from Shop.ini.
     bool m_settingsRead = false;
+    ReportRun *m_reports = nullptr;
     // Kept for the report and service pickers, which come with their lists.
     QString m_reportKey;
     int m_serviceKey = 1;

@@ -124,8 +124,8 @@ void CheckedOutWindow::BTimeOutClick()
 void CheckedOutWindow::BAcceptClick()
 {
     MainServices *main = MainServices::instance();
-    if (main && editable() && !loading() && SaveLocally())
-        main->CheckInTableSet(this, m_putName, 0);
+    if (main && editable() && !loading() && SaveLocally() && main->CheckInTableSet(this, m_putName, 0))
+        CheckedIn();
 }
 
 void CheckedOutWindow::BSentClick()
@@ -138,7 +138,10 @@ void CheckedOutWindow::BSentClick()
     if (!SaveLocally())
         return;
     // A set the server reset ended the check-out too: nothing was sent, and nothing more can be.
-    if (main->CheckInTableSet(this, m_putName, ReleaseLocks) || checkOutEnded())
+    const bool sent = main->CheckInTableSet(this, m_putName, ReleaseLocks);
+    if (sent)
+        CheckedIn();
+    if (sent || checkOutEnded())
         closeNow();
 }
 

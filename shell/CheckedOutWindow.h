@@ -19,7 +19,8 @@ class QAbstractButton;
 //
 // The save step (SaveLocally) runs before every check-in and before the check-out is kept; by default it
 // writes the positions of the window's ordered lists (shell/OrderedList) that were moved. A check-out clears
-// their moved marks.
+// their moved marks. CheckedIn runs after a check-in the server took (BAccept, BSent), never after a refused
+// one.
 //
 //     class TFProvider : public CheckedOutWindow { ... };
 //     TFProvider::TFProvider(QWidget *parent)
@@ -68,6 +69,8 @@ protected:
     // What the window keeps outside its datasets goes to the local tables (a tree's order, moved positions)
     // before the set is sent or kept; false stops the button. The base writes its ordered lists' positions.
     virtual bool SaveLocally();
+    // The server took the set (BAccept, BSent): what the window keeps of it beside the set may follow.
+    virtual void CheckedIn() {}
 
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery() override;

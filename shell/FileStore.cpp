@@ -10,6 +10,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+QDateTime FileStoreTime()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    now.setTime(QTime(t.hour(), t.minute(), t.second()));
+    return now;
+}
+
 QString FileStoreFolder(const QDateTime &uploadTime)
 {
     const QString day = uploadTime.toString(QStringLiteral("yyyyMM_dd"));
@@ -40,9 +48,7 @@ AddedFile AddFileRecord(FbQuery &autoCommit, const QString &shopFolder, const Ne
         return result;
     }
 
-    QDateTime uploadTime = QDateTime::currentDateTime();
-    const QTime t = uploadTime.time();
-    uploadTime.setTime(QTime(t.hour(), t.minute(), t.second()));
+    const QDateTime uploadTime = FileStoreTime();
     const QString generator = QStringLiteral("GEN_") + file.table + QStringLiteral("_ID");
     const qint64 id = db->hasGenerator(generator) ? db->genId(generator) : -1;
     if (id < 0) {

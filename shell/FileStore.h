@@ -8,6 +8,10 @@ class FbQuery;
 // The shop's local file store: an attached file lives in ShopFolder + "files/yyyy/MM_dd/hh_mm/" by its
 // upload time, under a stored name made from its files table, the user id and its row id.
 
+// The time a new local copy takes: now, the milliseconds cleared (it names the store folder and is kept as
+// the row's UPLOAD_TIME).
+QDateTime FileStoreTime();
+
 // "files/" + yyyy + "/" + MM_dd + "/" + hh_mm of the time (24-hour clock, no trailing "/").
 QString FileStoreFolder(const QDateTime &uploadTime);
 

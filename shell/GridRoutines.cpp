@@ -330,10 +330,14 @@ void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
     if (!combo || !DMMain)
         return;
     FbQuery *q = DMMain->QSelect;
-    if (kind == 2) {
-        q->setSql(QStringLiteral("SELECT KV.KEY_NAME, FKV.FILE_NAME, FKV.UPLOAD_TIME FROM CUT_KEY_VALUE KV "
-                                 "LEFT JOIN CUT_FILES_KEY_VALUE FKV ON KV.ID = FKV.ELEM_ID "
-                                 "WHERE KV.KEY_SET_CODE = 'FILES_MASK' ORDER BY KV.POS"));
+    const bool masks = kind == 2 || kind == 3;
+    if (masks) {
+        // Kind 3 reads the key set editor's own checked-out tables.
+        const QString prefix = kind == 2 ? QStringLiteral("CUT_") : QString();
+        q->setSql(QStringLiteral("SELECT KV.KEY_NAME, FKV.FILE_NAME, FKV.UPLOAD_TIME FROM %1KEY_VALUE KV "
+                                 "LEFT JOIN %1FILES_KEY_VALUE FKV ON KV.ID = FKV.ELEM_ID "
+                                 "WHERE KV.KEY_SET_CODE = 'FILES_MASK' ORDER BY KV.POS")
+                      .arg(prefix));
     } else {
         q->setSql(QStringLiteral("SELECT key_name, value_txt FROM cut_key_value WHERE key_set_code = :KEY_SET_CODE "
                                  "ORDER BY pos"));
@@ -362,7 +366,7 @@ void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
     combo->setValue(link->value());
     if (!link->editing())
         return;
-    if (kind == 2) {
+    if (masks) {
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
         combo->writeValue();
     } else if (combo->currentIndex() >= 0) {

@@ -31,7 +31,8 @@ void MoveRowsDown(FbDataSet *dataSet, DBGrid *grid);
 // False when the pending edit or a row could not be written (the rows after it keep their old places).
 bool RenumberPos(FbDataSet *dataSet);
 // Fills a key-set combo box from CUT_KEY_VALUE: kind 0 shows VALUE_TXT and stores KEY_NAME, kind 1 shows
-// KEY_NAME and stores VALUE_TXT, kind 2 lists the FILES_MASK keys and stores the path of each key's file.
+// KEY_NAME and stores VALUE_TXT, kind 2 lists the FILES_MASK keys and stores the path of each key's file;
+// kind 3 lists them from the checked-out KEY_VALUE and FILES_KEY_VALUE (the key set editor's own tables).
 void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode);
 // The index of the last grid column (or lookup drop-down column) bound to the field; -1 when none.
 int GridColumnIndex(const DBGrid *grid, const QString &fieldName);

@@ -1,6 +1,7 @@
 #include "shell/KShopApplication.h"
 
 #include "platform/ui/ModalLayer.h"
+#include "shell/LanguageSet.h"
 #include "shell/MainGeometry.h"
 #include "shell/MainServices.h"
 #include "shell/TDMMain.h"
@@ -81,20 +82,16 @@ void KShopApplication::setLanguage(const QString &languageName)
         delete m_qtTexts;
         m_qtTexts = nullptr;
     }
-    // The language sets are named as Qt names languages in English.
-    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
-        const auto language = QLocale::Language(l);
-        if (QLocale::languageToString(language).compare(languageName, Qt::CaseInsensitive) != 0)
-            continue;
-        auto *texts = new QTranslator(this);
-        if (texts->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-            installTranslator(texts)) {
-            m_qtTexts = texts;
-        } else {
-            delete texts;
-        }
+    const QLocale::Language language = LanguageOf(languageName);
+    if (language == QLocale::AnyLanguage)
         return;
+    auto *texts = new QTranslator(this);
+    if (texts->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        installTranslator(texts)) {
+        m_qtTexts = texts;
+    } else {
+        delete texts;
     }
 }
 

@@ -218,6 +218,28 @@ QString formatNumber(double v, int decimals, bool grouped)
 
 } // namespace
 
+QLocale::Language LanguageOf(const QString &languageName)
+{
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        if (QLocale::languageToString(language).compare(languageName, Qt::CaseInsensitive) == 0)
+            return language;
+    }
+    return QLocale::AnyLanguage;
+}
+
+void SetProgramLocale(const QString &languageName)
+{
+    const QLocale::Language language = LanguageOf(languageName);
+    if (language == QLocale::AnyLanguage)
+        return;
+    QLocale::setDefault(QLocale(language));
+    // A window takes the default locale when it is made and hands it to its children: those made before
+    // take it now.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->setLocale(QLocale());
+}
+
 QString LanguageFileName(const QString &languageName, const QString &setName)
 {
     return ProgramPaths::programFolder() + QStringLiteral("Language/") + languageName + QLatin1Char('/') + setName +
@@ -395,6 +417,9 @@ void ApplyGridLook(QWidget *window, const TDBGridSetupOptions &options)
 
 void LoadLanguageSet(QWidget *window, QStringList &messages, const LanguageContext &context)
 {
+    // A window's language is the program's: its formats too, also for a window loaded without the main one.
+    if (LanguageOf(context.languageName) != QLocale().language())
+        SetProgramLocale(context.languageName);
     PlatformProbes::SetVistaFont(window);
     if (window->objectName() == QLatin1String("FMain") && context.gridOptions) {
         if (!ReadGridOptions(LanguageFileName(context.languageName, QStringLiteral("GlobalOptions")),

@@ -2,6 +2,7 @@
 
 #include "shell/GridStyles.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,12 +29,21 @@ struct LanguageEntry
     QString num;
 };
 
+// The language of a language set's name ("Russian", "English": the sets are named as Qt names languages in
+// English); QLocale::AnyLanguage when Qt knows none of that name.
+QLocale::Language LanguageOf(const QString &languageName);
+// The program's dates, numbers and money follow its language, not the desktop's locale: the default locale
+// becomes the language's (its main country's formats), for every window made from then on and for those made
+// before. A language Qt does not know keeps the desktop's.
+void SetProgramLocale(const QString &languageName);
+
 // "Language/" + language + "/" + set + ".xml" in the program folder.
 QString LanguageFileName(const QString &languageName, const QString &setName);
 
 // Gives a window its texts: the grid look, then its language file (named after the window's object name)
 // whose "Message" entries become the window's message list and whose other entries go to the components
-// of those names; then the file of every embedded language frame. A file that cannot be read, or an entry
+// of those names; then the file of every embedded language frame. The program's locale follows the language
+// (SetProgramLocale). A file that cannot be read, or an entry
 // that cannot be applied, shows the error box; what came before it stays and the window goes on with it.
 void LoadLanguageSet(QWidget *window, QStringList &messages, const LanguageContext &context);
 // Applies one entry to a component by the entry's type; false when the component cannot take it (a grid

@@ -30,6 +30,14 @@ QRect frameOf(const QWidget *window, const QWidget *framedAlike = nullptr);
 void waitExposed(QWidget *window, int ms);
 // Places a top-level window so that its frame, title bar included, covers the rectangle.
 void setFrameGeometry(QWidget *window, const QRect &frame, const QWidget *framedAlike = nullptr);
+// A frame moved into a work area, and shrunk where it is larger.
+QRect fitFrame(const QRect &frame, const QRect &workArea);
+// A place kept for a window (a layout store's) is its frame: storedFrame() is the frame to keep, placeFrame()
+// places a kept frame, fitted to the work area of the screen that holds most of it (the primary screen when
+// none does), so no stored place opens off the screen. A window not framed (yet, or any more once hidden)
+// counts with the margins of the window it belongs to or of another shown window.
+QRect storedFrame(const QWidget *window, const QWidget *framedAlike = nullptr);
+void placeFrame(QWidget *window, const QRect &frame, const QWidget *framedAlike = nullptr);
 // Where a new window's frame goes: down and right from the first place, one step per window whose frame
 // stands there already; back to the first place when the frame would leave the work area.
 QPoint cascadePlace(const QPoint &first, int step, const QSize &frameSize, const QRect &workArea,

@@ -31,10 +31,11 @@ OrderedList::OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid,
     updateActions();
 }
 
-void OrderedList::setNewName(const QString &messageKey, bool blank)
+void OrderedList::setNewName(const QString &messageKey, bool blank, const QString &field)
 {
     m_newName = messageKey;
     m_blank = blank;
+    m_nameField = field;
 }
 
 bool OrderedList::savePositions()
@@ -68,24 +69,32 @@ void OrderedList::add()
         onAdd();
         return;
     }
+    appendRow();
+}
+
+bool OrderedList::appendRow()
+{
     if (!m_dataSet->isActive() || !m_dataSet->postPending())
-        return;
+        return false;
     m_grid->clearSelectedRows();
     if (!m_dataSet->append()) {
         m_dataSet->cancel();
-        return;
+        return false;
     }
     const QVariant id = m_dataSet->value(QStringLiteral("ID"));
     bool named = true;
     if (!m_newName.isEmpty())
-        named = m_dataSet->setValue(QStringLiteral("NAME"), LangText(m_window->LangMessages, m_newName) +
+        named = m_dataSet->setValue(m_nameField, LangText(m_window->LangMessages, m_newName) +
                                                                 (m_blank ? QStringLiteral(" ") : QString()) +
                                                                 id.toString());
     if (named && m_dataSet->fieldIndex(QStringLiteral("POS")) >= 0)
         named = m_dataSet->setValue(QStringLiteral("POS"), id);
     // A row that cannot be written is not left half made.
-    if (!named || !m_dataSet->post())
+    if (!named || !m_dataSet->post()) {
         m_dataSet->cancel();
+        return false;
+    }
+    return true;
 }
 
 void OrderedList::remove()
@@ -98,7 +107,7 @@ void OrderedList::remove()
     }
     if (!m_dataSet->postPending() ||
         LangMessage(m_window->LangMessages, m_deleteQuestion, {}, m_window->windowTitle(),
-                    ModalLayer::MbYesNo | ModalLayer::MbIconQuestion, m_window) != ModalLayer::IdYes)
+                    ModalLayer::MbDestructiveQuestion, m_window) != ModalLayer::IdYes)
         return;
     DeleteSelectedRows(m_dataSet, m_grid, nullptr, MainServices::instance());
 }

@@ -40,8 +40,9 @@ public:
     // Owned by the window; connects the actions and takes the grid's key handler.
     OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid, const Actions &actions);
 
-    // The message that names a new row, and whether a blank parts it from the ID; no key, no name.
-    void setNewName(const QString &messageKey, bool blank = true);
+    // The message that names a new row (in NAME, or the field given), and whether a blank parts it from the
+    // ID; no key, no name.
+    void setNewName(const QString &messageKey, bool blank = true, const QString &field = QStringLiteral("NAME"));
     // The question asked before a delete ("SureDelValue" unless set).
     void setDeleteQuestion(const QString &messageKey) { m_deleteQuestion = messageKey; }
 
@@ -61,6 +62,8 @@ public:
     bool savePositions();
 
     void add();
+    // The add's own steps, without onAdd: true when the new row was posted (it is the current row).
+    bool appendRow();
     void remove();
     void moveUp();
     void moveDown();
@@ -76,6 +79,7 @@ private:
     DBGrid *m_grid;
     Actions m_actions;
     QString m_newName;
+    QString m_nameField = QStringLiteral("NAME");
     bool m_blank = true;
     QString m_deleteQuestion = QStringLiteral("SureDelValue");
     bool m_moved = false;

@@ -26,7 +26,8 @@ Opening OpeningFor(const QUrl &page, bool auth, const QUrl &shop)
         return Opening::Refused;
     if (!auth)
         return Opening::Plain;
-    if (scheme == QLatin1String("https") || page.host().compare(shop.host(), Qt::CaseInsensitive) == 0)
+    // https guards the login on the way only: the host it goes to gets it all the same.
+    if (!shop.host().isEmpty() && page.host().compare(shop.host(), Qt::CaseInsensitive) == 0)
         return Opening::Post;
     return Opening::AskFirst;
 }

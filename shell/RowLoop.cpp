@@ -43,10 +43,12 @@ RowProgress::~RowProgress()
 
 void RowProgress::step(int row)
 {
-    if (row % 10 != 0 || (m_shown.isValid() && m_shown.elapsed() < 40))
+    if (row % 10 != 0)
         return;
-    m_shown.start();
     if (m_bar)
         m_bar->setValue(row);
+    if (m_answered.isValid() && m_answered.elapsed() < 40)
+        return;
+    m_answered.start();
     QApplication::processEvents();
 }

@@ -135,7 +135,7 @@ void TDMMain::FIBSQLMonitorSQL(const QString &text, const QDateTime &time)
 {
     if (!m_errorReport)
         return;
-    const QLocale locale = QLocale::system();
+    const QLocale locale; // the program's language, as every window's dates
     m_errorReport->appendSql({locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                                   locale.toString(time.time(), QLocale::LongFormat),
                               QString(24, QLatin1Char('-')), text, QString(64, QLatin1Char('=')), QString()});

@@ -3,6 +3,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/LayoutStore.h"
 #include "shell/KShopApplication.h"
+#include "shell/LayoutBounds.h"
 #include "shell/MainGeometry.h"
 #include "shell/MainServices.h"
 #include "shell/WindowTabs.h"
@@ -20,17 +21,8 @@ TFToolWindow::TFToolWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 
 void TFToolWindow::restorePlace()
 {
-    const IniFile ini(m_placementFile);
-    const QString section = objectName();
-    bool ok[4] = {};
-    const int left = ini.readString(section, QStringLiteral("Left")).toInt(&ok[0]);
-    const int top = ini.readString(section, QStringLiteral("Top")).toInt(&ok[1]);
-    const int width = ini.readString(section, QStringLiteral("Width")).toInt(&ok[2]);
-    const int height = ini.readString(section, QStringLiteral("Height")).toInt(&ok[3]);
-    if (!m_placementFile.isEmpty() && ok[0] && ok[1] && ok[2] && ok[3] && width > 0 && height > 0) {
-        setGeometry(left, top, qMax(width, minimumWidth()), qMax(height, minimumHeight()));
+    if (!m_placementFile.isEmpty() && LayoutBounds::restore(this, m_placementFile))
         return;
-    }
     if (!m_startPlace)
         cascade();
 }
@@ -62,20 +54,10 @@ void TFToolWindow::savePlace()
 {
     if (m_placementFile.isEmpty())
         return;
-    try {
-        IniFile ini(m_placementFile);
-        const QString section = objectName();
-        const QRect g = geometry();
-        ini.writeString(section, QStringLiteral("Height"), QString::number(g.height()));
-        ini.writeString(section, QStringLiteral("Left"), QString::number(g.left()));
-        const QScreen *s = screen();
-        ini.writeString(section, QStringLiteral("PixelsPerInch"),
-                        QString::number(s ? qRound(s->logicalDotsPerInch()) : 96));
-        ini.writeString(section, QStringLiteral("Top"), QString::number(g.top()));
-        ini.writeString(section, QStringLiteral("Width"), QString::number(g.width()));
-    } catch (const IniWriteError &) {
-        // A layout that cannot be kept is only a layout.
-    }
+    LayoutBounds::save(this, m_placementFile);
+    const QScreen *s = screen();
+    LayoutBounds::writeNumber(this, QStringLiteral("PixelsPerInch"), s ? qRound(s->logicalDotsPerInch()) : 96,
+                              m_placementFile);
 }
 
 void TFToolWindow::showEvent(QShowEvent *event)

@@ -12,37 +12,24 @@ namespace {
 
 QIcon folder(const QColor &colour, bool hidden, bool root)
 {
+    if (!root)
+        return FolderIcon(colour, hidden);
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = colour;
-    if (hidden)
-        fill.setAlpha(90);
-    p.setPen(QPen(colour.darker(160), 1, hidden ? Qt::DotLine : Qt::SolidLine));
-    p.setBrush(fill);
-    if (root) {
-        QPainterPath house;
-        house.moveTo(8, 1.5);
-        house.lineTo(14.5, 7.5);
-        house.lineTo(12.5, 7.5);
-        house.lineTo(12.5, 14.5);
-        house.lineTo(3.5, 14.5);
-        house.lineTo(3.5, 7.5);
-        house.lineTo(1.5, 7.5);
-        house.closeSubpath();
-        p.drawPath(house);
-    } else {
-        QPainterPath shape;
-        shape.moveTo(1.5, 3.5);
-        shape.lineTo(6, 3.5);
-        shape.lineTo(7.5, 5);
-        shape.lineTo(14.5, 5);
-        shape.lineTo(14.5, 13.5);
-        shape.lineTo(1.5, 13.5);
-        shape.closeSubpath();
-        p.drawPath(shape);
-    }
+    p.setPen(QPen(colour.darker(160), 1));
+    p.setBrush(colour);
+    QPainterPath house;
+    house.moveTo(8, 1.5);
+    house.lineTo(14.5, 7.5);
+    house.lineTo(12.5, 7.5);
+    house.lineTo(12.5, 14.5);
+    house.lineTo(3.5, 14.5);
+    house.lineTo(3.5, 7.5);
+    house.lineTo(1.5, 7.5);
+    house.closeSubpath();
+    p.drawPath(house);
     return QIcon(pixmap);
 }
 
@@ -65,6 +52,29 @@ QIcon mark()
 constexpr int OwnImageRole = TreeImageRole + 1;
 
 } // namespace
+
+QIcon FolderIcon(const QColor &colour, bool hidden)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = colour;
+    if (hidden)
+        fill.setAlpha(90);
+    p.setPen(QPen(colour.darker(160), 1, hidden ? Qt::DotLine : Qt::SolidLine));
+    p.setBrush(fill);
+    QPainterPath shape;
+    shape.moveTo(1.5, 3.5);
+    shape.lineTo(6, 3.5);
+    shape.lineTo(7.5, 5);
+    shape.lineTo(14.5, 5);
+    shape.lineTo(14.5, 13.5);
+    shape.lineTo(1.5, 13.5);
+    shape.closeSubpath();
+    p.drawPath(shape);
+    return QIcon(pixmap);
+}
 
 QList<QIcon> TopicImages()
 {

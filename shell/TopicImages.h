@@ -11,6 +11,8 @@ class QTreeWidgetItem;
 // Image 27 is the mark of the topic where a window's current goods row lives; the numbers between stand
 // for no icon.
 QList<QIcon> TopicImages();
+// A folder of that colour (dotted and faint when hidden), as trees show folders.
+QIcon FolderIcon(const QColor &colour, bool hidden = false);
 
 constexpr int TopicMarkImage = 27;
 

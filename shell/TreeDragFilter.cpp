@@ -1,9 +1,11 @@
 #include "shell/TreeDragFilter.h"
 
+#include "platform/ui/GridRowDrag.h"
 #include "shell/TreeRoutines.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QTreeWidget>
 
 TreeDragFilter::TreeDragFilter(QTreeWidget *tree) : QObject(tree), m_tree(tree)
@@ -25,9 +27,15 @@ bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_tree->viewport())
         return false;
+    const auto gridRows = [event]() {
+        const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData();
+        return data && data->hasFormat(GridRowDrag::mimeType());
+    };
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+        if (gridRows())
+            return false;
         auto *e = static_cast<QDragMoveEvent *>(event);
         const bool same = e->source() == m_tree;
         if (same && TreeDragOver(m_tree, e->source(), e->position().toPoint())) {
@@ -43,6 +51,8 @@ bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::Drop: {
+        if (gridRows())
+            return false;
         auto *e = static_cast<QDropEvent *>(event);
         TreeDragDrop(m_tree, e->source(), e->position().toPoint());
         // The move is done; answering it as a move would make the view delete the dragged rows itself.

@@ -5,7 +5,8 @@
 class QTreeWidget;
 
 // Hands a tree's drag and drop events to TreeDragOver and TreeDragDrop, so nodes are moved by the shared
-// rules instead of the view's own.
+// rules instead of the view's own. Drags of a grid's rows (platform/ui/GridRowDrag) go on to the tree's
+// GridRowDropTarget, installed before this filter.
 class TreeDragFilter : public QObject
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // hand-made pictures.
 #include "BitmapSamples.h"
 
-#include "content/TGraphicsManager.h"
+#include "content/bitmap/TGraphicsManager.h"
 
 #include <QSet>
 #include <QTest>

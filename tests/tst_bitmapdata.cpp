@@ -1,7 +1,7 @@
 // The effects engine's column profiles, their file, StretchIntArray and the data hidden in picture bytes.
 #include "BitmapSamples.h"
 
-#include "content/TGraphicsManager.h"
+#include "content/bitmap/TGraphicsManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>

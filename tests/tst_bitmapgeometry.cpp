@@ -2,8 +2,8 @@
 // small hand-made pictures.
 #include "BitmapSamples.h"
 
-#include "content/NearestRounding.h"
-#include "content/TGraphicsManager.h"
+#include "content/bitmap/NearestRounding.h"
+#include "content/bitmap/TGraphicsManager.h"
 
 #include <QPainter>
 #include <QTest>

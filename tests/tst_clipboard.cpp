@@ -1,4 +1,4 @@
-#include "content/EditorClipboard.h"
+#include "content/markup/EditorClipboard.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/ClipboardText.h"
 #include "shell/TRusClipboard.h"

@@ -14,6 +14,7 @@
 #include "platform/ui/ModalLayer.h"
 #include "platform/ui/ValueListEditor.h"
 #include "shell/KShopApplication.h"
+#include "shell/MainGeometry.h"
 #include "shell/TDMMain.h"
 #include "shell/TWindowBar.h"
 #include "shell/TreeRoutines.h"
@@ -240,7 +241,8 @@ void TestDataExchange::keepsItsStoredSizeOnEveryShow()
                     .arg(stored.height())
                     .toUtf8());
     QVERIFY(openWindow(f, server));
-    QCOMPARE(FDataExchange->geometry(), stored);
+    // A stored place is the window's frame.
+    QCOMPARE(MainGeometry::frameOf(FDataExchange, f.main()), stored);
     // Shown again after a run left its result page up: the settings page comes back in the same size.
     child<QWidget>("PImpStart")->hide();
     child<QWidget>("PImpFinal")->show();
@@ -248,7 +250,7 @@ void TestDataExchange::keepsItsStoredSizeOnEveryShow()
     QAction *open = f.main()->action(QStringLiteral("ADataExchange"));
     open->trigger();
     QTRY_VERIFY(FDataExchange->isVisible() && child<QWidget>("PImpStart")->isVisible());
-    QCOMPARE(FDataExchange->size(), stored.size());
+    QCOMPARE(MainGeometry::frameOf(FDataExchange, f.main()).size(), stored.size());
     QVERIFY(!child<QWidget>("PImpFinal")->isVisible());
 }
 

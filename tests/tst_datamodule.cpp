@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
 #include "exchange/windows/TFOutsidePage.h"
+#include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/references/TFCurrency.h"
+#include "catalogue/references/TFProvider.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/TFReport.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -18,6 +22,7 @@
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
+#include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
 #include "shell/TFErrorReport.h"
 #include "shell/TextRoutines.h"
@@ -25,6 +30,9 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/ScriptsTreeFill.h"
+#include "scripts/ScriptsTreeStore.h"
+#include "scripts/TFScripts.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -367,7 +375,7 @@ void TestDataModule::routinesRunOnTheSchema()
     db->setErrorHandler([&](const FbErrorEvent &e) { errors << e.sql + QStringLiteral(": ") + e.error.message; });
 
     DBComboBox combo;
-    for (int kind : {0, 1, 2})
+    for (int kind : {0, 1, 2, 3})
         FillKeyValueCombo(kind, &combo, QStringLiteral("STORE_STATUS_KEY"));
 
     // Every tree table fills a tree and a subtree; every files table takes a new file.
@@ -381,7 +389,9 @@ void TestDataModule::routinesRunOnTheSchema()
         QStringList names;
         for (int i = 0; i < columns.columnCount(); ++i)
             names << columns.columnInfo(i).name;
-        if (names.contains(QStringLiteral("TLEVEL")) && names.contains(QStringLiteral("ABSINDEX"))) {
+        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place.
+        if (names.contains(QStringLiteral("TINDEX")) && names.contains(QStringLiteral("TLEVEL")) &&
+            names.contains(QStringLiteral("ABSINDEX"))) {
             QTreeWidget tree;
             bool filling = false;
             const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
@@ -413,10 +423,21 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFOrderManager orders;
     TFPriceManager priceManager;
+    TFScripts scripts;
+    TFProvider providers;
+    TFCurrency currencies;
+    TFKeyValue keySets;
+    TFReport reports;
     // The parameters window's datasets are the price manager's children too.
     TFPriceManagerParam priceParams(&priceManager);
-    for (QWidget *window : std::initializer_list<QWidget *>{&userKey, &outsidePage, &outsideRight, &rights, &user,
-                                                            &params, &discounts, &orders, &priceManager}) {
+    // The report list of the windows that run reports.
+    QWidget reportRunner;
+    new ReportRun({&reportRunner});
+    const QList<QWidget *> windows{
+        &userKey,   &outsidePage, &outsideRight, &rights, &user,      &params,  &discounts,    &orders,
+        &priceManager, &scripts,  &providers,    &currencies, &keySets, &reports, &reportRunner,
+    };
+    for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
             for (const QString &sql :
                  {d->selectSql(), d->insertSql(), d->updateSql(), d->deleteSql(), d->refreshSql()}) {
@@ -440,6 +461,13 @@ void TestDataModule::routinesRunOnTheSchema()
             errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The scripts window's tree load and rebuild run their own statements.
+    ScriptTreeAnswer answer;
+    answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});
+    QVERIFY(ScriptsTreeStore::goneChangedFiles(db, m_dm->FIBTransaction, answer).isEmpty());
+    QVERIFY(ScriptsTreeStore::store(db, answer, true));
+    QTreeWidget scriptsTree;
+    QCOMPARE(ScriptsTreeFill::fill(*m_dm->QSelect, &scriptsTree, {}).nodes, 1);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }

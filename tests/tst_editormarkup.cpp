@@ -1,8 +1,8 @@
-#include "content/CellGrid.h"
-#include "content/CellOperations.h"
-#include "content/CssClassTree.h"
-#include "content/EditorMarkup.h"
-#include "content/StyleValues.h"
+#include "content/markup/CellGrid.h"
+#include "content/markup/CellOperations.h"
+#include "content/markup/CssClassTree.h"
+#include "content/markup/EditorMarkup.h"
+#include "content/markup/StyleValues.h"
 
 #include <QTest>
 

@@ -2,13 +2,13 @@
 #include "ShopServer.h"
 
 #include "app/TFMain.h"
-#include "content/FilesTables.h"
-#include "content/PictureFormatXml.h"
-#include "content/PictureFrameView.h"
-#include "content/TFFilesControl.h"
-#include "content/TFFilesControlFrame.h"
-#include "content/TFFilesControlPreview.h"
-#include "content/TextFileText.h"
+#include "content/files/FilesTables.h"
+#include "content/picture/PictureFormatXml.h"
+#include "content/picture/PictureFrameView.h"
+#include "content/files/TFFilesControl.h"
+#include "content/files/TFFilesControlFrame.h"
+#include "content/files/TFFilesControlPreview.h"
+#include "content/files/TextFileText.h"
 #include "exchange/TFServerGo.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
@@ -669,6 +669,13 @@ void TestFilesControl::copySaveMakesAPreparedFile()
         w->findChild<QTabWidget *>(QStringLiteral("PCFiles"))->setCurrentIndex(TFFilesControl::PageImage);
         QCOMPARE(w->basePicture().size(), QSize(400, 200));
         QVERIFY(w->previewOk());
+        // The frame fields follow the frame only: they look read-only, the final size does not.
+        const auto base = [w](const char *name) {
+            return w->findChild<QWidget *>(QLatin1String(name))->palette().color(QPalette::Base);
+        };
+        QCOMPARE(base("DBEImgBaseX"), w->palette().color(QPalette::Window));
+        QCOMPARE(base("DBEBaseFileName"), w->palette().color(QPalette::Window));
+        QCOMPARE(base("DBEImgFinalW"), w->palette().color(QPalette::Base));
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalW"))->setValue(150);
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgFinalH"))->setValue(150);
         w->findChild<QSpinBox *>(QStringLiteral("DBEImgBorder"))->setValue(10);

@@ -7,6 +7,7 @@
 #include "exchange/XmlElement.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/MainGeometry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -657,12 +658,12 @@ void TestGateway::requestLogWindow()
     QTest::keyClick(log, Qt::Key_Escape);
     QVERIFY(!log->isVisible());
     QCOMPARE(log->engine()->log().lines().size(), 70);
-    log->setGeometry(120, 130, 500, 300);
     log->show();
+    MainGeometry::setFrameGeometry(log, QRect(120, 130, 500, 300));
     log->findChild<QPushButton *>(QStringLiteral("BLogClear"))->click();
     QVERIFY(log->MLog()->toPlainText().isEmpty());
     log->hide();
-    // Its place is kept in the shop's FormDesign.ini.
+    // Its place, the frame, is kept in the shop's FormDesign.ini.
     IniFile ini(f->settings.formDesignFile());
     QCOMPARE(ini.readString(QStringLiteral("FLogView"), QStringLiteral("Width")), QStringLiteral("500"));
     QCOMPARE(ini.readString(QStringLiteral("FLogView"), QStringLiteral("Height")), QStringLiteral("300"));

@@ -1,4 +1,4 @@
-#include "content/TFColorPicker.h"
+#include "content/colour/TFColorPicker.h"
 #include "platform/ui/HtmlColor.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/ui/TMMColorBox.h"

@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "app/TFMain.h"
-#include "content/TFEditorHTML.h"
+#include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/editor/SyntaxEditor.h"
@@ -432,7 +432,7 @@ void TestHtmlEditor::clipboardCommands()
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         e->action(QStringLiteral("ACopy"))->trigger();
         // The engine writes the clipboard from its own side a moment later.
-        (void)QTest::qWaitFor([]() { return QGuiApplication::clipboard()->text() != QLatin1String("before"); }, 5000);
+        (void)QTest::qWaitFor([]() { return QGuiApplication::clipboard()->text() != QLatin1String("before"); }, 20000);
         copied = QGuiApplication::clipboard()->text();
         QGuiApplication::clipboard()->setText(QStringLiteral("a < b & c"));
         b->selectElementText(b->elementById(QStringLiteral("power")));

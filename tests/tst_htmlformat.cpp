@@ -1,13 +1,13 @@
 #include "ProgramFixture.h"
 
 #include "app/TFMain.h"
-#include "content/TFEditorHTML.h"
-#include "content/TFEditorHTMLImage.h"
-#include "content/TFEditorHTMLLink.h"
-#include "content/TFEditorHTMLStyle.h"
-#include "content/TFEditorHTMLStyleEdit.h"
-#include "content/TFEditorHTMLStyleFast.h"
-#include "content/TFEditorHTMLTable.h"
+#include "content/editor/TFEditorHTML.h"
+#include "content/editor/TFEditorHTMLImage.h"
+#include "content/editor/TFEditorHTMLLink.h"
+#include "content/editor/TFEditorHTMLStyle.h"
+#include "content/editor/TFEditorHTMLStyleEdit.h"
+#include "content/editor/TFEditorHTMLStyleFast.h"
+#include "content/editor/TFEditorHTMLTable.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/browser/HtmlDocumentBridge.h"
 #include "platform/db/FbQuery.h"
@@ -125,6 +125,7 @@ private slots:
     void picturesOfAPage();
     void tableWithOutlinesAndTheDialogsMemory();
     void pathStripAndInspectorEdits();
+    void inspectorAddsNoAttribute();
     void keyTimerFollowsTheCaret();
     void mouseReleaseInspectsTheElementUnderIt();
     void cellOperations_data();
@@ -693,6 +694,46 @@ void TestHtmlFormat::pathStripAndInspectorEdits()
     QCOMPARE(lastImageEvent, QStringLiteral("onreadystatechange"));
     QVERIFY(!panelForBody);
     QVERIFY(!removeForBody);
+}
+
+// Inspecting, with the highlight on, leaves every element as it was written; a changed id or class is
+// written alone, with no style the element did not have and its own style text untouched.
+void TestHtmlFormat::inspectorAddsNoAttribute()
+{
+    const QString text =
+        QStringLiteral("<p id=\"a\" style=\"color:red\">Один</p><table><tbody><tr><td id=\"c\">два</td>"
+                       "</tr></tbody></table><p id=\"b\">три</p>");
+    const auto inspectAll = [](TFEditorHTML *e) {
+        for (const char *id : {"a", "c", "b"})
+            e->SelectElement(e->bridge()->elementById(QString::fromLatin1(id)));
+    };
+    QString shownStyles;
+    const QString closed = editElement(text, true, [&](TFEditorHTML *e) {
+        e->action(QStringLiteral("ASelectLight"))->setChecked(true);
+        inspectAll(e);
+        shownStyles = bodyHtml(e);
+        ModalLayer::pushBoxAnswer(ModalLayer::IdNo); // should the close ask, the test says so below
+        e->reject();
+        return e->result();
+    });
+    QCOMPARE(closed, text);
+    QVERIFY2(!shownStyles.contains(QStringLiteral("style=\"\"")), qPrintable(shownStyles));
+    QVERIFY(!ModalLayer::shownKeys().contains(QStringLiteral("SaveChanges")));
+
+    const QString saved = editElement(text, true, [&](TFEditorHTML *e) {
+        e->action(QStringLiteral("ASelectLight"))->setChecked(true);
+        inspectAll(e);
+        QTest::keyClicks(field<QLineEdit>(e, "DBEID"), QStringLiteral("x"));
+        QTest::qWait(700);
+        e->SelectElement(e->bridge()->elementById(QStringLiteral("a")));
+        QTest::keyClicks(field<QLineEdit>(e, "DBEClass"), QStringLiteral("note"));
+        QTest::qWait(700);
+        return save(e);
+    });
+    QVERIFY2(saved.contains(QStringLiteral("<p id=\"bx\">три</p>")), qPrintable(saved));
+    QVERIFY2(saved.contains(QStringLiteral("<p id=\"a\" style=\"color:red\" class=\"note\">Один</p>")),
+             qPrintable(saved));
+    QVERIFY2(saved.contains(QStringLiteral("<td id=\"c\">два</td>")), qPrintable(saved));
 }
 
 void TestHtmlFormat::keyTimerFollowsTheCaret()

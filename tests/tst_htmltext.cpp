@@ -1,4 +1,4 @@
-#include "content/EditorHtmlText.h"
+#include "content/markup/EditorHtmlText.h"
 
 #include <QTest>
 

@@ -1,24 +1,37 @@
 #include "GatewayFixture.h"
 #include "ProgramFixture.h"
+#include "ProgramProcess.h"
 #include "ShopServer.h"
 
+#include "app/StartUp.h"
 #include "app/TFMain.h"
 #include "exchange/TableSetCheckOut.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbDatabase.h"
+#include "platform/os/Registry.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/KShopApplication.h"
+#include "shell/ProgramPaths.h"
+#include "shell/TDMMain.h"
 #include "shell/Md5Hex.h"
 #include "shell/PageLogin.h"
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
+
+#include <cstdio>
 
 // The outside page viewer against the stand-in server: the pages the rights give a user, the login post,
 // the tabs; the rights' table set sent back whole; the login post's rules.
@@ -42,6 +55,7 @@ private slots:
     void loginToAnotherHostAsksFirst();
     void failedListIsShownAndNotKept();
     void rightsSetGoesBackWhole();
+    void programEndsQuietlyAfterPages();
 };
 
 namespace {
@@ -158,7 +172,9 @@ void TestOutsidePage::openingRules_data()
     QTest::newRow("plain page anywhere") << "http://other.example/p" << false << int(O::Plain);
     QTest::newRow("the shop's host, another port") << "http://shop.example:9000/cabinet" << true << int(O::Post);
     QTest::newRow("host in other case") << "http://SHOP.example/cabinet" << true << int(O::Post);
-    QTest::newRow("https elsewhere") << "https://pay.example/in" << true << int(O::Post);
+    QTest::newRow("https on the shop's host") << "https://shop.example/cabinet" << true << int(O::Post);
+    // https keeps the login from others on the way, not from the host it goes to.
+    QTest::newRow("https elsewhere") << "https://pay.example/in" << true << int(O::AskFirst);
     QTest::newRow("plain http elsewhere") << "http://other.example/in" << true << int(O::AskFirst);
     QTest::newRow("a host that only begins like the shop's")
         << "http://shop.example.evil/in" << true << int(O::AskFirst);
@@ -472,8 +488,97 @@ void TestOutsidePage::rightsSetGoesBackWhole()
     ModalLayer::setAnswering(false);
 }
 
+namespace {
+
+// The child's side: the program as a user runs it; the password typed when asked, a page opened in the
+// viewer, and the program closed once the page is in.
+class PageProbe : public QObject
+{
+public:
+    explicit PageProbe(const QString &password) : m_password(password)
+    {
+        connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+        m_tick.start(50);
+    }
+
+private:
+    void tick()
+    {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            if (modal->objectName() == QLatin1String("FConnectParam")) {
+                modal->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(m_password);
+                modal->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+            }
+            return;
+        }
+        if (!FMain || !FMain->isVisible() || !DMMain || !DMMain->FIBDatabase->isConnected())
+            return;
+        if (!FOutsidePage) {
+            FMain->action(QStringLiteral("AOutsidePage"))->trigger();
+        } else if (!m_opened && node(2)) {
+            m_opened = true;
+            openPage(2);
+        } else if (m_opened && !m_closing) {
+            EmbeddedBrowser *page = FOutsidePage->pageBrowser(2);
+            if (page && page->isReady() && page->lastLoadOk() &&
+                page->url().path().endsWith(QLatin1String("page.php"))) {
+                m_closing = true;
+                std::printf("ready\n");
+                std::fflush(stdout);
+                QTimer::singleShot(0, FMain, [] { FMain->close(); });
+            }
+        }
+    }
+
+    QString m_password;
+    QTimer m_tick;
+    bool m_opened = false;
+    bool m_closing = false;
+};
+
+int runProgram(int argc, char *argv[])
+{
+    EmbeddedBrowser::prepareProcess();
+    QCoreApplication::setApplicationName(QStringLiteral("Korvan Shop 6"));
+    KShopApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString folder = args.value(2);
+    ProgramPaths::setProgramFolder(folder);
+    ProgramPaths::setSettingsFolder(folder);
+    Registry::setFileName(folder + QStringLiteral("registry.ini"));
+    PageProbe probe(args.value(3));
+    return RunProgram(app, 0);
+}
+
+} // namespace
+
+void TestOutsidePage::programEndsQuietlyAfterPages()
+{
+    // The whole program in a process of its own, as it runs and ends: the engine has nothing to warn of.
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    const QString shop = f.shopFolder(QStringLiteral("Pages"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Pages=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(
+        QStringLiteral("Pages/Shop.ini"),
+        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    ProgramProcess p;
+    p.readErrors();
+    QVERIFY(p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--program"), f.folder(), ShopServer::cyrillicPassword()}));
+    QVERIFY2(p.waitForLine(QStringLiteral("ready"), 60000), qPrintable(p.output()));
+    QVERIFY2(p.waitForEnd(30000), qPrintable(QStringLiteral("still running: ") + p.output()));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(!p.output().contains(QStringLiteral("Release of profile requested")), qPrintable(p.output()));
+    QVERIFY2(!p.output().contains(QStringLiteral("still not deleted")), qPrintable(p.output()));
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 2 && qstrcmp(argv[1], "--program") == 0)
+        return runProgram(argc, argv);
     EmbeddedBrowser::prepareProcess();
     QApplication app(argc, argv);
     TestOutsidePage test;

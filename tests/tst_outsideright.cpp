@@ -281,11 +281,11 @@ void TestOutsideRight::gridValues()
         }
         const QVariantMap page{{QStringLiteral("ID"), 7}};
         QStringList groupLines;
-        for (const QString &line : localRows(OutsideRights::groupSql(area), page))
+        for (const QString &line : localRows(RightsGrids::groupSql(OutsideRights::area(area)), page))
             groupLines << line.section(QLatin1Char('|'), 2, 3);
         QCOMPARE(groupLines, groups);
         QStringList userLines;
-        for (const QString &line : localRows(OutsideRights::userSql(area), page))
+        for (const QString &line : localRows(RightsGrids::userSql(OutsideRights::area(area)), page))
             userLines << line.section(QLatin1Char('|'), 2, 2) + QLatin1Char('|') + line.section(QLatin1Char('|'), 5, 5);
         QCOMPARE(userLines, users);
     }
@@ -297,16 +297,16 @@ void TestOutsideRight::aClickFollowsTheShownValue()
 {
     QVERIFY(openLocal());
     QVERIFY(local(QStringLiteral("SET GENERATOR GEN_OUTSIDE_RIGHT_ID TO 40; SET GENERATOR GEN_INSIDE_RIGHT_ID TO 3")));
-    QVERIFY(OutsideRights::toggleGroupRight(m_dm.get(), Area::Pages, 7, 2, OutsideRights::NoRight));
-    QVERIFY(OutsideRights::toggleUserRight(m_dm.get(), Area::Links, 5, 3, OutsideRights::NoRight));
+    QVERIFY(RightsGrids::toggleGroupRight(m_dm.get(), OutsideRights::area(Area::Pages), 7, 2, RightsGrids::NoRight));
+    QVERIFY(RightsGrids::toggleUserRight(m_dm.get(), OutsideRights::area(Area::Links), 5, 3, RightsGrids::NoRight));
     QCOMPARE(localRows(QStringLiteral("SELECT ID, OUTSIDE_ID, GROUP_ID, USER_ID FROM OUTSIDE_RIGHT")),
              QStringList{QStringLiteral("41|7|2|NULL")});
     QCOMPARE(localRows(QStringLiteral("SELECT ID, INSIDE_ID, GROUP_ID, USER_ID FROM INSIDE_RIGHT")),
              QStringList{QStringLiteral("42|5|NULL|3")});
-    QVERIFY(OutsideRights::toggleGroupRight(m_dm.get(), Area::Pages, 7, 3, OutsideRights::FullAccess));
+    QVERIFY(RightsGrids::toggleGroupRight(m_dm.get(), OutsideRights::area(Area::Pages), 7, 3, RightsGrids::FullAccess));
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM OUTSIDE_RIGHT")), QStringList{"1"});
-    QVERIFY(OutsideRights::toggleGroupRight(m_dm.get(), Area::Pages, 7, 2, OutsideRights::FullAccess));
-    QVERIFY(OutsideRights::toggleUserRight(m_dm.get(), Area::Links, 5, 3, OutsideRights::Granted));
+    QVERIFY(RightsGrids::toggleGroupRight(m_dm.get(), OutsideRights::area(Area::Pages), 7, 2, RightsGrids::FullAccess));
+    QVERIFY(RightsGrids::toggleUserRight(m_dm.get(), OutsideRights::area(Area::Links), 5, 3, RightsGrids::Granted));
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM OUTSIDE_RIGHT")), QStringList{"0"});
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM INSIDE_RIGHT")), QStringList{"0"});
     QCOMPARE(localRows(QStringLiteral("SELECT GEN_ID(GEN_INSIDE_RIGHT_ID, 0) FROM RDB$DATABASE")), QStringList{"3"});

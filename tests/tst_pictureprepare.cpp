@@ -1,9 +1,9 @@
-#include "content/JpegWriter.h"
-#include "content/PictureFormatXml.h"
-#include "content/PicturePrepare.h"
-#include "content/PictureResampler.h"
-#include "content/PictureFrameView.h"
-#include "content/PolygonMarking.h"
+#include "content/picture/JpegWriter.h"
+#include "content/picture/PictureFormatXml.h"
+#include "content/picture/PicturePrepare.h"
+#include "content/picture/PictureResampler.h"
+#include "content/picture/PictureFrameView.h"
+#include "content/picture/PolygonMarking.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -37,6 +37,7 @@ private slots:
     void brokenFormatKeepsEarlierValues_data();
     void brokenFormatKeepsEarlierValues();
     void profileKeepsTheFrame();
+    void polygonBeyondItsPointsKeepsTheFirst();
     void resamplerKeepsAConstantPicture_data();
     void resamplerKeepsAConstantPicture();
     void resamplerKeepsTheSameSize();
@@ -47,6 +48,7 @@ private slots:
     void polygonMarking();
     void polygonHoldsAtMostItsPoints();
     void viewKeepsFramesInPicturePixels();
+    void polygonBeingMarkedOutlivesAKindChange();
 };
 
 namespace {
@@ -466,14 +468,31 @@ void TestPicturePrepare::profileKeepsTheFrame()
     // A kind that is not in the list leaves the kind as it was.
     QVERIFY(ApplyProfileXML(profile.arg(QStringLiteral("kNoSuchKind")), s, {QStringLiteral("kBase")}));
     QCOMPARE(s.kindKey, QStringLiteral("kGoods"));
-    // More points than a polygon holds: the frame stays.
-    QString many = QStringLiteral("<DIRERADORA><FRAME Type=\"1\">");
-    for (int i = 0; i <= PictureSettings::MaxPolygonPoints; ++i)
-        many += QStringLiteral("<POINT X=\"%1\" Y=\"1\"/>").arg(i);
-    many += QStringLiteral("</FRAME></DIRERADORA>");
-    s.polygon = {QPoint(7, 7)};
-    QVERIFY(!LoadFormatXML(many, s));
-    QCOMPARE(s.polygon, QList<QPoint>{QPoint(7, 7)});
+}
+
+// A preparation profile with more points than a polygon holds: its first points make the frame, and every
+// setting after the frame is read as well.
+void TestPicturePrepare::polygonBeyondItsPointsKeepsTheFirst()
+{
+    QList<QPoint> points;
+    for (int i = 0; i < PictureSettings::MaxPolygonPoints - 2; ++i)
+        points << QPoint(i * 400 / (PictureSettings::MaxPolygonPoints - 2), 0);
+    points << QPoint(399, 299) << QPoint(0, 299) << QPoint(200, 150) << QPoint(10, 10);
+    QString text = QStringLiteral("<DIRERADORA ShopVersion=\"x\"><FRAME Type=\"1\">");
+    for (const QPoint &p : points)
+        text += QStringLiteral("<POINT X=\"%1\" Y=\"%2\"/>").arg(p.x()).arg(p.y());
+    text += QStringLiteral("</FRAME><MASK File=\"\" Pos=\"0\" Alpha=\"0\"/><SHARPEN Alpha=\"1\"/>"
+                           "<CANVAS Color=\"65280\" Border=\"0\"/>"
+                           "<JPEG Compress=\"70\" Width=\"400\" Hight=\"300\" Smart=\"False\"/></DIRERADORA>");
+    PictureSettings s = frame(0, 0, 400, 300); // as a new load leaves it: the whole picture, no polygon
+    QVERIFY(LoadFormatXML(text, s));
+    QCOMPARE(s.frameKind, int(PictureSettings::Polygon));
+    QCOMPARE(s.polygon, points.mid(0, PictureSettings::MaxPolygonPoints));
+    QCOMPARE(s.canvasColor, quint32(0x00FF00));
+    QCOMPARE(s.jpegQuality, 70);
+    const PreparedPicture result = PreparePicture(plain(400, 300), s, QImage());
+    QVERIFY(result.ok());
+    QCOMPARE(result.picture.pixel(200, 150), kBase);
 }
 
 void TestPicturePrepare::resamplerKeepsAConstantPicture_data()
@@ -645,6 +664,30 @@ void TestPicturePrepare::viewKeepsFramesInPicturePixels()
     QCOMPARE(finished, 2);
     QCOMPARE(view.polygon().points().size(), 4);
     QCOMPARE(view.frameFields(), QRect(QPoint(100, 100), QPoint(300, 300)));
+}
+
+// A polygon being marked ends only by closing it: a look at the rectangle on the way leaves it open.
+void TestPicturePrepare::polygonBeingMarkedOutlivesAKindChange()
+{
+    PictureFrameView view;
+    view.resize(200, 100);
+    view.show();
+    view.setPicture(plain(800, 400));
+    int finished = 0;
+    connect(&view, &PictureFrameView::frameFinished, this, [&]() { ++finished; });
+    view.setFrameKind(PictureSettings::Polygon);
+    for (const QPoint &p : {QPoint(50, 50), QPoint(150, 50)})
+        QTest::mouseClick(&view, Qt::LeftButton, {}, p);
+    view.setFrameKind(PictureSettings::Rectangle);
+    view.setFrameKind(PictureSettings::Polygon);
+    QVERIFY(view.polygon().marking());
+    QCOMPARE(finished, 0);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 90));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(53, 47));
+    QCOMPARE(finished, 1);
+    QVERIFY(!view.polygon().marking());
+    QCOMPARE(view.polygon().points().size(), 4);
+    QCOMPARE(view.polygon().points().first(), view.polygon().points().last());
 }
 
 QTEST_MAIN(TestPicturePrepare)

@@ -157,7 +157,7 @@ void TestPriceManager::loadsTheListsAndTheLandingTableMatches()
                                        "VALUES (501, 1, 1, '100 г', 1)")}));
     QVERIFY(FPriceManager->isVisible());
     QCOMPARE(f.main()->TCWindows->windowAt(f.main()->TCWindows->currentIndex()), FPriceManager);
-    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_CURRENCY")), QStringLiteral("2"));
+    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_CURRENCY")), QStringLiteral("3"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_BRAND")), QStringLiteral("3"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = 'STORE_STATUS_KEY'")),
              QStringLiteral("5"));

@@ -11,35 +11,56 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/references/TFCurrency.h"
+#include "catalogue/references/TFProvider.h"
+#include "content/files/TFFilesControl.h"
+#include "content/files/TFFilesControlPreview.h"
 #include "exchange/TFLogView.h"
 #include "exchange/windows/TFConnectParam.h"
 #include "exchange/windows/TFSystemTalk.h"
+#include "exchange/windows/TFUserRight.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
+#include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
+#include "shell/GridRoutines.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainGeometry.h"
 #include "shell/TDMMain.h"
 #include "shell/TFDBSelect.h"
 #include "shell/TFToolWindow.h"
+#include "shell/TreeRoutines.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <csignal>
@@ -157,7 +178,10 @@ private slots:
     void captionsAfterAShopSwitch();
     void splashIsPaintedDuringTheWait();
     void boxIsWideEnoughForItsCaption();
+    void filesPreviewReopensWhereItWasStored();
+    void rightsDialogsOpenOverTheirWindow();
     void tableSetWindowsAndTheirCloseQuestion();
+    void referenceListWindows();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -385,6 +409,144 @@ void TestScreen::boxIsWideEnoughForItsCaption()
              qPrintable(QStringLiteral("box %1 wide, caption %2").arg(frame.width()).arg(captionWidth)));
 }
 
+// The preview of the site files window opens where it was stored, frame and all, and stores the place it
+// shows: closed and opened again it stays put.
+void TestScreen::filesPreviewReopensWhereItWasStored()
+{
+    ProgramFixture f;
+    QVERIFY(startShop(f));
+    const QString picture = f.shopFolder(QStringLiteral("Demo")) + QStringLiteral("files/2024/05_17/10_30/p.png");
+    QDir().mkpath(QFileInfo(picture).path());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+    FbQuery *q = DMMain->QAutoCommit;
+    q->setSql(QStringLiteral("INSERT INTO U_FILES_STORE (ID, ELEM_ID, USER_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+                             "UPLOAD_OK, REAL_NAME, POS) VALUES (1, 42, 7, 'kBase', 'p.png', :T, 1, 'p.png', 1)"));
+    q->setParam(QStringLiteral("T"), QDateTime(QDate(2024, 5, 17), QTime(10, 30, 12)));
+    QVERIFY(q->exec());
+    q->close();
+    const QString section = QStringLiteral("FFilesControlPreview");
+    const auto stored = [&] {
+        const IniFile ini(LayoutStore::fileName());
+        return QRect(ini.readString(section, QStringLiteral("Left")).toInt(),
+                     ini.readString(section, QStringLiteral("Top")).toInt(),
+                     ini.readString(section, QStringLiteral("Width")).toInt(),
+                     ini.readString(section, QStringLiteral("Height")).toInt());
+    };
+    QList<QRect> shown;
+    QList<QRect> shownAgain;
+    const auto open = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            auto *w = static_cast<TFFilesControl *>(d);
+            if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview())) {
+                screenshot(shot);
+                shown << frameOf(w->preview());
+                // Another page hides it; back on the list it shows where it was.
+                auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PCFiles"));
+                pages->setCurrentIndex(TFFilesControl::PageImage);
+                pages->setCurrentIndex(TFFilesControl::PageFiles);
+                if (QTest::qWaitFor([&] { return w->previewShown(); }, 5000) && settled(w->preview()))
+                    shownAgain << frameOf(w->preview());
+            }
+            w->reject();
+            return w->result();
+        });
+        return ShowFilesControl(QStringLiteral("u_files_store"), 42, 7);
+    };
+    // Placed by the window manager at its first show.
+    QVERIFY(open(QStringLiteral("files-preview-first")));
+    QCOMPARE(shownAgain, shown);
+    QCOMPARE(stored(), shown.at(0));
+    shown.clear();
+    shownAgain.clear();
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("620"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("347"));
+        ini.writeString(section, QStringLiteral("Width"), QStringLiteral("320"));
+        ini.writeString(section, QStringLiteral("Height"), QStringLiteral("260"));
+    }
+    QVERIFY(open(QStringLiteral("files-preview")));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0), QRect(620, 347, 320, 260));
+    QCOMPARE(shownAgain, shown);
+    QCOMPARE(stored(), shown.at(0));
+    QVERIFY(open(QStringLiteral("files-preview-again")));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(1), shown.at(0));
+    QCOMPARE(stored(), shown.at(0));
+
+    // A place half off the screen (a smaller screen than the one it was stored on) comes back onto it.
+    {
+        IniFile ini(LayoutStore::fileName());
+        ini.writeString(section, QStringLiteral("Left"), QStringLiteral("1240"));
+        ini.writeString(section, QStringLiteral("Top"), QStringLiteral("695"));
+    }
+    QVERIFY(open(QStringLiteral("files-preview-off-screen")));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(2).size(), QSize(320, 260));
+    QVERIFY2(workArea().contains(shown.at(2)),
+             qPrintable(QStringLiteral("%1,%2").arg(shown.at(2).x()).arg(shown.at(2).y())));
+    QCOMPARE(stored(), shown.at(2));
+    delete FFilesControl;
+    FFilesControl = nullptr;
+}
+
+// The group and user dialogs of the rights window open over it, wherever it stands, not over the strip at
+// the top of the screen.
+void TestScreen::rightsDialogsOpenOverTheirWindow()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    const QString shop = f.shopFolder(QStringLiteral("Rights"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Rights=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("Rights/Shop.ini"),
+                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::demoLogin() + "\r\n").toUtf8());
+    f.createWindows();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 10000) && settled(f.main()));
+    f.main()->action(QStringLiteral("AUserRight"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FUserRight && FUserRight->FDSUserGroup->isActive(); }, 15000));
+    MainGeometry::setFrameGeometry(FUserRight, QRect(420, 330, 760, 440), f.main());
+    QVERIFY(settled(FUserRight));
+    const QRect window = frameOf(FUserRight);
+    QList<QRect> dialogs;
+    const auto look = [&](const QString &shot) {
+        ModalLayer::pushDialogAnswer([&, shot](QDialog *d) {
+            if (settled(d)) {
+                screenshot(shot);
+                dialogs << frameOf(d);
+            }
+            return int(QDialog::Rejected);
+        });
+    };
+    look(QStringLiteral("rights-group-dialog"));
+    FUserRight->AGroupEditExecute();
+    look(QStringLiteral("rights-user-dialog"));
+    FUserRight->AUserEditExecute();
+    QCOMPARE(dialogs.size(), 2);
+    for (const QRect &d : dialogs) {
+        const QPoint off = d.center() - window.center();
+        QVERIFY2(window.contains(d.center()) && qAbs(off.x()) < 30 && qAbs(off.y()) < 30,
+                 qPrintable(QStringLiteral("dialog at %1,%2 over the window at %3,%4")
+                                .arg(d.x())
+                                .arg(d.y())
+                                .arg(window.x())
+                                .arg(window.y())));
+    }
+    FUserRight->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserRight->isVisible(); }, 10000));
+}
+
 namespace {
 
 // The colour the screen shows in the middle of a widget.
@@ -491,6 +653,170 @@ void TestScreen::tableSetWindowsAndTheirCloseQuestion()
     QVERIFY(!FDiscount->isVisible());
     delete FParam;
     delete FDiscount;
+}
+
+namespace {
+
+// Runs xdotool with the arguments while the program goes on handling events (a drag runs a loop of its own).
+bool xdotoolWhileRunning(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 15000)
+        QTest::qWait(20);
+    const bool done = p.state() == QProcess::NotRunning && p.exitCode() == 0;
+    if (!done)
+        qWarning("xdotool: %s", p.readAll().constData());
+    return done;
+}
+
+QTreeWidgetItem *treeNode(QTreeWidget *tree, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (TreeNodeId(*it) == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The providers and currencies windows, the provider dialog, the key set editor's three pages in and out of
+// the system mode and the picture profile dialog, each inside the work area with its Russian texts whole;
+// user key values dragged with the mouse onto another key of the tree go to it.
+void TestScreen::referenceListWindows()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Screen"));
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain && DMMain->FIBDatabase->isConnected(); }, 10000));
+    QVERIFY(settled(f.main()));
+    // The tool bars of the pages not shown have nothing on the screen.
+    const auto folded = [](QWidget *w) {
+        QStringList out;
+        for (const QString &a : foldedActions(w)) {
+            auto *bar = w->findChild<QToolBar *>(a.section(QLatin1Char(':'), 0, 0));
+            if (bar && bar->isVisible())
+                out << a;
+        }
+        return out;
+    };
+    const auto looks = [&folded](QWidget *w, const QString &name) {
+        QVERIFY(settled(w));
+        screenshot(name);
+        QVERIFY(fitsTheWorkArea(w));
+        QCOMPARE(testsupport::cutTexts(w), QStringList());
+        QCOMPARE(folded(w).join(QLatin1Char(',')), QString());
+    };
+
+    f.main()->action(QStringLiteral("AProvider"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FProvider && FProvider->checkedOut(); }, 15000));
+    looks(FProvider, QStringLiteral("providers"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(shownColor(FProvider->findChild<QWidget *>(QStringLiteral("PRed"))), QColor(Qt::red));
+    bool dialogFits = false;
+    QStringList dialogCut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        dialogFits = settled(d) && fitsTheWorkArea(d);
+        screenshot(QStringLiteral("provider-dialog"));
+        dialogCut = testsupport::cutTexts(d);
+        return int(QDialog::Rejected);
+    });
+    FProvider->action(QStringLiteral("AProvEdit"))->trigger();
+    QVERIFY(dialogFits);
+    QCOMPARE(dialogCut, QStringList());
+    FProvider->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("ACurrency"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FCurrency && FCurrency->checkedOut(); }, 15000));
+    looks(FCurrency, QStringLiteral("currencies"));
+    if (QTest::currentTestFailed())
+        return;
+    FCurrency->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("AKeyValue"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FKeyValue && FKeyValue->checkedOut(); }, 15000));
+    looks(FKeyValue, QStringLiteral("key-sets"));
+    if (QTest::currentTestFailed())
+        return;
+    auto *sets = FKeyValue->findChild<QTreeWidget *>(QStringLiteral("TVKeySet"));
+    sets->setFocus();
+    QTest::keyClick(FKeyValue, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(FKeyValue->systemMode());
+    sets->setCurrentItem(treeNode(sets, 23));
+    looks(FKeyValue, QStringLiteral("key-sets-system-mode"));
+    if (QTest::currentTestFailed())
+        return;
+    // The profile button is painted in the value column's cells.
+    auto *keys = FKeyValue->findChild<DBGrid *>(QStringLiteral("DBKeyValue"));
+    const DBGridColumn *value = keys->column(GridColumnIndex(keys, QStringLiteral("VALUE_TXT")));
+    const QRect cell = keys->view()->visualRect(keys->view()->model()->index(0, value->index()));
+    const QRect button = value->editButtonRect(cell, 1);
+    QVERIFY(!button.isEmpty());
+    const QImage shot = keys->view()->viewport()->grab().toImage();
+    QVERIFY(shot.pixelColor(button.center()) != shot.pixelColor(cell.left() + 2, cell.center().y()) ||
+            shot.pixelColor(button.left() + 1, button.center().y()) != shot.pixelColor(cell.left() + 2, cell.center().y()));
+    bool profileFits = false;
+    QStringList profileCut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        profileFits = settled(d) && fitsTheWorkArea(d);
+        screenshot(QStringLiteral("picture-profile"));
+        profileCut = testsupport::cutTexts(d);
+        return int(QDialog::Rejected);
+    });
+    FKeyValue->action(QStringLiteral("AValueProfile"))->trigger();
+    QVERIFY(profileFits);
+    QCOMPARE(profileCut, QStringList());
+
+    auto *pages = FKeyValue->findChild<QTabWidget *>(QStringLiteral("PCMain"));
+    pages->setCurrentWidget(FKeyValue->findChild<QWidget *>(QStringLiteral("TSUserKey")));
+    auto *userKeys = FKeyValue->findChild<QTreeWidget *>(QStringLiteral("TVUserKey"));
+    userKeys->setCurrentItem(treeNode(userKeys, 2));
+    looks(FKeyValue, QStringLiteral("user-keys"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Two values selected and dragged with the mouse onto "Цены".
+    auto *values = FKeyValue->findChild<DBGrid *>(QStringLiteral("DBUserKeyValue"));
+    FbDataSet *valueRows = FKeyValue->FDSUserKeyValue;
+    values->setSelected(valueRows->bookmarkAt(0), true);
+    values->setSelected(valueRows->bookmarkAt(1), true);
+    QTableView *view = values->view();
+    const QPoint from = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(1, 1)).center());
+    const QRect target = userKeys->visualItemRect(treeNode(userKeys, 4));
+    const QPoint to = userKeys->viewport()->mapToGlobal(QPoint(target.left() + 6, target.center().y()));
+    const QPoint halfway = (from + to) / 2;
+    QVERIFY(xdotoolWhileRunning({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                                 QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(from.x() + 20),
+                                 QString::number(from.y() + 5), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(halfway.x()),
+                                 QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                                 QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mouseup"),
+                                 QStringLiteral("1")}));
+    QVERIFY(QTest::qWaitFor([userKeys] { return TreeNodeId(userKeys->currentItem()) == 4; }, 5000));
+    QVERIFY(settled(FKeyValue));
+    screenshot(QStringLiteral("user-keys-values-dropped"));
+    QCOMPARE(DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM USER_KEY_VALUE WHERE USER_KEY_ID = 4")),
+             QStringLiteral("3"));
+
+    pages->setCurrentWidget(FKeyValue->findChild<QWidget *>(QStringLiteral("TSSmartFilter")));
+    looks(FKeyValue, QStringLiteral("queries"));
+    if (QTest::currentTestFailed())
+        return;
+    FKeyValue->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+    QVERIFY(!FKeyValue->isVisible());
+    delete FProvider;
+    delete FCurrency;
+    delete FKeyValue;
 }
 
 int main(int argc, char *argv[])

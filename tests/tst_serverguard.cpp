@@ -839,11 +839,11 @@ void TestServerGuard::releaseDropsTheHoldersKeptDocuments()
 
 void TestServerGuard::quickTopicCommandsWaitForAHeldTopicSet()
 {
-    // A set over the topic tree, as the topic manager checks it out.
+    // A set over the topic tree, as the topic manager checks it out (ids above those of the demo's sets).
     for (const char *sql : {"INSERT INTO operation (id, name, tindex, tlevel, absindex, folder, command) "
-                            "VALUES (100, 'Разделы', 1, 1, 100, 0, 'PUT_TOPIC')",
+                            "VALUES (1000, 'Разделы', 1, 1, 1000, 0, 'PUT_TOPIC')",
                             "INSERT INTO oper_table (id, oper_id, server_table, local_table, fields_list, pos) "
-                            "VALUES (100, 100, 'topic', 'TOPIC', 'id', 1)"})
+                            "VALUES (1000, 1000, 'topic', 'TOPIC', 'id', 1)"})
         QCOMPARE(f->server.query(QLatin1String(sql)), QStringList{});
     const QStringList topicsBefore = serverRows(QStringLiteral("topic"));
     const QStringList quick = {QStringLiteral("ADD_FAST_TOPIC"), QStringLiteral("RENAME_FAST_TOPIC"),

@@ -17,6 +17,7 @@
 #include "shell/TDMMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 // The server setup window against the stand-in server: its parameters, the database commands, and
 // backups and restores of the demo shop.
@@ -319,15 +321,32 @@ void TestServerSetup::databaseCommands()
     click("BDBRepair");
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("DBRepairOK")});
 
-    // Install answered No sends nothing.
+    // A stray Enter on the real question answers No: nothing is sent and the server's data stays.
     sql(server, QStringLiteral("UPDATE demo SET name = 'changed' WHERE id = 1"));
     clearLog();
     ModalLayer::clearShown();
-    ModalLayer::pushBoxAnswer(ModalLayer::IdNo);
+    const bool answering = ModalLayer::answering();
+    ModalLayer::setAnswering(false);
+    QString asked;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = nullptr;
+        if (QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)) {
+            asked = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        ModalLayer::closeOpen();
+        // A box that follows an install the key started is answered, not waited for.
+        ModalLayer::setAnswering(true);
+        ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    });
     click("BDBInstall");
+    ModalLayer::clearAnswers();
+    ModalLayer::setAnswering(answering);
+    QCOMPARE(asked, FServerSetup->windowTitle());
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("WarningInstall")});
-    QCOMPARE(ModalLayer::shownBoxes().at(0).style, 52);
+    QCOMPARE(ModalLayer::shownBoxes().at(0).result, int(ModalLayer::IdNo));
     QVERIFY(sentCommands().isEmpty());
+    QCOMPARE(sql(server, QStringLiteral("SELECT name FROM demo WHERE id = 1")), QStringLiteral("changed"));
     // Yes makes the shop's tables anew.
     ModalLayer::clearShown();
     ModalLayer::pushBoxAnswer(ModalLayer::IdYes);

@@ -108,7 +108,7 @@ void TestServerStatus::listsTheSetsAndReleasesOnlyOwnLocks()
     QCOMPARE(key, 0);
     QCOMPARE(ModalLayer::shownKeys(),
              (QStringList{QStringLiteral("SureDeleteTables"), QStringLiteral("AccessDenied")}));
-    QCOMPARE(ModalLayer::shownBoxes().constFirst().style, 52);
+    QCOMPARE(ModalLayer::shownBoxes().constFirst().style, int(ModalLayer::MbDestructiveWarning));
     QCOMPARE(listLoads(), loads);
     QCOMPARE(serverLocks(server), (QStringList{QStringLiteral("PUT_DEMO|2"), QStringLiteral("UPDATE_USER_KEY|1")}));
 

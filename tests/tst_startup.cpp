@@ -8,6 +8,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
+#include "platform/ui/DisplayFormat.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
 #include "shell/LanguageSet.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -37,6 +39,8 @@ private slots:
     void creationSetsVersionsLanguageAndBrowserValue();
     void standardButtonsSpeakTheProgramsLanguage_data();
     void standardButtonsSpeakTheProgramsLanguage();
+    void formatsFollowTheProgramsLanguage_data();
+    void formatsFollowTheProgramsLanguage();
     void firstStartWithoutShopList();
     void missingStoredFolderAndCancelEndsTheProgram();
     void captionTakesTheLastLineWithTheFolder();
@@ -138,6 +142,44 @@ void TestStartUp::standardButtonsSpeakTheProgramsLanguage()
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    }
+    QLocale::setDefault(desktop);
+}
+
+void TestStartUp::formatsFollowTheProgramsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Russian") << "Russian" << QStringLiteral("27.12.2026") << QStringLiteral("1\u00a0130,00")
+                             << QStringLiteral("1130,50");
+    QTest::newRow("English") << "English" << QStringLiteral("12/27/26") << QStringLiteral("1,130.00")
+                             << QStringLiteral("1130.50");
+}
+
+// Dates, numbers and money in a window speak the program's language, whatever the desktop's, also in a
+// window made before the language was read.
+void TestStartUp::formatsFollowTheProgramsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, date);
+    QFETCH(QString, money);
+    QFETCH(QString, message);
+    const QLocale desktop = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        ProgramFixture f;
+        f.writeFile(QStringLiteral("KShop.ini"), ("[Primary]\r\nLanguage=" + language + "\r\n").toUtf8());
+        QWidget early;
+        f.createWindows();
+        auto *edit = new QDateEdit(QDate(2026, 12, 27), &early);
+        QCOMPARE(edit->text(), date);
+        QCOMPARE(early.locale(), QLocale());
+        QCOMPARE(DisplayFormat::formatDateTime(QStringLiteral("ddddd"), QDateTime(QDate(2026, 12, 27), QTime(9, 5))),
+                 date);
+        QCOMPARE(DisplayFormat::formatFloat(QStringLiteral(",0.00"), 1130.0), money);
+        QCOMPARE(FormatMessage(QStringLiteral("%.2f"), {1130.5}), message);
     }
     QLocale::setDefault(desktop);
 }
@@ -253,7 +295,7 @@ void TestStartUp::versionCheck()
     QCOMPARE(ModalLayer::shownKeys().mid(0, 2),
              (QStringList{QStringLiteral("GetNewVersion"), QStringLiteral("RecreateDB")}));
     QCOMPARE(ModalLayer::shownBoxes()[0].style, 64);
-    QCOMPARE(ModalLayer::shownBoxes()[1].style, 52);
+    QCOMPARE(ModalLayer::shownBoxes()[1].style, int(ModalLayer::MbDestructiveWarning)); // a stray Enter keeps it
     QVERIFY(DMMain->FIBDatabase->isConnected());
     QCOMPARE(DMMain->FIBDatabase->hasTable(QStringLiteral("OLD_MARK")), !rebuilt);
     QVERIFY(DMMain->FIBDatabase->hasTable(QStringLiteral("SUB_TREE")));

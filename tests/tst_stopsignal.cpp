@@ -13,10 +13,14 @@
 #include "app/TFMain.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/windows/TFConnectParam.h"
+#include "exchange/windows/TFDataExchange.h"
 #include "platform/db/FbDatabase.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/os/Registry.h"
+#include "platform/os/StopRequest.h"
+#include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/KShopApplication.h"
 #include "shell/ProgramPaths.h"
@@ -26,6 +30,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +47,9 @@
 namespace {
 
 constexpr int kUnsentId = 4711;
+// The import's source: long enough that a run still goes when the signal comes.
+constexpr int kImportLines = 600000;
+constexpr int kReadyAtLine = 150000;
 
 // A tool window with a row written on the shared update transaction and not yet committed, which asks
 // before it closes (as a window with unsent rows does).
@@ -142,7 +153,62 @@ private:
             });
         } else if (m_state == QLatin1String("transfer") && FServerGo->isVisible()) {
             ready();
+        } else if (m_state == QLatin1String("import") && !m_window) {
+            auto *window = new UnsentRowsWindow;
+            window->mayClose = true;
+            window->show();
+            m_window = window;
+            // An earlier result, which a run that does not end keeps.
+            DMMain->QAutoCommit->setSql(
+                QStringLiteral("INSERT INTO DATA_IMP_FINAL (ID, WAS_UPDATE, NAME) VALUES (1, 0, 'old')"));
+            DMMain->QAutoCommit->exec();
+            FConnectParam->params().connection.url = m_url;
+            FConnectParam->params().connection.login = ShopServer::demoLogin();
+            FConnectParam->params().connection.password = ShopServer::demoPassword();
+            FMain->action(QStringLiteral("ADataExchange"))->trigger();
+        } else if (m_state == QLatin1String("import") && !m_importStarted && FDataExchange &&
+                   FDataExchange->findChild<DBComboBox *>(QStringLiteral("DBCBImpProvider"))->count() == 4) {
+            m_importStarted = true;
+            QTimer::singleShot(0, FDataExchange, [this] { startImport(); });
+        } else if (m_state == QLatin1String("import") && FDataExchange &&
+                   FDataExchange->findChild<QProgressBar *>(QStringLiteral("PBProgress"))->value() >= kReadyAtLine) {
+            ready();
+        } else if (m_state == QLatin1String("statement") && !m_window) {
+            auto *window = new UnsentRowsWindow;
+            window->mayClose = true;
+            window->show();
+            m_window = window;
+            // The main thread inside one statement that runs on: it never looks up.
+            QTimer::singleShot(0, m_window, [this] {
+                ready();
+                FbQuery q(DMMain->FIBDatabase);
+                q.setSql(QStringLiteral("SELECT COUNT(*) FROM RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D"));
+                q.exec();
+                std::printf("statement ended\n");
+                std::fflush(stdout);
+            });
         }
+    }
+
+    // The import window's run over the program folder's source file, as the user starts it.
+    void startImport()
+    {
+        FDataExchange->findChild<QLineEdit *>(QStringLiteral("DBEImpFile"))
+            ->setText(ProgramPaths::programFolder() + QStringLiteral("goods.txt"));
+        FDataExchange->findChild<QPushButton *>(QStringLiteral("BImpReload"))->click();
+        FbDataSet *rules = FDataExchange->FDSImpFields;
+        const QStringList fields{QStringLiteral("CODE_SHOP"), QStringLiteral("NAME"), QStringLiteral("PRICE")};
+        for (int id = 1; id <= 3; ++id) {
+            rules->locate(QStringLiteral("ID"), {id});
+            rules->setValue(QStringLiteral("FIELD_NAME"), fields.at(id - 1));
+            rules->post();
+        }
+        FDataExchange->findChild<QSpinBox *>(QStringLiteral("DBNEImpFromLine"))->setValue(2);
+        FDataExchange->findChild<DBComboBox *>(QStringLiteral("DBCBImpCodeType"))
+            ->setValue(QStringLiteral("CODE_SHOP"));
+        FDataExchange->findChild<QPushButton *>(QStringLiteral("BImpStart"))->click();
+        std::printf("import ended\n");
+        std::fflush(stdout);
     }
 
     QString m_state;
@@ -150,6 +216,7 @@ private:
     QTimer m_tick;
     bool m_ready = false;
     bool m_asked = false;
+    bool m_importStarted = false;
     TFToolWindow *m_window = nullptr;
 };
 
@@ -168,7 +235,7 @@ int runProgram(int argc, char *argv[])
 
 // The shop's database after the program ended: it opens (nobody holds it); and whether the row of the
 // window with unsent rows was committed.
-bool openAfterTheEnd(const QString &file, bool *unsentRowKept, QString *error)
+bool openAfterTheEnd(const QString &file, bool *unsentRowKept, QString *error, QString *importResult = nullptr)
 {
     FbDatabase db;
     db.setFileName(file);
@@ -185,6 +252,13 @@ bool openAfterTheEnd(const QString &file, bool *unsentRowKept, QString *error)
         FbQuery q(&db);
         q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM SUB_TREE WHERE ID = %1").arg(kUnsentId));
         *unsentRowKept = q.exec() && q.asInt(QStringLiteral("N")) == 1;
+    }
+    if (importResult) {
+        FbQuery q(&db);
+        q.setSql(QStringLiteral("SELECT COUNT(*) AS N, MIN(NAME) AS NAME FROM DATA_IMP_FINAL"));
+        *importResult = q.exec() ? QString::number(q.asInt(QStringLiteral("N"))) + QLatin1Char('|') +
+                                       q.asString(QStringLiteral("NAME"))
+                                 : QStringLiteral("not read");
     }
     db.disconnect();
     return true;
@@ -243,6 +317,9 @@ void TestStopSignal::signalReachesTheHandlerAndKeepsTheDatabase()
     QTRY_COMPARE(calls, 2);
     QVERIFY(onMainThread);
     FbDatabase::setStopSignalHandler({});
+    // The long runs of this process saw the request; they go on for the cases after this one.
+    QVERIFY(StopRequest::requested());
+    StopRequest::clear();
 
     FbQuery q(&t.db());
     q.setSql(QStringLiteral("SELECT N FROM T"));
@@ -278,6 +355,7 @@ void TestStopSignal::signalEndsTheProgramWithoutAskingWhenNoDisplay()
     q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM SUB_TREE WHERE ID = %1").arg(kUnsentId));
     QVERIFY(q.exec());
     QCOMPARE(q.asInt(QStringLiteral("N")), 1);
+    StopRequest::clear();
 }
 
 void TestStopSignal::programEndsOnSignal_data()
@@ -295,7 +373,10 @@ void TestStopSignal::programEndsOnSignal_data()
         QTest::addRow("idle, SIGINT, %s", where) << "idle" << SIGINT << display;
         QTest::addRow("unsent rows, SIGTERM, %s", where) << "unsent" << SIGTERM << display;
         QTest::addRow("transfer waiting, SIGTERM, %s", where) << "transfer" << SIGTERM << display;
+        QTest::addRow("goods import running, SIGTERM, %s", where) << "import" << SIGTERM << display;
     }
+    // The main thread never comes back to take the signal: it is ended from outside.
+    QTest::addRow("inside one long statement, SIGTERM") << "statement" << SIGTERM << false;
     // What does not let go is left behind after a few seconds; the rows of the windows are kept.
     QTest::addRow("a dialog that will not close, SIGTERM") << "stuck" << SIGTERM << false;
 }
@@ -317,6 +398,15 @@ void TestStopSignal::programEndsOnSignal()
     if (state == QLatin1String("transfer")) {
         QVERIFY2(server.start(), qPrintable(server.error()));
         QVERIFY(server.setSwitch(QStringLiteral("delay"), QString(), -1, 30000));
+    }
+    if (state == QLatin1String("import")) {
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QByteArray source = "Code\tName\tPrice\r\n";
+        source.reserve(kImportLines * 32);
+        for (int i = 1; i < kImportLines; ++i)
+            source += "G-" + QByteArray::number(i) + "\tGoods number " + QByteArray::number(i) + "\t" +
+                      QByteArray::number(i % 997) + ",50\r\n";
+        f.writeFile(QStringLiteral("goods.txt"), source);
     }
     if (state == QLatin1String("question")) {
         // A database of another version: the start-up tells so first.
@@ -347,15 +437,28 @@ void TestStopSignal::programEndsOnSignal()
         p.sendSignal(signal);
     }
     QVERIFY2(p.waitForEnd(10000), qPrintable(QStringLiteral("still running: ") + p.output()));
-    qInfo("ended %lld ms after the signal", timer.elapsed());
+    const qint64 took = timer.elapsed();
+    qInfo("ended %lld ms after the signal", took);
     QCOMPARE(p.exitCode(), 0);
     if (state == QLatin1String("startup"))
         return;
     bool kept = false;
     QString error;
-    QVERIFY2(openAfterTheEnd(shop + QStringLiteral("DATABASE.FDB"), &kept, &error), qPrintable(error));
+    QString importResult;
+    QVERIFY2(openAfterTheEnd(shop + QStringLiteral("DATABASE.FDB"), &kept, &error, &importResult), qPrintable(error));
     if (state == QLatin1String("unsent") || state == QLatin1String("transfer") || state == QLatin1String("stuck"))
         QVERIFY(kept);
+    if (state == QLatin1String("import")) {
+        // The run gave way at its next line (a run to its end takes far longer) and the program ended as a close
+        // does, not by its hard end: the windows' rows kept, the earlier result as it was.
+        QVERIFY2(p.output().contains(QStringLiteral("import ended")), qPrintable(p.output()));
+        QVERIFY(kept);
+        QCOMPARE(importResult, QStringLiteral("1|old"));
+    }
+    if (state == QLatin1String("statement")) {
+        QVERIFY(!p.output().contains(QStringLiteral("statement ended")));
+        QVERIFY2(took >= 4500, qPrintable(QString::number(took)));
+    }
 }
 
 void TestStopSignal::lostDisplayEndsTheProgram_data()

@@ -23,6 +23,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -30,8 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -175,9 +178,12 @@ private slots:
     void unreadableNoticeProfileLeavesNoticesOff();
     void chatReachesTheOtherOnce();
     void refusedOrEmptyMessageStaysInTheField();
+    void messagesWhileABoxIsOpenJoinIt();
     void slowPollAndGatewayTransferDoNotWaitForEachOther();
     void badAnswersChangeNothingAndTheNextPollWorks();
-    void closingAndShopSwitchStopThePolls();
+    void wrongPasswordShowsOnceUntilTheSettingsChange();
+    void chatAndNoticesGoOnWhileTheWindowIsClosed();
+    void closingKeepsTheChatAndShopSwitchStopsThePolls();
     void lockOpensTheWindowOfItsSet();
 };
 
@@ -586,24 +592,154 @@ void TestSystemTalk::refusedOrEmptyMessageStaysInTheField()
     QCOMPARE(ModalLayer::shownBoxes().constLast().style, 48);
     QVERIFY(text->isEnabled());
 
-    // Refused by the server: a message too long, then one refused outright.
-    for (const QString &message : {QString(4001, QLatin1Char('x')), QStringLiteral("Отказано")}) {
-        if (message.size() < 100)
+    // Refused by the server: the box says why (a message too long, one refused outright); no answer at all
+    // says only that it did not go.
+    const QList<QPair<QString, QString>> refusals = {
+        {QString(4001, QLatin1Char('x')), QStringLiteral("4000")},
+        {QStringLiteral("Отказано"), QStringLiteral("Доступ запрещён")},
+        {QStringLiteral("Ещё раз"), QString()},
+    };
+    for (const auto &[message, reason] : refusals) {
+        if (message == QStringLiteral("Отказано"))
             QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("ACCESS_DENIED"), 1));
+        else if (reason.isEmpty())
+            QVERIFY(server.setSwitch(QStringLiteral("empty"), QString(), 1));
         ModalLayer::clearShown();
         text->setPlainText(message);
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
         send->click();
         QVERIFY(QTest::qWaitFor([] { return !ModalLayer::shownKeys().isEmpty(); }, 10000));
-        QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ChatNotSent")});
+        QCOMPARE(ModalLayer::shownKeys(),
+                 QStringList{reason.isEmpty() ? QStringLiteral("ChatNotSent") : QStringLiteral("ChatRefused")});
+        QVERIFY2(ModalLayer::shownBoxes().constFirst().text.contains(reason),
+                 qPrintable(ModalLayer::shownBoxes().constFirst().text));
         QCOMPARE(text->toPlainText(), message);
         QVERIFY(text->isEnabled() && send->isEnabled());
     }
+    text->setPlainText(QStringLiteral("Отказано"));
     QVERIFY(server.clearSwitch());
     send->click();
     QVERIFY(QTest::qWaitFor([&] { return text->isEnabled() && text->toPlainText().isEmpty(); }, 10000));
     QCOMPARE(serverRows(server, QStringLiteral("SELECT message_txt, to_user_id FROM chat_messages")),
              QStringList{QStringLiteral("Отказано|NULL")});
+
+    // Past the server's bound on a sender's messages the box names the bound.
+    serverRows(server, QStringLiteral("UPDATE server_settings SET value = '1' WHERE name = 'chat_rate_messages'"));
+    ModalLayer::clearShown();
+    text->setPlainText(QStringLiteral("Ещё одно"));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    send->click();
+    QVERIFY(QTest::qWaitFor([] { return !ModalLayer::shownKeys().isEmpty(); }, 10000));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("ChatRefused")});
+    QVERIFY2(ModalLayer::shownBoxes().constFirst().text.contains(
+                 LangText(FServerGo->LangMessages, QStringLiteral("SecurityLimit"))),
+             qPrintable(ModalLayer::shownBoxes().constFirst().text));
+    QCOMPARE(text->toPlainText(), QStringLiteral("Ещё одно"));
+}
+
+void TestSystemTalk::messagesWhileABoxIsOpenJoinIt()
+{
+    ShopServer server;
+    TalkProgram p;
+    QVERIFY(p.start(server, ShopServer::demoLogin(), ShopServer::demoPassword(), "TimeUserChat=1\r\n"));
+    QSignalSpy spy(FSystemTalk, &TFSystemTalk::answered);
+    QVERIFY(answered(spy, QStringLiteral("GET_USER_CHAT")));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    const auto post = [](const QString &text) {
+        return QStringLiteral("mess_text=") + UrlEncode(text) + QStringLiteral("&to_user=NULL");
+    };
+
+    // Messages posted while the chat poll waits all come with its next answer (a poll that finds messages
+    // waiting to be shown waits itself).
+    const auto holdChatPolls = [] {
+        FSystemTalk->TGetUserChat.stop();
+        const bool idle = QTest::qWaitFor([] { return !FSystemTalk->requester().busy(); }, 15000);
+        FSystemTalk->TGetUserChat.stop();
+        return idle;
+    };
+
+    // Two messages come while a transfer holds the program: they wait, and then show in one box.
+    p.program.main()->setBusy(true);
+    QVERIFY(holdChatPolls());
+    for (const char *text : {"первое", "второе"})
+        QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), post(QString::fromUtf8(text))),
+                 QStringLiteral("QUERY_EXECUTE"));
+    FSystemTalk->TGetUserChat.start(10);
+    QVERIFY(QTest::qWaitFor([] { return FSystemTalk->announcementsWaiting() == 2; }, 10000));
+
+    // The box is a real one; a third message, sent while it is open, joins it.
+    ModalLayer::setAnswering(false);
+    const auto answering = qScopeGuard([] { ModalLayer::setAnswering(true); });
+    QList<QMessageBox *> opened;
+    QStringList texts;
+    bool thirdSent = false;
+    QElapsedTimer open;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!opened.contains(box)) {
+            opened << box;
+            open.start();
+            manager.requester.start(QStringLiteral("/system/core/sc_systalk.php"), QStringLiteral("POST_USER_CHAT"),
+                                    post(QStringLiteral("третье")),
+                                    [&](const QString &v) { thirdSent = !v.isEmpty(); });
+        }
+        if (texts.isEmpty() || texts.constLast() != box->text())
+            texts << box->text();
+        // Never left open for ever, whatever comes.
+        if (box->text().contains(QStringLiteral("третье")) || open.elapsed() > 15000)
+            box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(50);
+    p.program.main()->setBusy(false);
+    QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
+    watch.stop();
+    QVERIFY(thirdSent);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join(QStringLiteral(" | "))));
+    const QString first = texts.constFirst();
+    QVERIFY2(first.indexOf(QStringLiteral("первое")) < first.indexOf(QStringLiteral("второе")) &&
+                 first.contains(QStringLiteral("менеджер")) && !first.contains(QStringLiteral("третье")),
+             qPrintable(first));
+    const QString last = texts.constLast();
+    QVERIFY2(last.indexOf(QStringLiteral("второе")) < last.indexOf(QStringLiteral("третье")), qPrintable(last));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("HaveMessage")});
+    QCOMPARE(ModalLayer::shownBoxes().constFirst().text.count(QStringLiteral("менеджер")), 3);
+    QCOMPARE(FSystemTalk->announcementsWaiting(), 0);
+
+    // A flood in one box, from a server that lets it through (its bound on a sender's messages off): the
+    // newest messages in its text, every one in its details.
+    serverRows(server, QStringLiteral("UPDATE server_settings SET value = '0' WHERE name = 'chat_rate_messages'"));
+    ModalLayer::setAnswering(true);
+    ModalLayer::clearShown();
+    p.program.main()->setBusy(true);
+    QVERIFY(holdChatPolls());
+    for (int i = 1; i <= 25; ++i)
+        QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), post(QStringLiteral("№%1.").arg(i))),
+                 QStringLiteral("QUERY_EXECUTE"));
+    FSystemTalk->TGetUserChat.start(10);
+    QVERIFY(QTest::qWaitFor([] { return FSystemTalk->announcementsWaiting() == 25; }, 10000));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    p.program.main()->setBusy(false);
+    QVERIFY(QTest::qWaitFor([] { return ModalLayer::shownKeys().size() == 1; }, 10000));
+    const ModalLayer::ShownBox flood = ModalLayer::shownBoxes().constFirst();
+    QVERIFY2(flood.text.contains(QStringLiteral("№21.")) && flood.text.contains(QStringLiteral("№25.")) &&
+                 !flood.text.contains(QStringLiteral("№20.")) && flood.text.contains(QStringLiteral("20")),
+             qPrintable(flood.text));
+    QVERIFY2(flood.details.contains(QStringLiteral("№1.")) && flood.details.contains(QStringLiteral("№25.")),
+             qPrintable(flood.details));
+
+    // One message too long for a box: cut short in its text, whole in its details.
+    ModalLayer::clearShown();
+    const QString longText = QStringLiteral("Длинное. ").repeated(300);
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), post(longText)), QStringLiteral("QUERY_EXECUTE"));
+    QVERIFY(QTest::qWaitFor([] { return ModalLayer::shownKeys().size() == 1; }, 10000));
+    const ModalLayer::ShownBox cut = ModalLayer::shownBoxes().constFirst();
+    QVERIFY2(cut.text.size() < 1500 && cut.text.endsWith(QChar(0x2026)), qPrintable(cut.text.right(40)));
+    QVERIFY(cut.details.contains(longText.trimmed()));
 }
 
 void TestSystemTalk::slowPollAndGatewayTransferDoNotWaitForEachOther()
@@ -702,7 +838,110 @@ void TestSystemTalk::badAnswersChangeNothingAndTheNextPollWorks()
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 }
 
-void TestSystemTalk::closingAndShopSwitchStopThePolls()
+void TestSystemTalk::wrongPasswordShowsOnceUntilTheSettingsChange()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    TalkProgram p;
+    QVERIFY(p.program.startOnServer(server, ShopServer::demoLogin(), QStringLiteral("not the password"),
+                                    QStringLiteral("Talk"),
+                                    "[SystemTalk]\r\nTimeUserTable=1\r\nTimeUserChat=1\r\nTimeNotice=1\r\n"));
+    auto *warning = FSystemTalk->findChild<QGroupBox *>(QStringLiteral("GBWarning"));
+    auto *label = FSystemTalk->findChild<QLabel *>(QStringLiteral("LWork"));
+    QVERIFY(QTest::qWaitFor([&] { return warning->isVisibleTo(FSystemTalk); }, 10000));
+    QCOMPARE(label->text(), LangText(FSystemTalk->LangMessages, QStringLiteral("LoginRefused")));
+    QVERIFY(!label->text().isEmpty());
+    QVERIFY(FSystemTalk->loginRefused());
+
+    // Said once: the server is not asked again with the login it refused, and no box comes.
+    QTest::qWait(500);
+    const int refused = linesWith(logLines(), QStringLiteral("Answer => WRONG_PASSWORD"));
+    QVERIFY(refused >= 1 && refused <= 2);
+    QTest::qWait(2500);
+    QCOMPARE(linesWith(logLines(), QStringLiteral("Answer => WRONG_PASSWORD")), refused);
+    QVERIFY(warning->isVisibleTo(FSystemTalk));
+    QCOMPARE(userTree()->topLevelItemCount(), 0);
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+
+    // Closed and opened again with the same settings, it still says so.
+    QAction *talk = p.program.main()->action(QStringLiteral("ASystemTalk"));
+    talk->trigger();
+    talk->trigger();
+    QTest::qWait(1500);
+    QVERIFY(warning->isVisibleTo(FSystemTalk));
+    QCOMPARE(linesWith(logLines(), QStringLiteral("Answer => WRONG_PASSWORD")), refused);
+
+    // The right password in the connection settings: the warning goes and the lists come.
+    QSignalSpy spy(FSystemTalk, &TFSystemTalk::answered);
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    p.program.main()->action(QStringLiteral("AConnectParam"))->trigger();
+    QVERIFY(answered(spy, QStringLiteral("GET_COMMON_DATA")));
+    QVERIFY(!warning->isVisibleTo(FSystemTalk));
+    QVERIFY(!FSystemTalk->loginRefused());
+    QCOMPARE(userTree()->topLevelItemCount(), 3);
+    QVERIFY(answered(spy, QStringLiteral("GET_USER_CHAT")));
+    QVERIFY(!FSystemTalk->chatStartTime().isEmpty());
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+}
+
+void TestSystemTalk::chatAndNoticesGoOnWhileTheWindowIsClosed()
+{
+    ShopServer server;
+    TalkProgram p;
+    QVERIFY(p.start(server, ShopServer::demoLogin(), ShopServer::demoPassword(), "TimeUserChat=1\r\nTimeNotice=1\r\n",
+                    "<Profile><Notice KeyId=\"1\" Active=\"True\" SoundPlay=\"\"/></Profile>"));
+    QVERIFY(QTest::qWaitFor([] { return FSystemTalk->NoticeRules.size() == 3; }, 5000));
+    QSignalSpy spy(FSystemTalk, &TFSystemTalk::answered);
+    QVERIFY(answered(spy, QStringLiteral("GET_EVENT_NOTIFICATION")));
+    QVERIFY(!FSystemTalk->chatStartTime().isEmpty());
+    QAction *talk = p.program.main()->action(QStringLiteral("ASystemTalk"));
+    talk->trigger();
+    QVERIFY(!FSystemTalk->isVisible());
+
+    // The other program's message and lock, while the window is closed, reach this one.
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), QStringLiteral("mess_text=") +
+                                                                UrlEncode(QStringLiteral("Пока окно закрыто")) +
+                                                                QStringLiteral("&to_user=NULL")),
+             QStringLiteral("QUERY_EXECUTE"));
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                          QStringLiteral("for_command=PUT_DEMO")),
+             QString());
+    QVERIFY(QTest::qWaitFor([] { return ModalLayer::shownKeys().contains(QStringLiteral("HaveMessage")); }, 10000));
+    QVERIFY(ModalLayer::shownBoxes().constFirst().text.contains(QStringLiteral("Пока окно закрыто")));
+    QVERIFY(QTest::qWaitFor([] { return FSystemTalk->balloon()->isShown(); }, 10000));
+    QCOMPARE(FSystemTalk->balloon()->shownText(), QStringLiteral("Сотрудник заблокировал таблицы для правки"));
+    QVERIFY(!FSystemTalk->isVisible() && !talk->isChecked());
+    // Only the list of users waits for the window.
+    QVERIFY(!FSystemTalk->TGetUserTable.isActive());
+    spy.clear();
+    QTest::qWait(1500);
+    QCOMPARE(countAnswers(spy, QStringLiteral("GET_COMMON_DATA")), 0);
+    QVERIFY(countAnswers(spy, QStringLiteral("GET_USER_CHAT")) >= 1);
+
+    // Opened again, the chat goes on from where it was: nothing comes twice, what is new comes once.
+    const QString from = FSystemTalk->chatStartTime();
+    talk->trigger();
+    QVERIFY(FSystemTalk->isVisible());
+    spy.clear();
+    QVERIFY(answered(spy, QStringLiteral("GET_USER_CHAT")));
+    QVERIFY(linesWith(logLines(), QStringLiteral("from_time=") + UrlEncode(from)) > 0);
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QCOMPARE(manager.talk(QStringLiteral("POST_USER_CHAT"), QStringLiteral("mess_text=again&to_user=NULL")),
+             QStringLiteral("QUERY_EXECUTE"));
+    QVERIFY(QTest::qWaitFor([] { return ModalLayer::shownKeys().size() == 2; }, 10000));
+    QTest::qWait(1500);
+    QCOMPARE(ModalLayer::shownKeys().size(), 2);
+    QVERIFY(ModalLayer::shownBoxes().constLast().text.contains(QStringLiteral("again")));
+    QVERIFY(!ModalLayer::shownBoxes().constLast().text.contains(QStringLiteral("Пока окно закрыто")));
+}
+
+void TestSystemTalk::closingKeepsTheChatAndShopSwitchStopsThePolls()
 {
     ShopServer server;
     TalkProgram p;
@@ -714,7 +953,9 @@ void TestSystemTalk::closingAndShopSwitchStopThePolls()
     connect(FSystemTalk, &TFSystemTalk::answered, FSystemTalk,
             [&] { connected << DMMain->FIBDatabase->isConnected(); });
 
-    // A poll in flight when the window closes is dropped.
+    // A poll of the users in flight when the window closes is dropped; the chat and the notices go on.
+    QSignalSpy first(FSystemTalk, &TFSystemTalk::answered);
+    QVERIFY(!FSystemTalk->chatStartTime().isEmpty() || answered(first, QStringLiteral("GET_USER_CHAT")));
     QVERIFY(server.setSwitch(QStringLiteral("delay"), QString(), 1, 2000));
     FSystemTalk->AUpdateUserTablesExecute();
     QVERIFY(QTest::qWaitFor([] { return FSystemTalk->requester().busy(); }, 5000));
@@ -722,21 +963,28 @@ void TestSystemTalk::closingAndShopSwitchStopThePolls()
     talk->trigger();
     QVERIFY(!FSystemTalk->isVisible());
     QVERIFY(!talk->isChecked());
-    QVERIFY(!FSystemTalk->polling() && !FSystemTalk->requester().busy());
-    QVERIFY(!FSystemTalk->TGetUserTable.isActive() && !FSystemTalk->TGetUserChat.isActive() &&
-            !FSystemTalk->TGetNotice.isActive());
+    QVERIFY(!FSystemTalk->requester().busy() && !FSystemTalk->busy());
+    QVERIFY(!FSystemTalk->TGetUserTable.isActive());
+    QVERIFY(FSystemTalk->polling() && FSystemTalk->TGetUserChat.isActive() && FSystemTalk->TGetNotice.isActive());
     QTest::qWait(3000);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(countAnswers(spy, QStringLiteral("GET_COMMON_DATA")), 0);
 
-    // Shown again, it polls again.
+    // Shown again, it polls the users again.
     talk->trigger();
     QVERIFY(FSystemTalk->isVisible() && talk->isChecked());
     QVERIFY(answered(spy, QStringLiteral("GET_COMMON_DATA")));
     QCOMPARE(userTree()->topLevelItemCount(), 3);
 
-    // A shop switch closes the window before the database closes and opens it again on the next shop (the
-    // same one after Cancel, which asks for the password again).
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
+    // A shop switch stops every poll before the database closes, also with the window closed, and the next
+    // shop starts them afresh (the same one after Cancel, which asks for the password again).
+    talk->trigger();
+    QVERIFY(FSystemTalk->polling());
+    // While the shop list shows, nothing of the old shop is asked for.
+    bool pollsDuringTheList = true;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        QTest::qWait(1500);
+        pollsDuringTheList = FSystemTalk->polling() || FSystemTalk->requester().busy() ||
+                             FSystemTalk->TGetUserChat.isActive() || FSystemTalk->TGetNotice.isActive();
         d->reject();
         return int(QDialog::Rejected);
     });
@@ -745,13 +993,23 @@ void TestSystemTalk::closingAndShopSwitchStopThePolls()
         d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         return d->result();
     });
+    const QString from = FSystemTalk->chatStartTime();
     spy.clear();
     p.program.main()->AShopReestrExecute();
+    QVERIFY(!pollsDuringTheList);
     QVERIFY(FSystemTalk->isVisible() && FSystemTalk->polling());
     QVERIFY(answered(spy, QStringLiteral("GET_COMMON_DATA")));
     QCOMPARE(userTree()->topLevelItemCount(), 3);
+    QVERIFY(answered(spy, QStringLiteral("GET_USER_CHAT")));
+    QVERIFY(FSystemTalk->chatStartTime() != from);
+    QVERIFY(linesWith(logLines(), QStringLiteral("Options: [from_time=]")) >= 2);
     QVERIFY(!connected.isEmpty() && !connected.contains(false));
     QVERIFY(ModalLayer::shownKeys().isEmpty());
+
+    // The program's end stops them too.
+    QVERIFY(p.program.main()->close());
+    QVERIFY(!FSystemTalk->polling());
+    QVERIFY(!FSystemTalk->TGetUserChat.isActive() && !FSystemTalk->TGetNotice.isActive());
 }
 
 void TestSystemTalk::lockOpensTheWindowOfItsSet()

@@ -865,7 +865,7 @@ void TestTableSet::refusedHalfWayLosesNoLocalRow()
     f->clearLog();
     QVERIFY(!CancelTableSet(f->services(), f->form.get(), kPut));
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("CancelIncomplete")});
-    QCOMPARE(ModalLayer::shownBoxes().first().style, ModalLayer::MbYesNo | ModalLayer::MbIconWarning);
+    QCOMPARE(ModalLayer::shownBoxes().first().style, int(ModalLayer::MbDestructiveWarning));
     QVERIFY(f->sentCommands().isEmpty());
     QCOMPARE(ini(QStringLiteral("Timeout"), f->form.get()), QStringLiteral("True"));
     QVERIFY(readOnlyButton(f->form.get())->isEnabled());

@@ -27,14 +27,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,9 +185,12 @@ private slots:
     void askCloseHow();
     void closeQuestionDialogLooks();
     void readOnlyAndEditLooks();
+    void enterAnswersTheDefaultButton_data();
+    void enterAnswersTheDefaultButton();
     void contrastColours_data();
     void contrastColours();
     void colourEditText();
+    void readOnlyFieldsLookReadOnly();
     void aboutBoxClosesOnlyAfterStartUp();
     void columnChooser();
     void platformProbes();
@@ -841,6 +848,37 @@ void TestUiWidgets::readOnlyAndEditLooks()
     SetReadOnlyLook(&bare);
 }
 
+void TestUiWidgets::enterAnswersTheDefaultButton_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("answer");
+    using namespace ModalLayer;
+    QTest::newRow("yes and no: yes") << int(MbYesNo | MbIconQuestion) << int(IdYes);
+    QTest::newRow("a destructive question: no") << int(MbYesNo | MbIconWarning | MbDefButton2) << int(IdNo);
+    QTest::newRow("yes, no, cancel: the second") << int(MbYesNoCancel | MbDefButton2) << int(IdNo);
+    QTest::newRow("yes, no, cancel: the third") << int(MbYesNoCancel | MbDefButton3) << int(IdCancel);
+    QTest::newRow("a lone button takes no second") << int(MbOk | MbDefButton2) << int(IdOk);
+}
+
+// Enter pressed on a real box, as a stray key would: the box's default button answers.
+void TestUiWidgets::enterAnswersTheDefaultButton()
+{
+    QFETCH(int, style);
+    QFETCH(int, answer);
+    ModalLayer::setAnswering(false);
+    bool pressed = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = nullptr;
+        if (QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)) {
+            QTest::keyClick(box, Qt::Key_Return);
+            pressed = true;
+        }
+        ModalLayer::closeOpen(); // a box the key did not close never holds the test
+    });
+    QCOMPARE(ModalLayer::messageBox(nullptr, QStringLiteral("Replace it?"), QStringLiteral("Box"), style), answer);
+    QVERIFY(pressed);
+}
+
 void TestUiWidgets::contrastColours_data()
 {
     QTest::addColumn<QString>("text");
@@ -887,6 +925,49 @@ void TestUiWidgets::colourEditText()
     QCOMPARE(g.ds.asString(QStringLiteral("NOTE")), QStringLiteral("#A0B0C0"));
     QCOMPARE(edit.palette().color(QPalette::Base), QColor(0xA0, 0xB0, 0xC0));
     g.ds.cancel();
+}
+
+// A field that cannot be edited has the window's face and no text pointer, whatever window it is in; its own
+// look comes back when it can be edited again, and a colour edit keeps the colour it shows.
+void TestUiWidgets::readOnlyFieldsLookReadOnly()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *spin = new QSpinBox(&window);
+    auto *date = new QDateTimeEdit(&window);
+    auto *colour = new QLineEdit(&window);
+    auto *writable = new QLineEdit(&window);
+    for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(spin), static_cast<QWidget *>(date),
+                       static_cast<QWidget *>(colour), static_cast<QWidget *>(writable)})
+        layout->addWidget(w);
+    edit->setReadOnly(true);
+    spin->setReadOnly(true);
+    SetColorEditText(colour, QStringLiteral("#ffff00"));
+    colour->setReadOnly(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    date->setReadOnly(true); // after the first show as well
+    const QColor face = window.palette().color(QPalette::Window);
+    const QColor base = window.palette().color(QPalette::Base);
+    QVERIFY(face != base);
+    for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(spin), static_cast<QWidget *>(date)}) {
+        QCOMPARE(w->palette().color(QPalette::Base), face);
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+    }
+    QCOMPARE(spin->findChild<QLineEdit *>()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(edit->grab().toImage().pixelColor(edit->rect().center()), face);
+    QCOMPARE(colour->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(writable->palette().color(QPalette::Base), base);
+    QCOMPARE(writable->cursor().shape(), Qt::IBeamCursor);
+
+    edit->setReadOnly(false);
+    spin->setReadOnly(false);
+    QCOMPARE(edit->palette().color(QPalette::Base), base);
+    QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(spin->palette().color(QPalette::Base), base);
+    QCOMPARE(spin->findChild<QLineEdit *>()->cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(edit->grab().toImage().pixelColor(edit->rect().center()), base);
 }
 
 void TestUiWidgets::aboutBoxClosesOnlyAfterStartUp()

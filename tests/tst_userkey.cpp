@@ -180,7 +180,7 @@ void TestUserKey::closingWithUnsentValuesAsks()
     ModalLayer::pushBoxAnswer(ModalLayer::IdNo);
     QVERIFY(!FUserKey->close());
     QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("UpdateLose")});
-    QCOMPARE(ModalLayer::shownBoxes()[0].style, 52);
+    QCOMPARE(ModalLayer::shownBoxes()[0].style, int(ModalLayer::MbDestructiveWarning));
     QVERIFY(FUserKey->isVisible());
     QVERIFY(f.main()->TCWindows->indexOfWindow(FUserKey) >= 0);
     QCOMPARE(localValue(QStringLiteral("SELECT VALUE_TXT FROM CUT_USER_KEY_VALUE WHERE ID = 6")),

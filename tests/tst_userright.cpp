@@ -337,6 +337,10 @@ void TestUserRight::rightsCheckedInAreWhatTheServerRunsOn()
     QVERIFY(!child<QWidget>("GBOperTable")->isHidden());
     child<QTreeWidget>("TVOperate")->setCurrentItem(operationNode(QStringLiteral("GET_DEMO")));
     FUserRight->AOperAddExecute(false);
+    // A new operation shows the operation's icon, as the tree shows those it was filled with.
+    QTreeWidgetItem *added = child<QTreeWidget>("TVOperate")->currentItem();
+    QVERIFY(added && added->data(0, TreeImageRole).isValid() && !added->icon(0).isNull());
+    QCOMPARE(added->icon(0).cacheKey(), operationNode(QStringLiteral("GET_DEMO"))->icon(0).cacheKey());
     child<DBEdit>("DBECommand")->setValueText(QStringLiteral("GET_SHOP_PROVIDERS"));
     QVERIFY(FUserRight->FDSOperate->post());
     QVERIFY(FUserRight->action(QStringLiteral("AOperFolder"))->isChecked());

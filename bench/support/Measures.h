@@ -1,11 +1,13 @@
 #pragma once
 
-// What the benchmarks measure with: elapsed milliseconds, the median of several runs, and the heap in use.
+// What the benchmarks measure with: elapsed milliseconds, the median of several runs, the heap in use and the
+// process's peak memory so far.
 
 #include <QElapsedTimer>
 #include <QList>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -25,4 +27,12 @@ inline size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
+}
+
+// The process's largest resident size so far, in kilobytes.
+inline long peakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }

@@ -12,6 +12,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbTransaction.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/StopRequest.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -379,8 +380,8 @@ void TFDataExchange::AImpKeyValueResetExecute()
 
 void TFDataExchange::AImpKeyValueClearExecute()
 {
-    if (ui->VLEImpOpt->rows() > 0 &&
-        LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(), 52, this) != ModalLayer::IdYes)
+    if (ui->VLEImpOpt->rows() > 0 && LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(),
+                                                 ModalLayer::MbDestructiveWarning, this) != ModalLayer::IdYes)
         return;
     ui->VLEImpOpt->clearRows();
     m_keyValueEdited = true;
@@ -408,8 +409,8 @@ void TFDataExchange::AImpKeyValueLoadExecute()
 {
     if (!FDSImpFields->isActive() || FDSImpFields->currentRow() < 0)
         return;
-    if (ui->VLEImpOpt->rows() > 0 &&
-        LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(), 52, this) != ModalLayer::IdYes)
+    if (ui->VLEImpOpt->rows() > 0 && LangMessage(LangMessages, QStringLiteral("ClearKeyValue"), {}, windowTitle(),
+                                                 ModalLayer::MbDestructiveWarning, this) != ModalLayer::IdYes)
         return;
     const QString path = ui->DBEImpFile->text();
     ImportSource source;
@@ -425,7 +426,8 @@ void TFDataExchange::AImpKeyValueLoadExecute()
     beginProgress(lineCount);
     QSet<QString> names;
     QString line;
-    while (source.next(&line)) {
+    const StopRequest::LongRun running;
+    while (!StopRequest::requested() && source.next(&line)) {
         const int number = source.lineNumber();
         if (number >= fromLine) {
             const QStringList cells = ImportSource::cells(line);
@@ -535,7 +537,7 @@ void TFDataExchange::BImpDelProfileClick()
     DBComboBox *combo = ui->DBCBImpProfile;
     const int index = combo->currentIndex();
     if (index <= 0 || LangMessage(LangMessages, QStringLiteral("SureRemoveProfile"), {combo->currentText()},
-                                  windowTitle(), 68, this) == ModalLayer::IdNo)
+                                  windowTitle(), ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     Profiles.remove(combo->currentText());
     QStringList items = combo->items();
@@ -623,10 +625,15 @@ void TFDataExchange::BImpStartClick()
         QApplication::processEvents();
     };
     beginProgress(0);
-    const bool ok = run.run(m_runFile, m_runCodePage, ui->DBNEImpFromLine->value(), rules);
+    bool ok = false;
+    {
+        const StopRequest::LongRun running;
+        ok = run.run(m_runFile, m_runCodePage, ui->DBNEImpFromLine->value(), rules);
+    }
     endProgress();
     if (!ok) {
-        showProblem(run.problem());
+        if (!run.stopped())
+            showProblem(run.problem());
         return;
     }
     DBGrid *grid = ui->DBImpFinal;

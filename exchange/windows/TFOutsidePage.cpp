@@ -6,6 +6,7 @@
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/FormDataSets.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
@@ -233,8 +234,10 @@ void TFOutsidePage::LoadPage(EmbeddedBrowser *browser)
         // No opens the page without the login.
         if (tab.askedFor != tab.url) {
             tab.askedFor = tab.url;
-            tab.postAllowed =
-                LangMessage(LangMessages, QStringLiteral("LoginPostAsk"), {url.host()}, windowTitle(), 52, this) == 6;
+            // The login goes nowhere on a stray Enter.
+            tab.postAllowed = LangMessage(LangMessages, QStringLiteral("LoginPostAsk"), {url.host()}, windowTitle(),
+                                          ModalLayer::MbYesNo | ModalLayer::MbIconWarning | ModalLayer::MbDefButton2,
+                                          this) == ModalLayer::IdYes;
         }
         post = tab.postAllowed;
         break;

@@ -7,6 +7,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/ModalLayer.h"
 #include "platform/ui/DataSource.h"
 #include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
@@ -38,11 +39,6 @@ constexpr int kPageImage = 0;
 
 const char *const kInsideColumns = "ID, SKEY, PLACE, NAME, URL, AUTH, POS";
 
-qint64 idOf(const FbDataSet *d, const char *field = "ID")
-{
-    return d->isActive() && !d->isEmpty() ? d->value(QLatin1String(field)).toLongLong() : 0;
-}
-
 int rowsOf(const FbDataSet *d)
 {
     return d->isActive() ? d->recordCount() : 0;
@@ -67,11 +63,11 @@ TFOutsideRight::TFOutsideRight(QWidget *parent)
          .remove = "DELETE FROM OUTSIDE WHERE ID = :OLD_ID",
          .refresh = "SELECT ID, SKEY, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER, URL, AUTH FROM OUTSIDE WHERE ID = :ID",
          .autoCommit = true});
-    using OutsideRights::Area;
+    const RightsArea &pages = OutsideRights::area(OutsideRights::Area::Pages);
+    const RightsArea &links = OutsideRights::area(OutsideRights::Area::Links);
     FDSOutsideGroup =
-        NewDataSet(this, "FDSOutsideGroup", {.select = OutsideRights::groupSql(Area::Pages), .master = FDSOutside});
-    FDSOutsideUser =
-        NewDataSet(this, "FDSOutsideUser", {.select = OutsideRights::userSql(Area::Pages), .master = FDSOutside});
+        NewDataSet(this, "FDSOutsideGroup", {.select = RightsGrids::groupSql(pages), .master = FDSOutside});
+    FDSOutsideUser = NewDataSet(this, "FDSOutsideUser", {.select = RightsGrids::userSql(pages), .master = FDSOutside});
     const QString inside = QString::fromLatin1(kInsideColumns);
     FDSInside = NewDataSet(
         this, "FDSInside",
@@ -83,10 +79,8 @@ TFOutsideRight::TFOutsideRight(QWidget *parent)
          .refresh = "SELECT " + inside + " FROM INSIDE WHERE ID = :ID",
          .autoCommit = true});
     FDSInside->setParam(QStringLiteral("PLACE"), m_place);
-    FDSInsideGroup =
-        NewDataSet(this, "FDSInsideGroup", {.select = OutsideRights::groupSql(Area::Links), .master = FDSInside});
-    FDSInsideUser =
-        NewDataSet(this, "FDSInsideUser", {.select = OutsideRights::userSql(Area::Links), .master = FDSInside});
+    FDSInsideGroup = NewDataSet(this, "FDSInsideGroup", {.select = RightsGrids::groupSql(links), .master = FDSInside});
+    FDSInsideUser = NewDataSet(this, "FDSInsideUser", {.select = RightsGrids::userSql(links), .master = FDSInside});
     DSOutside = NewDataSource(this, "DSOutside", FDSOutside);
     DSOutsideGroup = NewDataSource(this, "DSOutsideGroup", FDSOutsideGroup);
     DSOutsideUser = NewDataSource(this, "DSOutsideUser", FDSOutsideUser);
@@ -146,27 +140,10 @@ QAction *TFOutsideRight::action(const QString &name) const
 
 void TFOutsideRight::setUpGrids()
 {
-    struct Column
-    {
-        const char *field;
-        int width;
-    };
-    const auto columns = [](DBGrid *grid, DataSource *source, std::initializer_list<Column> list) {
-        grid->setDataSource(source);
-        grid->setReadOnly(true);
-        for (const Column &c : list) {
-            DBGridColumn *column = grid->addColumn(QLatin1String(c.field), QLatin1String(c.field));
-            if (c.width > 0)
-                grid->setColumnWidth(column, c.width);
-        }
-        grid->view()->horizontalHeader()->setStretchLastSection(true);
-    };
-    columns(ui->DBOutsideGroup, DSOutsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
-    columns(ui->DBOutsideUser, DSOutsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
-    columns(ui->DBInsideGroup, DSInsideGroup, {{"GROUP_SET", 70}, {"NAME", 130}, {"GROUP_ID", 0}});
-    columns(ui->DBInsideUser, DSInsideUser, {{"USER_SET", 70}, {"NAME", 130}, {"USER_ID", 50}, {"GROUP_NAME", 0}});
-    for (DBGrid *grid : {ui->DBOutsideGroup, ui->DBOutsideUser, ui->DBInsideGroup, ui->DBInsideUser})
-        grid->column(0)->setCheckBox(true);
+    RightsGrids::setUpGroupGrid(ui->DBOutsideGroup, DSOutsideGroup);
+    RightsGrids::setUpUserGrid(ui->DBOutsideUser, DSOutsideUser);
+    RightsGrids::setUpGroupGrid(ui->DBInsideGroup, DSInsideGroup);
+    RightsGrids::setUpUserGrid(ui->DBInsideUser, DSInsideUser);
 
     // The links' names are edited in the list itself; leaving the column posts them.
     ui->DBInside->setDataSource(DSInside);
@@ -175,17 +152,10 @@ void TFOutsideRight::setUpGrids()
     ui->DBInside->setMultiSelect(true);
     connect(ui->DBInside, &DBGrid::columnExit, FDSInside, &FbDataSet::postPending);
 
-    const auto onValueClick = [this](DBGrid *grid, const char *field, void (TFOutsideRight::*handler)(int)) {
-        connect(grid->view(), &QTableView::clicked, this, [this, grid, field, handler](const QModelIndex &index) {
-            const DBGridColumn *c = grid->column(index.column());
-            if (index.isValid() && c && c->fieldName() == QLatin1String(field))
-                (this->*handler)(index.row());
-        });
-    };
-    onValueClick(ui->DBOutsideGroup, "GROUP_SET", &TFOutsideRight::DBOutsideGroupCellClick);
-    onValueClick(ui->DBOutsideUser, "USER_SET", &TFOutsideRight::DBOutsideUserCellClick);
-    onValueClick(ui->DBInsideGroup, "GROUP_SET", &TFOutsideRight::DBInsideGroupCellClick);
-    onValueClick(ui->DBInsideUser, "USER_SET", &TFOutsideRight::DBInsideUserCellClick);
+    RightsGrids::onValueClick(ui->DBOutsideGroup, this, [this](int row) { DBOutsideGroupCellClick(row); });
+    RightsGrids::onValueClick(ui->DBOutsideUser, this, [this](int row) { DBOutsideUserCellClick(row); });
+    RightsGrids::onValueClick(ui->DBInsideGroup, this, [this](int row) { DBInsideGroupCellClick(row); });
+    RightsGrids::onValueClick(ui->DBInsideUser, this, [this](int row) { DBInsideUserCellClick(row); });
 
     connect(FDSOutside, &FbDataSet::rowsReset, this, &TFOutsideRight::updateOutsideActions);
     connect(FDSOutside, &FbDataSet::rowRemoved, this, &TFOutsideRight::updateOutsideActions);
@@ -237,8 +207,8 @@ void TFOutsideRight::setUpActions()
     m_inside->setDeleteQuestion(QStringLiteral("SureDelOutside"));
 
     SetUpActionBar(ui->TBOutside, ui->TVOutside->viewport(),
-        {ui->AOutsideAdd, ui->AOutsideAddSub, ui->AOutsideEdit, ui->AOutsideDel, ui->AOutsideUp, ui->AOutsideDown,
-         ui->AOutsideFolder})
+                   {ui->AOutsideAdd, ui->AOutsideAddSub, ui->AOutsideEdit, ui->AOutsideDel, ui->AOutsideUp,
+                    ui->AOutsideDown, ui->AOutsideFolder})
         ->setObjectName(QStringLiteral("PMOutside"));
     SetUpActionBar(ui->TBInside, ui->DBInside->view(), {ui->AInsideAdd, ui->AInsideDel, ui->AInsideUp, ui->AInsideDown})
         ->setObjectName(QStringLiteral("PMInside"));
@@ -322,8 +292,8 @@ void TFOutsideRight::AOutsideEditExecute()
 
 void TFOutsideRight::AOutsideDelExecute()
 {
-    if (!ui->TVOutside->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(), 36, this) != 6)
+    if (!ui->TVOutside->currentItem() || LangMessage(LangMessages, QStringLiteral("SureDelOutside"), {}, windowTitle(),
+                                                     ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     // The rights of the pages removed go with them on the server (its ClearDependent).
     TreeDeleteNode(*FDSOutside, ui->TVOutside);
@@ -374,23 +344,11 @@ void TFOutsideRight::AInsideAddExecute()
 
 void TFOutsideRight::clickRight(OutsideRights::Area area, FbDataSet *master, FbDataSet *grid, FbDataSet *users, int row)
 {
-    const qint64 item = idOf(master);
-    if (item == 0 || !grid->isActive() || row < 0 || row >= grid->recordCount() || !grid->setCurrentRow(row))
-        return;
     // A folder is listed through its pages: only pages are granted.
-    if (area == OutsideRights::Area::Pages && master->asInt(QStringLiteral("FOLDER")) != 0)
+    if (area == OutsideRights::Area::Pages && master->isActive() && !master->isEmpty() &&
+        master->asInt(QStringLiteral("FOLDER")) != 0)
         return;
-    const bool group = grid != users;
-    const int shown = grid->asInt(QLatin1String(group ? "GROUP_SET" : "USER_SET"));
-    const qint64 holder = idOf(grid, group ? "GROUP_ID" : "USER_ID");
-    const bool done = group ? OutsideRights::toggleGroupRight(DMMain, area, item, holder, shown)
-                            : OutsideRights::toggleUserRight(DMMain, area, item, holder, shown);
-    if (!done)
-        return;
-    grid->fullRefresh();
-    grid->setCurrentRow(qMin(row, grid->recordCount() - 1));
-    if (group)
-        users->fullRefresh();
+    RightsGrids::clickRight(DMMain, OutsideRights::area(area), master, grid, users, row);
 }
 
 void TFOutsideRight::DBOutsideGroupCellClick(int row)

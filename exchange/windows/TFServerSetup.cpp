@@ -38,7 +38,6 @@ const QString kShopUpload = QStringLiteral("SHOP_UPLOAD");
 const int kInfo = ModalLayer::MbOk | ModalLayer::MbIconInformation;
 const int kError = ModalLayer::MbOk | ModalLayer::MbIconError;
 const int kWarning = ModalLayer::MbOk | ModalLayer::MbIconWarning;
-const int kWarningYesNo = ModalLayer::MbYesNo | ModalLayer::MbIconWarning;
 // How many skipped entries a box names one by one.
 const int kListedEntries = 20;
 
@@ -299,7 +298,7 @@ void TFServerSetup::BDBTestClick()
 
 void TFServerSetup::BDBInstallClick()
 {
-    if (box(QStringLiteral("WarningInstall"), {}, kWarningYesNo) != ModalLayer::IdYes)
+    if (box(QStringLiteral("WarningInstall"), {}, ModalLayer::MbDestructiveWarning) != ModalLayer::IdYes)
         return;
     if (runCommand(QStringLiteral("SERVER_INSTALL"), [this] { addDatabaseFields(); }))
         box(QStringLiteral("DBInstallOK"), {}, kInfo);
@@ -499,8 +498,8 @@ void TFServerSetup::BRestoreClick()
     const QString database = DMMain && DMMain->FIBDatabase ? QFileInfo(DMMain->FIBDatabase->fileName()).fileName()
                                                            : QStringLiteral("DATABASE.FDB");
     const ShopRestore::Plan plan = ShopRestore::plan(archive.entries(), database);
-    if (!plan.skipped.isEmpty() &&
-        box(QStringLiteral("RestoreSkipped"), {listed(plan.skipped)}, kWarningYesNo) != ModalLayer::IdYes)
+    if (!plan.skipped.isEmpty() && box(QStringLiteral("RestoreSkipped"), {listed(plan.skipped)},
+                                       ModalLayer::MbDestructiveWarning) != ModalLayer::IdYes)
         return;
     if (plan.steps.isEmpty()) {
         box(QStringLiteral("RestoreNothing"), {}, kInfo);

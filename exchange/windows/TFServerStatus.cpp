@@ -5,6 +5,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
@@ -125,7 +126,8 @@ void TFServerStatus::ACloseAnyTablesExecute()
 
 void TFServerStatus::releaseTables(const QString &question, const QString &command)
 {
-    if (LangMessage(LangMessages, question, {}, windowTitle(), 52, this) != 6)
+    if (LangMessage(LangMessages, question, {}, windowTitle(), ModalLayer::MbDestructiveWarning, this) !=
+        ModalLayer::IdYes)
         return;
     DBGrid *grid = ui->DBStatusTable;
     if (grid->selectedCount() == 0 && !FDSStatusTable->isEmpty())

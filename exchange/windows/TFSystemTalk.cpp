@@ -1,6 +1,7 @@
 #include "exchange/windows/TFSystemTalk.h"
 
 #include "exchange/SystemTalkRules.h"
+#include "exchange/TFServerGo.h"
 #include "exchange/TableAnswer.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbDataSet.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/LayoutStore.h"
 #include "platform/ui/ModalLayer.h"
 #include "platform/ui/NoticeBalloon.h"
+#include "platform/ui/WrappingListDelegate.h"
 #include "shell/FormDataSets.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
@@ -49,6 +51,11 @@ constexpr int kRefreshSoonMs = 1234;
 constexpr int kRetryMs = 1000;
 constexpr int kNoticePauseMs = 5000;
 constexpr int kBalloonMs = 30000;
+// A chat box shows its newest messages; the rest are in its details, up to a bound.
+constexpr int kBoxMessagesShown = 5;
+constexpr qsizetype kBoxTextLength = 1200;
+constexpr int kBoxMessagesKept = 500;
+const QString kCommonData = QStringLiteral("GET_COMMON_DATA");
 
 enum UserImage { GroupImage = 0, OfflineImage = 1, OnlineImage = 2, OwnImage = 3, AllUsersImage = 4 };
 
@@ -122,6 +129,8 @@ TFSystemTalk::TFSystemTalk(QWidget *parent) : TFToolWindow(parent), ui(std::make
     SetTreeImages(ui->TVUser, m_userImages);
     ui->GBWarning->hide();
     ui->GBNoticeOption->hide();
+    // The window is narrow and the notice captions long: they take the lines they need.
+    WrappingListDelegate::install(ui->CLBNotice);
     ui->SPUsers->setSizes({300, 200});
 
     m_balloon = new NoticeBalloon(ui->PNotice, ui->LNoticeTitle, ui->LNoticeText, this);
@@ -238,28 +247,32 @@ void TFSystemTalk::showEvent(QShowEvent *event)
     m_filling = false;
     ui->PUserLock->clear();
     FDSTables->close();
-    m_filling = true;
-    ui->CLBNotice->clear();
-    m_filling = false;
-    NoticeRules.clear();
-    m_noticeQueue.clear();
-    m_currentNotice = -1;
     ui->GBNoticeOption->hide();
     m_optionsItem = -1;
     ui->PCSystemTalk->setCurrentIndex(0);
     m_ownUserId = 0;
     m_selectedUserId = 0;
-    m_chatStartTime.clear();
     resetRecipients();
     readSettings();
-    m_busy = false;
     m_refreshSoon = false;
     ui->TVUser->setFocus();
-    m_running = true;
+    m_open = true;
     TGetUserTable.start(100);
-    TGetUserChat.start(200);
-    TGetNotice.start(400);
     TPostUserChat.stop();
+    // Opened again after a close, the chat goes on from where it was and the notices as they were.
+    if (!m_polling) {
+        m_filling = true;
+        ui->CLBNotice->clear();
+        m_filling = false;
+        NoticeRules.clear();
+        m_noticeQueue.clear();
+        m_currentNotice = -1;
+        m_chatStartTime.clear();
+        m_busy = false;
+        m_polling = true;
+        TGetUserChat.start(200);
+        TGetNotice.start(400);
+    }
     if (QAction *a = stripAction(QStringLiteral("ASystemTalk"))) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -276,17 +289,34 @@ void TFSystemTalk::hideEvent(QHideEvent *event)
 void TFSystemTalk::FormClose()
 {
     ANoticeSaveExecute();
-    // Nothing of the window runs against the database once it is closed: the shop may change next.
-    m_running = false;
+    // The users are polled only while the window shows; the chat and the notices go on.
+    m_open = false;
+    TGetUserTable.stop();
+    TPostUserChat.stop();
+    m_refreshSoon = false;
+    if (m_inFlight == kCommonData && m_talk.busy()) {
+        m_talk.cancel();
+        m_busy = false;
+    }
+    if (m_update->isActive())
+        m_update->commit();
+    if (QAction *a = stripAction(QStringLiteral("ASystemTalk")))
+        a->setChecked(false);
+}
+
+void TFSystemTalk::stopPolls()
+{
+    // Nothing of the window runs against the server or the database once the shop is left.
+    m_polling = false;
     for (QTimer *t : {&TGetUserTable, &TGetUserChat, &TGetNotice, &TPostUserChat, &TNoticeTimeout})
         t->stop();
     m_talk.cancel();
     m_busy = false;
     m_noticeQueue.clear();
+    m_refusedWith.reset();
+    ui->GBWarning->hide();
     if (m_update->isActive())
         m_update->commit();
-    if (QAction *a = stripAction(QStringLiteral("ASystemTalk")))
-        a->setChecked(false);
 }
 
 void TFSystemTalk::restoreBoxes()
@@ -346,40 +376,80 @@ void TFSystemTalk::optionChanged(const char *key, int value, int *setting, QTime
         timer->start(value * 1000);
 }
 
+bool TFSystemTalk::pollRuns(const QTimer &timer) const
+{
+    return &timer == &TGetUserTable ? m_open && m_polling : m_polling;
+}
+
 void TFSystemTalk::runPoll(QTimer &timer, const std::function<int()> &periodMs,
                            void (TFSystemTalk::*poll)(std::function<void()>))
 {
     timer.stop();
-    if (!m_running)
+    if (!pollRuns(timer))
         return;
     if (m_busy || !databaseOpen()) {
         timer.start(kRetryMs);
         return;
     }
+    // The login the server refused is not sent again until the connection settings change.
+    if (loginStillRefused()) {
+        timer.start(periodMs());
+        return;
+    }
     m_busy = true;
     (this->*poll)([this, &timer, periodMs] {
         m_busy = false;
-        if (m_running)
+        if (pollRuns(timer))
             timer.start(periodMs());
     });
+}
+
+void TFSystemTalk::refuseLogin(const ConnectionTexts &sentWith)
+{
+    // Said once, in the warning panel, and it stays there until the settings change.
+    if (m_refusedWith == sentWith)
+        return;
+    m_refusedWith = sentWith;
+    ui->LWork->setText(LangText(LangMessages, QStringLiteral("LoginRefused")));
+    ui->GBWarning->show();
+}
+
+bool TFSystemTalk::loginStillRefused()
+{
+    if (!m_refusedWith)
+        return false;
+    const ConnectParams *params = m_talk.connectParams();
+    if (params && params->connection == *m_refusedWith)
+        return true;
+    // New settings are tried; the next answer tells what to show.
+    m_refusedWith.reset();
+    ui->GBWarning->hide();
+    return false;
 }
 
 void TFSystemTalk::TalkRequest(const QString &scriptPath, const QString &command, const QString &options,
                                std::function<void()> then)
 {
     ReturnValue.clear();
-    const bool sent = m_talk.start(scriptPath, command, options, [this, command, then](const QString &value) {
+    const ConnectParams *params = m_talk.connectParams();
+    const ConnectionTexts sentWith = params ? params->connection : ConnectionTexts{};
+    const bool sent = m_talk.start(scriptPath, command, options, [this, command, sentWith, then](const QString &value) {
+        m_inFlight.clear();
         ReturnValue = value;
+        if (m_talk.lastMessageKey() == QLatin1String("WrongPassword"))
+            refuseLogin(sentWith);
         then();
         emit answered(command);
     });
-    if (!sent)
+    if (sent)
+        m_inFlight = command;
+    else
         then();
 }
 
 void TFSystemTalk::AGetUserTablesExecute(std::function<void()> then)
 {
-    TalkRequest(kScript, QStringLiteral("GET_COMMON_DATA"), QString(), [this, then] {
+    TalkRequest(kScript, kCommonData, QString(), [this, then] {
         // Whatever happens below, the poll is over and the next one comes.
         const auto done = qScopeGuard(then);
         QDomDocument doc;
@@ -553,10 +623,12 @@ void TFSystemTalk::DBTablesDblClick()
 
 void TFSystemTalk::AUpdateUserTablesExecute()
 {
+    // New connection settings take the refused login's warning away at once.
+    loginStillRefused();
     if (TGetUserTable.isActive()) {
         if (TGetUserTable.interval() != kRefreshSoonMs)
             TGetUserTable.start(kRefreshSoonMs);
-    } else if (m_running) {
+    } else if (m_open && m_polling) {
         // A poll runs now, perhaps with what was there before the change: the next one follows soon.
         m_refreshSoon = true;
     }
@@ -589,7 +661,18 @@ void TFSystemTalk::AGetUserChatExecute(std::function<void()> then)
                     for (QDomElement m = table.firstChildElement(); !m.isNull(); m = m.nextSiblingElement())
                         m_announcements << qMakePair(m.attribute(QStringLiteral("from_user_login")),
                                                      m.attribute(QStringLiteral("message_txt")));
-                    if (!m_announcements.isEmpty() && !TimerMessage.isActive())
+                    if (m_announcements.isEmpty())
+                        return;
+                    // Messages that come while a box is open join it rather than wait for boxes of their own.
+                    if (m_announcing) {
+                        takeAnnouncements();
+                        QString text;
+                        QString details;
+                        boxTexts(&text, &details);
+                        if (ModalLayer::setOpenBoxText(QStringLiteral("HaveMessage"), text, details))
+                            return;
+                    }
+                    if (!TimerMessage.isActive())
                         TimerMessage.start();
                 });
 }
@@ -605,12 +688,68 @@ void TFSystemTalk::TimerMessageTimer()
         TimerMessage.stop();
         return;
     }
-    const auto [login, text] = m_announcements.takeFirst();
+    // Every message waiting goes into one box.
+    m_boxMessages.clear();
+    m_boxDropped = 0;
+    takeAnnouncements();
+    QString text;
+    QString details;
+    boxTexts(&text, &details);
     m_announcing = true;
-    const auto shown = qScopeGuard([this] { m_announcing = false; });
-    LangMessage(LangMessages, QStringLiteral("HaveMessage"), {login, text}, windowTitle(), 64, this);
+    const auto shown = qScopeGuard([this] {
+        m_announcing = false;
+        m_boxMessages.clear();
+        m_boxDropped = 0;
+    });
+    ModalLayer::messageBox(boxParent(), text, windowTitle(), ModalLayer::MbIconInformation,
+                           QStringLiteral("HaveMessage"), details);
     if (m_announcements.isEmpty())
         TimerMessage.stop();
+}
+
+void TFSystemTalk::takeAnnouncements()
+{
+    const QString format = LangText(LangMessages, QStringLiteral("HaveMessage"));
+    for (const auto &[login, text] : std::as_const(m_announcements))
+        m_boxMessages << FormatMessage(format, {login, text});
+    m_announcements.clear();
+    const qsizetype over = m_boxMessages.size() - kBoxMessagesKept;
+    if (over > 0) {
+        m_boxMessages.remove(0, over);
+        m_boxDropped += int(over);
+    }
+}
+
+void TFSystemTalk::boxTexts(QString *text, QString *details) const
+{
+    // The box stays within the screen: its text holds the newest messages that fit, the newest one at
+    // least (cut short when it alone is too long); its details hold every one.
+    const QString between = QStringLiteral("\n\n");
+    QStringList shown;
+    qsizetype length = 0;
+    for (qsizetype i = m_boxMessages.size() - 1; i >= 0 && shown.size() < kBoxMessagesShown; --i) {
+        const QString &m = m_boxMessages.at(i);
+        if (!shown.isEmpty() && length + m.size() > kBoxTextLength)
+            break;
+        shown.prepend(m.size() > kBoxTextLength ? m.left(kBoxTextLength) + QChar(0x2026) : m);
+        length += m.size();
+    }
+    const int earlier = int(m_boxMessages.size() - shown.size()) + m_boxDropped;
+    *text = shown.join(between);
+    if (earlier > 0)
+        *text = FormatMessage(LangText(LangMessages, QStringLiteral("EarlierMessages")), {earlier}) + between + *text;
+    const bool whole =
+        earlier == 0 && (shown.isEmpty() || shown.constLast().size() == m_boxMessages.constLast().size());
+    *details = whole ? QString() : m_boxMessages.join(between);
+}
+
+QWidget *TFSystemTalk::boxParent()
+{
+    // A message that comes while the window is closed shows over the main window.
+    if (isVisible())
+        return this;
+    MainServices *main = MainServices::instance();
+    return main ? main->mainWidget() : nullptr;
 }
 
 void TFSystemTalk::BChatSendClick()
@@ -627,7 +766,7 @@ void TFSystemTalk::BChatSendClick()
 void TFSystemTalk::TPostUserChatTimer()
 {
     TPostUserChat.stop();
-    if (!m_running)
+    if (!m_polling)
         return;
     if (m_busy) {
         TPostUserChat.start(500);
@@ -650,8 +789,12 @@ void TFSystemTalk::postDone()
     ui->MSendText->setEnabled(true);
     ui->BChatSend->setEnabled(true);
     if (!sent) {
-        // The text stays in the field, to be sent again.
-        LangMessage(LangMessages, QStringLiteral("ChatNotSent"), {}, windowTitle(), 48, this);
+        // The text stays in the field, to be sent again; a refusal says why.
+        const QString reason = refusalText();
+        if (reason.isEmpty())
+            LangMessage(LangMessages, QStringLiteral("ChatNotSent"), {}, windowTitle(), 48, this);
+        else
+            LangMessage(LangMessages, QStringLiteral("ChatRefused"), {reason}, windowTitle(), 48, this);
         return;
     }
     ui->MSendText->clear();
@@ -659,6 +802,18 @@ void TFSystemTalk::postDone()
         ui->MSendText->setFocus();
     if (TGetUserChat.isActive() && TGetUserChat.remainingTime() > kRetryMs)
         TGetUserChat.start(kRetryMs);
+}
+
+QString TFSystemTalk::refusalText() const
+{
+    // No answer, or one that is no word of the server's, tells nothing more than that the message did not go.
+    static const QStringList silent = {QStringLiteral("NoAnswer"), QStringLiteral("UnknowAnswer"),
+                                       QStringLiteral("Terminated"), QStringLiteral("WrongZip"),
+                                       QStringLiteral("AnswerTooLarge")};
+    const QString key = m_talk.lastMessageKey();
+    if (key.isEmpty() || silent.contains(key) || !FServerGo)
+        return QString();
+    return FormatMessage(LangText(FServerGo->LangMessages, key), {m_talk.lastMessageText()});
 }
 
 void TFSystemTalk::ANoticeLoadExecute()

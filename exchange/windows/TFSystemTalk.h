@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ConnectParams.h"
 #include "exchange/NoticeProfile.h"
 #include "exchange/TalkRequester.h"
 #include "shell/TFToolWindow.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConnectParams;
 class DataSource;
@@ -31,8 +33,9 @@ class TFSystemTalk;
 // The side window that keeps every administrator aware of the others: the shop's staff users and who is
 // online, the table sets each one holds locked, a chat between them and notices of the server's events. It
 // polls "sc_systalk.php" on timers through requests of its own, never through the gateway, so a poll and a
-// gateway transfer go on side by side. It reads and writes its tables in transactions of its own. Its polls
-// run only while it shows: closing it (also at a shop switch) stops them and drops a request in flight.
+// gateway transfer go on side by side. It reads and writes its tables in transactions of its own. The users
+// and their locks are polled while it shows; the chat and the notices from its first show until the shop
+// changes or the program ends (stopPolls), so nothing said while it was closed is lost.
 class TFSystemTalk : public TFToolWindow
 {
     Q_OBJECT
@@ -79,13 +82,20 @@ public:
     void ANoticeStopExecute();
     void ANoticeGoExecute();
 
+    // Stops every poll and drops a request in flight: the shop changes or the program ends. The next show
+    // starts them afresh.
+    void stopPolls();
+
     void TVUserChange(QTreeWidgetItem *node);
     void DBTablesDblClick();
     void BChatSendClick();
 
     int ownUserId() const { return m_ownUserId; }
     bool busy() const { return m_busy; }
-    bool polling() const { return m_running; }
+    // The chat and notice polls run (also while the window is closed).
+    bool polling() const { return m_polling; }
+    // The server refused the login of the connection settings, which have not changed since: nothing is sent.
+    bool loginRefused() const { return m_refusedWith.has_value(); }
     QString chatStartTime() const { return m_chatStartTime; }
     int announcementsWaiting() const { return int(m_announcements.size()); }
     int noticesWaiting() const { return int(m_noticeQueue.size()); }
@@ -109,6 +119,10 @@ private:
     // busy flag is held until it is over and the timer starts again with its period.
     void runPoll(QTimer &timer, const std::function<int()> &periodMs,
                  void (TFSystemTalk::*poll)(std::function<void()>));
+    // The common-data poll runs while the window shows, the others while the polls run.
+    bool pollRuns(const QTimer &timer) const;
+    void refuseLogin(const ConnectionTexts &sentWith);
+    bool loginStillRefused();
     bool databaseOpen() const;
     void readSettings();
     void optionChanged(const char *key, int value, int *setting, QTimer *timer);
@@ -117,6 +131,10 @@ private:
     void rebuildUsers();
     void resetRecipients();
     void TimerMessageTimer();
+    void takeAnnouncements();
+    void boxTexts(QString *text, QString *details) const;
+    QWidget *boxParent();
+    QString refusalText() const;
     void TPostUserChatTimer();
     void postDone();
     void runNextNotice();
@@ -137,7 +155,8 @@ private:
     SoundPlayer *m_sound;
     QList<QIcon> m_userImages;
 
-    bool m_running = false;
+    bool m_open = false;
+    bool m_polling = false;
     bool m_busy = false;
     bool m_filling = false;
     bool m_loadingOptions = false;
@@ -148,6 +167,11 @@ private:
     QStringList m_expandedGroups;
     QString m_chatStartTime;
     QList<QPair<QString, QString>> m_announcements; // sender's login, text
+    // The messages of the box that shows now, as it shows them, and how many older ones it no longer holds.
+    QStringList m_boxMessages;
+    int m_boxDropped = 0;
+    QString m_inFlight;
+    std::optional<ConnectionTexts> m_refusedWith;
     int m_optionsItem = -1;
     int m_currentNotice = -1;
     QList<int> m_noticeQueue;

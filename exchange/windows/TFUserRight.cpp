@@ -40,10 +40,11 @@ namespace {
 
 const char *const kUserColumns = "ID, GROUP_ID, LOGIN, PASS_CODE, NAME, PHONE, EMAIL, ADD_GROUP_ID, IS_PROVIDER_ID";
 
-template<class Dialog> Dialog *dialogOf(Dialog *&reference)
+// The window's dialogs open over it, as its children.
+template<class Dialog> Dialog *dialogOf(Dialog *&reference, QWidget *window)
 {
     if (!reference)
-        reference = new Dialog(MainServices::instance() ? MainServices::instance()->mainWidget() : nullptr);
+        reference = new Dialog(window);
     return reference;
 }
 
@@ -427,7 +428,7 @@ void TFUserRight::AGroupAddExecute()
         FDSUserGroup->cancel();
         return;
     }
-    TFUserRightGroup *dialog = dialogOf(FUserRightGroup);
+    TFUserRightGroup *dialog = dialogOf(FUserRightGroup, this);
     dialog->setDataSource(DSUserGroup);
     runDialog(dialog, FDSUserGroup, true);
 }
@@ -436,7 +437,7 @@ void TFUserRight::AGroupEditExecute()
 {
     if (!ui->AGroupEdit->isEnabled())
         return;
-    TFUserRightGroup *dialog = dialogOf(FUserRightGroup);
+    TFUserRightGroup *dialog = dialogOf(FUserRightGroup, this);
     dialog->setDataSource(DSUserGroup);
     runDialog(dialog, FDSUserGroup, false);
 }
@@ -448,7 +449,8 @@ void TFUserRight::AGroupDelExecute()
     const QList<quint64> rows = chosenRows(ui->DBUserGroup, FDSUserGroup);
     for (quint64 b : rows)
         ui->DBUserGroup->setSelected(b, true);
-    if (LangMessage(LangMessages, QStringLiteral("SureGroupDelete"), {}, windowTitle(), 36, this) == 7)
+    if (LangMessage(LangMessages, QStringLiteral("SureGroupDelete"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     for (quint64 b : rows) {
         if (!FDSUserGroup->gotoBookmark(b))
@@ -478,7 +480,7 @@ void TFUserRight::AUserAddExecute()
         FDSUsers->cancel();
         return;
     }
-    TFUserRightUser *dialog = dialogOf(FUserRightUser);
+    TFUserRightUser *dialog = dialogOf(FUserRightUser, this);
     dialog->setDataSource(DSUsers);
     runDialog(dialog, FDSUsers, true);
 }
@@ -487,7 +489,7 @@ void TFUserRight::AUserEditExecute()
 {
     if (!ui->AUserEdit->isEnabled())
         return;
-    TFUserRightUser *dialog = dialogOf(FUserRightUser);
+    TFUserRightUser *dialog = dialogOf(FUserRightUser, this);
     dialog->setDataSource(DSUsers);
     runDialog(dialog, FDSUsers, false);
 }
@@ -499,7 +501,8 @@ void TFUserRight::AUserDelExecute()
     const QList<quint64> rows = chosenRows(ui->DBUsers, FDSUsers);
     for (quint64 b : rows)
         ui->DBUsers->setSelected(b, true);
-    if (LangMessage(LangMessages, QStringLiteral("SureUsersDelete"), {}, windowTitle(), 36, this) == 7)
+    if (LangMessage(LangMessages, QStringLiteral("SureUsersDelete"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     for (quint64 b : rows) {
         if (!FDSUsers->gotoBookmark(b))
@@ -542,7 +545,10 @@ void TFUserRight::AOperFolderExecute()
 
 void TFUserRight::AOperAddExecute(bool asChild)
 {
-    TreeAddNode(*FDSOperate, ui->TVOperate, LangText(LangMessages, QStringLiteral("NewOperation")), asChild);
+    if (!TreeAddNode(*FDSOperate, ui->TVOperate, LangText(LangMessages, QStringLiteral("NewOperation")), asChild))
+        return;
+    // A new row is an operation (FOLDER 0 or none): its node shows the operation's image.
+    SetTreeNodeImage(ui->TVOperate->currentItem(), 0);
 }
 
 void TFUserRight::AOperEditExecute()
@@ -557,7 +563,8 @@ void TFUserRight::AOperEditExecute()
 void TFUserRight::AOperDelExecute()
 {
     if (!ui->TVOperate->currentItem() ||
-        LangMessage(LangMessages, QStringLiteral("SureDelOperation"), {}, windowTitle(), 36, this) != 6)
+        LangMessage(LangMessages, QStringLiteral("SureDelOperation"), {}, windowTitle(),
+                    ModalLayer::MbDestructiveQuestion, this) != ModalLayer::IdYes)
         return;
     TreeDeleteNode(*FDSOperate, ui->TVOperate);
 }
@@ -566,7 +573,7 @@ void TFUserRight::AOperTableAddExecute()
 {
     if (!FDSOperTable->isActive() || idOf(FDSOperate) == 0 || !FDSOperTable->append())
         return;
-    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable);
+    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable, this);
     dialog->setDataSource(DSOperTable);
     runDialog(dialog, FDSOperTable, false);
     updateActions();
@@ -576,7 +583,7 @@ void TFUserRight::AOperTableEditExecute()
 {
     if (!ui->AOperTableEdit->isEnabled())
         return;
-    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable);
+    TFUserRightOperTable *dialog = dialogOf(FUserRightOperTable, this);
     dialog->setDataSource(DSOperTable);
     runDialog(dialog, FDSOperTable, false);
 }

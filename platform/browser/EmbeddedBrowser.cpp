@@ -19,13 +19,22 @@
 
 namespace {
 
-// The default profile keeps nothing on disk; it refuses every download once for all browsers.
+QList<EmbeddedBrowser *> &liveBrowsers()
+{
+    static QList<EmbeddedBrowser *> browsers;
+    return browsers;
+}
+
+// The default profile keeps nothing on disk; it refuses every download once for all browsers. The
+// windows are never freed before the program ends, so their pages are freed when its loop ends.
 QWebEngineProfile *sharedProfile()
 {
     static QWebEngineProfile *profile = [] {
         QWebEngineProfile *p = QWebEngineProfile::defaultProfile();
         QObject::connect(p, &QWebEngineProfile::downloadRequested, p,
                          [](QWebEngineDownloadRequest *download) { download->cancel(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, p,
+                         &EmbeddedBrowser::releasePages);
         return p;
     }();
     return profile;
@@ -45,9 +54,16 @@ void EmbeddedBrowser::prepareProcess()
     disableSandboxForRoot();
 }
 
+void EmbeddedBrowser::releasePages()
+{
+    for (EmbeddedBrowser *browser : std::as_const(liveBrowsers()))
+        delete std::exchange(browser->m_page, nullptr);
+}
+
 EmbeddedBrowser::EmbeddedBrowser(QWidget *parent) : QWebEngineView(parent)
 {
     disableSandboxForRoot();
+    liveBrowsers() << this;
     m_page = new BrowserPage(this);
     (void)sharedProfile();
     QWebEngineSettings *s = m_page->settings();
@@ -80,7 +96,10 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget *parent) : QWebEngineView(parent)
     watchChildren();
 }
 
-EmbeddedBrowser::~EmbeddedBrowser() = default;
+EmbeddedBrowser::~EmbeddedBrowser()
+{
+    liveBrowsers().removeOne(this);
+}
 
 void EmbeddedBrowser::setPageScripts(bool on)
 {

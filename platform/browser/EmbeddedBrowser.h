@@ -23,6 +23,10 @@ public:
     // Call before the application object exists: the engine shares its GL contexts, and runs without its
     // sandbox when the program runs as root, where the sandbox cannot start.
     static void prepareProcess();
+    // The pages of every browser go before the engine's profile does, which the application object takes
+    // with it: when the event loop ends this runs by itself; a program whose windows outlive the loop
+    // without one calls it before the application object goes. The browsers show nothing afterwards.
+    static void releasePages();
 
     // The page's own scripts and event handlers (on by default).
     void setPageScripts(bool on);

@@ -7,6 +7,7 @@
 #include "platform/db/FbSqlMonitor.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/os/StopRequest.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -103,13 +104,16 @@ void clearStaleErrno()
 
 // SIGINT and SIGTERM are ours, not the client library's: it takes them with its first attachment to shut its
 // engine down from a thread of its own, and that thread may be lost at start-up, after which the signals
-// are swallowed silently. The handler of the signal only writes it into a pipe; the main thread reads it.
+// are swallowed silently. The handler of the signal raises the stop request that long runs look at, tells
+// the hard end's watchdog and writes the signal into a pipe; the main thread reads it.
 int stopSignalPipe[2] = {-1, -1};
 std::function<void()> stopSignalHandler;
 
 void onStopSignal(int signal)
 {
     const int saved = errno;
+    StopRequest::request();
+    HardEnd::signalArrived();
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &byte, 1);
     errno = saved;

@@ -363,6 +363,11 @@ bool FbStatement::isSelect() const
     return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
 }
 
+bool FbStatement::isPlainSelect() const
+{
+    return m_type == isc_info_sql_stmt_select;
+}
+
 bool FbStatement::setParam(int i, const QVariant &value)
 {
     if (i < 0 || i >= int(m_in.size()))

@@ -67,6 +67,8 @@ public:
     bool setParam(int i, const QVariant &value);
 
     bool isSelect() const;
+    // A select without FOR UPDATE or WITH LOCK: it reads and nothing else.
+    bool isPlainSelect() const;
     bool execute(FbTransaction *transaction);
     // Next row of an open cursor; false at the end (then atEnd() is true) or on failure.
     bool fetch();

@@ -44,8 +44,12 @@ bool FbTransaction::start()
     static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                          isc_tpb_nowait};
     static const char repeatableRead[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
-    const char *tpb = m_preset == ReadCommitted ? readCommitted : repeatableRead;
-    const short tpbLen = m_preset == ReadCommitted ? short(sizeof readCommitted) : short(sizeof repeatableRead);
+    static const char bulkWrite[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait,
+                                     isc_tpb_no_auto_undo};
+    const char *tpb = m_preset == ReadCommitted ? readCommitted : m_preset == BulkWrite ? bulkWrite : repeatableRead;
+    const short tpbLen = m_preset == ReadCommitted ? short(sizeof readCommitted)
+                         : m_preset == BulkWrite   ? short(sizeof bulkWrite)
+                                                   : short(sizeof repeatableRead);
     ISC_STATUS_ARRAY st;
     if (isc_start_transaction(st, &m_handle, 1, m_database->handle(), tpbLen, tpb)) {
         m_handle = 0;

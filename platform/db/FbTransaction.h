@@ -13,6 +13,10 @@ public:
     enum Preset {
         ReadCommitted,  // read only, read committed, record versions, no wait
         RepeatableRead, // read-write snapshot, no wait
+        // Read-write snapshot, no wait, without the engine's undo log: for one run that writes many rows and is
+        // kept whole or given up whole. Its rollback only marks it dead (the rows go with the garbage), so
+        // giving up a run of a million rows takes no longer than giving up one row.
+        BulkWrite,
     };
 
     FbTransaction(FbDatabase *database, Preset preset, QObject *parent = nullptr);

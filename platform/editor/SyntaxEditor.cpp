@@ -1,6 +1,10 @@
 #include "platform/editor/SyntaxEditor.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexerhtml.h>
+
+#include <QAction>
 
 #include <QFontDatabase>
 
@@ -71,6 +75,22 @@ void SyntaxEditor::insertAt(int position, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     SendScintilla(SCI_INSERTTEXT, bytePosition(position), bytes.constData());
+}
+
+void SyntaxEditor::giveKeysTo(const QList<QAction *> &actions)
+{
+    const QList<QsciCommand *> commands = standardCommands()->commands();
+    for (const QAction *a : actions) {
+        for (const QKeySequence &shortcut : a->shortcuts()) {
+            const int key = shortcut[0].toCombined();
+            for (QsciCommand *c : commands) {
+                if (c->key() == key)
+                    c->setKey(0);
+                if (c->alternateKey() == key)
+                    c->setAlternateKey(0);
+            }
+        }
+    }
 }
 
 void SyntaxEditor::charAdded(int character)

@@ -2,7 +2,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QList>
 #include <QStringList>
+
+class QAction;
 
 // The program's syntax memo over QScintilla: an HTML-highlighting text editor whose positions count
 // characters of the text (as QString does), with a completion list that opens after an opening text.
@@ -21,6 +24,9 @@ public:
     void setSelection(int start, int length);
     // Inserts text at a character position, leaving the caret where it was relative to the text around it.
     void insertAt(int position, const QString &text);
+    // The memo's own key commands on the actions' shortcut keys are unbound, so the window's actions get
+    // those keys (Ctrl+D, Ctrl+T ...) while the memo has the focus.
+    void giveKeysTo(const QList<QAction *> &actions);
 
     // The completion offered after "<" and "</": the words in their order; an entry "X...Y" puts X in.
     void setCompletionWords(const QStringList &words) { m_words = words; }

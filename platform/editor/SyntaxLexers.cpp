@@ -28,17 +28,28 @@ const QList<Lexer> &lexers()
 {
     static const QList<Lexer> all = {
         {QStringLiteral("HTML documents"),
-         {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("shtml"), QStringLiteral("tpl"),
-          QStringLiteral("php"), QStringLiteral("phtml"), QStringLiteral("inc")},
+         {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("shtml"), QStringLiteral("tpl")},
+         [](QObject *o) { return new QsciLexerHTML(o); }},
+        // PHP lives in pages: the HTML lexer highlights what stands between "<?php" and "?>" as PHP.
+        {QStringLiteral("PHP"), {QStringLiteral("php"), QStringLiteral("phtml"), QStringLiteral("inc")},
          [](QObject *o) { return new QsciLexerHTML(o); }},
         {QStringLiteral("XML documents"),
          {QStringLiteral("xml"), QStringLiteral("xsl"), QStringLiteral("xslt"), QStringLiteral("svg"),
           QStringLiteral("rss")},
          [](QObject *o) { return new QsciLexerXML(o); }},
-        {QStringLiteral("Style sheets"), {QStringLiteral("css")}, [](QObject *o) { return new QsciLexerCSS(o); }},
-        {QStringLiteral("JavaScript"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
+        // The names the script editors know them by, the blank after "Style sheets" included.
+        {QStringLiteral("Style sheets "), {QStringLiteral("css")}, [](QObject *o) { return new QsciLexerCSS(o); }},
+        {QStringLiteral("Java Script"), {QStringLiteral("js")}, [](QObject *o) { return new QsciLexerJavaScript(o); }},
         {QStringLiteral("JSON"), {QStringLiteral("json")}, [](QObject *o) { return new QsciLexerJSON(o); }},
         {QStringLiteral("SQL"), {QStringLiteral("sql")}, [](QObject *o) { return new QsciLexerSQL(o); }},
+        // The server's database: backslashes escape inside quotes, "#" starts a comment.
+        {QStringLiteral("MySQL SQL"), {},
+         [](QObject *o) {
+             auto *lexer = new QsciLexerSQL(o);
+             lexer->setBackslashEscapes(true);
+             lexer->setHashComments(true);
+             return lexer;
+         }},
         {QStringLiteral("Settings"),
          {QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
           QStringLiteral("htaccess")},
@@ -53,7 +64,7 @@ const char kLexerName[] = "kshopLexerName";
 
 QString SyntaxLexers::plainText()
 {
-    return QStringLiteral("Plain Text");
+    return QStringLiteral("Text files");
 }
 
 QStringList SyntaxLexers::names()

@@ -45,6 +45,10 @@ void DBEdit::readField()
     }
     const QVariant v = m_link->value();
     // Numbers are edited without thousands separators, in the form the field takes back.
-    setText(v.typeId() == QMetaType::QDateTime ? DisplayFormat::formatValue(v, QString()) : v.toString());
+    const QString shown = v.typeId() == QMetaType::QDateTime ? DisplayFormat::formatValue(v, QString()) : v.toString();
+    // The row read again with the same text (another field of it changed) leaves the caret where the user has it.
+    if (shown == text())
+        return;
+    setText(shown);
     setCursorPosition(0);
 }

@@ -653,6 +653,8 @@ bool DBGrid::isCellEditable(int row, int col) const
     const FbDataSet *d = dataSet();
     if (m_readOnly || !c || c->isReadOnly() || !d || !d->isActive() || row < 0 || row >= d->recordCount())
         return false;
+    if (canEditCell && !canEditCell(row, c))
+        return false;
     const int f = d->fieldIndex(c->fieldName());
     if (f < 0)
         return false;

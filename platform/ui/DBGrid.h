@@ -132,6 +132,8 @@ public:
     std::function<void(DBGridCellParams &params)> onGetCellParams;
     // Called first with every key pressed in the grid; setting the key to 0 consumes it.
     std::function<void(int &key, Qt::KeyboardModifiers modifiers)> onKeyDown;
+    // Asked before a cell opens for editing (the dataset's row given); false keeps the cell read-only.
+    std::function<bool(int row, const DBGridColumn *column)> canEditCell;
 
     // The layout store's section of this grid: the object names from its window down to it.
     QString layoutSection() const;

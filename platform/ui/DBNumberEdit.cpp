@@ -67,12 +67,16 @@ void DBNumberEdit::focusOutEvent(QFocusEvent *event)
 void DBNumberEdit::showValue(bool editing)
 {
     const QVariant v = value();
+    QString shown;
     if (v.isNull() || !v.isValid())
-        setText(QString());
+        shown.clear();
     else if (editing)
-        setText(QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator()));
+        shown = QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator());
     else
-        setText(DisplayFormat::formatValue(v, m_mask));
+        shown = DisplayFormat::formatValue(v, m_mask);
+    // The same text again (another field of the row changed) leaves the caret where the user has it.
+    if (shown != text())
+        setText(shown);
 }
 
 void DBNumberEdit::userEdited(const QString &text)

@@ -7,17 +7,29 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+// A box running now, as a later text may change it.
+struct OpenBox
+{
+    QString key;
+    QPointer<QMessageBox> box;
+    QString text;
+    QString details;
+};
+
 struct State
 {
+    QList<OpenBox> openBoxes;
     QList<int> boxAnswers;
     QList<std::function<int(QDialog *)>> dialogAnswers;
     QList<QString> inputAnswers;
@@ -52,9 +64,22 @@ public:
 
 } // namespace
 
-int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key)
+namespace {
+
+// Message texts break lines with a carriage return; Qt breaks them at line feeds.
+QString boxLines(QString text)
 {
-    ShownBox box{key, title, text, style, 0};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key,
+                           const QString &details)
+{
+    ShownBox box{key, title, text, style, 0, details};
     State &s = state();
     if (s.ending)
         return escapeAnswer(style);
@@ -69,11 +94,9 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     QMessageBox mb(parent);
     mb.setWindowTitle(title);
     mb.setTextFormat(Qt::PlainText);
-    // Message texts break lines with a carriage return; Qt breaks them at line feeds.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    mb.setText(shown);
+    mb.setText(boxLines(text));
+    if (!details.isEmpty())
+        mb.setDetailedText(boxLines(details));
     switch (style & 0xF0) {
     case MbIconError:
         mb.setIcon(QMessageBox::Critical);
@@ -116,7 +139,8 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     for (const auto &b : buttons)
         all |= b.first;
     mb.setStandardButtons(all);
-    mb.setDefaultButton(buttons.first().first);
+    const qsizetype defaultButton = std::min<qsizetype>((style >> 8) & 0x0F, buttons.size() - 1);
+    mb.setDefaultButton(buttons.at(defaultButton).first);
     // Wide enough for its caption: the window manager cuts a caption longer than the box's title bar (a bold
     // text beside the icon and the three buttons).
     if (auto *grid = qobject_cast<QGridLayout *>(mb.layout())) {
@@ -137,7 +161,11 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     int pressed = 0;
     {
         const OpenGuard open;
+        s.openBoxes << OpenBox{key, &mb, text, details};
         pressed = mb.exec();
+        const OpenBox last = s.openBoxes.takeLast();
+        box.text = last.text;
+        box.details = last.details;
     }
     box.result = escapeAnswer(style);
     for (const auto &b : buttons) {
@@ -146,6 +174,22 @@ int ModalLayer::messageBox(QWidget *parent, const QString &text, const QString &
     }
     s.shown << box;
     return box.result;
+}
+
+bool ModalLayer::setOpenBoxText(const QString &key, const QString &text, const QString &details)
+{
+    QList<OpenBox> &open = state().openBoxes;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (it->key != key || !it->box)
+            continue;
+        it->text = text;
+        it->details = details;
+        it->box->setText(boxLines(text));
+        if (!details.isEmpty() || !it->box->detailedText().isEmpty())
+            it->box->setDetailedText(boxLines(details));
+        return true;
+    }
+    return false;
 }
 
 int ModalLayer::execDialog(QDialog *dialog)

@@ -15,7 +15,9 @@ namespace ModalLayer {
 // Button codes as the program's callers test them.
 enum Button { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
 
-// Box style values: the low nibble chooses the buttons, the next the icon.
+// Box style values: the low nibble chooses the buttons, the next the icon, the third the default button
+// (the one Enter presses: the first unless a second or third is named). A question whose Yes deletes or
+// replaces something names No: a stray Enter must not destroy.
 enum Style {
     MbOk = 0x00,
     MbOkCancel = 0x01,
@@ -27,20 +29,31 @@ enum Style {
     MbIconQuestion = 0x20,
     MbIconWarning = 0x30,
     MbIconInformation = 0x40,
+    MbDefButton2 = 0x100,
+    MbDefButton3 = 0x200,
+    // Yes deletes or replaces: Yes and No, No the default.
+    MbDestructiveQuestion = MbYesNo | MbIconQuestion | MbDefButton2,
+    MbDestructiveWarning = MbYesNo | MbIconWarning | MbDefButton2,
 };
 
 struct ShownBox
 {
     QString key; // the message key when the box showed a keyed message, else empty
     QString title;
-    QString text;
+    QString text; // as the box showed it when it closed
     int style = 0;
     int result = 0;
+    QString details;
 };
 
 // Shows a message box with the style value's buttons and icon; the text is plain text, never markup.
+// Details, when given, are behind the box's details button, in a text that scrolls.
 // Returns the pressed button's code (the Escape/close answer is Cancel, or No for Yes/No boxes).
-int messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key = {});
+int messageBox(QWidget *parent, const QString &text, const QString &title, int style, const QString &key = {},
+               const QString &details = {});
+// Gives the innermost open box shown with the key a new text and details (news that join a box the user has
+// not answered yet); false when no such box is open.
+bool setOpenBoxText(const QString &key, const QString &text, const QString &details = {});
 
 // Runs a dialog modally; returns its result code.
 int execDialog(QDialog *dialog);

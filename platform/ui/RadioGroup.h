@@ -15,6 +15,9 @@ public:
     QStringList items() const { return m_items; }
     // Rebuilds the buttons; the chosen place stays chosen when it still exists.
     void setItems(const QStringList &items);
+    // The buttons stand in this many columns, filled top to bottom (one by default).
+    void setColumns(int columns);
+    int columns() const { return m_columns; }
     int itemIndex() const;
     void setItemIndex(int index);
 
@@ -22,6 +25,9 @@ signals:
     void itemIndexChanged(int index);
 
 private:
+    void placeButtons();
+
     QStringList m_items;
+    int m_columns = 1;
     QButtonGroup *m_group;
 };

@@ -18,6 +18,7 @@
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
+#include "shell/ReportRun.h"
 #include "shell/RowLoop.h"
 #include "shell/SharedCursors.h"
 #include "shell/ShopSettings.h"
@@ -40,6 +41,16 @@ TFPriceManager *FPriceManager = nullptr;
 namespace {
 
 [[maybe_unused]] const bool registered = WindowRegistry::addToolWindow(QStringLiteral("APriceManager"), FPriceManager);
+
+// The report designer takes the topic chosen in the tree while the window shows.
+[[maybe_unused]] const bool designSource = [] {
+    ReportRun::addDesignSource(0, [] {
+        if (!FPriceManager || !FPriceManager->isVisible() || FPriceManager->currentTopicId() <= 0)
+            return ReportVariables();
+        return ReportVariables{{QStringLiteral("topic_id"), QString::number(FPriceManager->currentTopicId())}};
+    });
+    return true;
+}();
 
 const QString kSection = QStringLiteral("PriceManager");
 const QString kOperation = QStringLiteral("UPDATE_PRICE_STORE");

@@ -1,6 +1,6 @@
 #include "prices/manager/TFPriceManagerParam.h"
 
-#include "content/LayoutBounds.h"
+#include "shell/LayoutBounds.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"

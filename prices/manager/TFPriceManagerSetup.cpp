@@ -1,6 +1,6 @@
 #include "prices/manager/TFPriceManagerSetup.h"
 
-#include "content/LayoutBounds.h"
+#include "shell/LayoutBounds.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/ui/DBComboBox.h"

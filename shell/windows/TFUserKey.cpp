@@ -6,6 +6,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
@@ -173,8 +174,8 @@ bool TFUserKey::FormCloseQuery()
     FDSUserKeyValue->postPending();
     const QString waiting =
         DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM CUT_USER_KEY_VALUE WHERE WAS_UPDATE = 1"));
-    if (waiting.toInt() > 0 &&
-        LangMessage(LangMessages, QStringLiteral("UpdateLose"), {}, windowTitle(), 52, this) != 6)
+    if (waiting.toInt() > 0 && LangMessage(LangMessages, QStringLiteral("UpdateLose"), {}, windowTitle(),
+                                           ModalLayer::MbDestructiveWarning, this) != 6)
         return false;
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/GraphicsTypes.h"
+#include "content/bitmap/GraphicsTypes.h"
 
 #include <QImage>
 #include <QList>

@@ -113,18 +113,30 @@ void ProgramFixture::prepareShop(const QString &name)
 bool ProgramFixture::startOnServer(const ShopServer &server, const QString &login, const QString &password,
                                    const QString &name, const QByteArray &moreShopIni)
 {
-    prepareServerShop(server, login, password, name, moreShopIni);
+    return startOnServer(server.baseUrl(), login, password, name, moreShopIni);
+}
+
+bool ProgramFixture::startOnServer(const QString &baseUrl, const QString &login, const QString &password,
+                                   const QString &name, const QByteArray &moreShopIni)
+{
+    prepareServerShop(baseUrl, login, password, name, moreShopIni);
     return FMain->FormShow();
 }
 
 void ProgramFixture::prepareServerShop(const ShopServer &server, const QString &login, const QString &password,
                                        const QString &name, const QByteArray &moreShopIni)
 {
+    prepareServerShop(server.baseUrl(), login, password, name, moreShopIni);
+}
+
+void ProgramFixture::prepareServerShop(const QString &baseUrl, const QString &login, const QString &password,
+                                       const QString &name, const QByteArray &moreShopIni)
+{
     const QString shop = shopFolder(name);
     writeFile(QStringLiteral("ShopList.ini"), (name + QLatin1Char('=') + shop + QStringLiteral("\r\n")).toUtf8());
     writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
     writeFile(name + QStringLiteral("/Shop.ini"),
-              ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + login + "\r\n").toUtf8() + moreShopIni);
+              ("[Connect]\r\nURL=" + baseUrl + "\r\nLogin=" + login + "\r\n").toUtf8() + moreShopIni);
     createWindows();
     ModalLayer::pushDialogAnswer([password](QDialog *d) {
         d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(password);

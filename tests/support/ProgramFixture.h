@@ -35,8 +35,13 @@ public:
     // the connection settings the start-up asks for, and the first show run; false when it ends the program.
     bool startOnServer(const ShopServer &server, const QString &login, const QString &password,
                        const QString &name = QStringLiteral("Demo"), const QByteArray &moreShopIni = {});
+    // The same on a server another process started, by its address (a second program on one server).
+    bool startOnServer(const QString &baseUrl, const QString &login, const QString &password,
+                       const QString &name = QStringLiteral("Demo"), const QByteArray &moreShopIni = {});
     // All of that but the first show, which the strip's show then runs (on a real screen).
     void prepareServerShop(const ShopServer &server, const QString &login, const QString &password,
+                           const QString &name = QStringLiteral("Demo"), const QByteArray &moreShopIni = {});
+    void prepareServerShop(const QString &baseUrl, const QString &login, const QString &password,
                            const QString &name = QStringLiteral("Demo"), const QByteArray &moreShopIni = {});
     // The start-up opens the system talk window, whose polls share the server and the request log; tests that
     // count the requests or set the server's fault switch leave it closed.

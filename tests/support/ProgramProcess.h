@@ -14,6 +14,8 @@ public:
 
     // Environment entries over the test's own ("QT_QPA_PLATFORM", "DISPLAY"); set before start().
     void setEnvironment(const QString &name, const QString &value);
+    // The program's error output comes among its lines instead of going to the test's; set before start().
+    void readErrors() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
     bool start(const QString &program, const QStringList &arguments);
     // Waits until the program has written a line that starts with the text; false after the time limit or
     // when the program ended first.

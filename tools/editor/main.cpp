@@ -7,8 +7,8 @@
 //                    [--out FILE] [FILE]
 //   html_editor_tool --picker        (a colour edit with the colour picker under it)
 
-#include "content/TFColorPicker.h"
-#include "content/TFEditorHTML.h"
+#include "content/colour/TFColorPicker.h"
+#include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "shell/KShopApplication.h"
 #include "shell/MainServices.h"

@@ -6,8 +6,8 @@
 //   files_control_tool --server URL [--login admin] [--password admin] [--shop DIR] [--lang Russian]
 //                      [--table files_demo] [--element 1]
 
-#include "content/JpegWriter.h"
-#include "content/TFFilesControl.h"
+#include "content/picture/JpegWriter.h"
+#include "content/files/TFFilesControl.h"
 #include "exchange/ConnectParams.h"
 #include "exchange/TFLogView.h"
 #include "exchange/TFServerGo.h"

@@ -1,0 +1,43 @@
+-- Site scripts
+
+/* The site's tree as the server lists it, one row per node, with the texts of the files edited here. A
+   row's ID is its place in the server's list; PATH names the file on the server and finds it again after
+   a reload. WAS_CHANGE above 0: the text or settings differ from the server's. */
+CREATE TABLE SCRIPTS (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  NAME VARCHAR(255) DEFAULT '?',
+  PATH VARCHAR(250),
+  TLEVEL INTEGER,
+  ABSINDEX INTEGER,
+  KIND INTEGER,
+  WAS_CHANGE INTEGER,
+  CONTENT BLOB SUB_TYPE 1,
+  SAVE_STATE VARCHAR(20),
+  PARAM_INFO BLOB SUB_TYPE 1,
+  UNIT_INFO BLOB SUB_TYPE 1,
+  TABLE_INFO BLOB SUB_TYPE 1,
+  ORIGINAL BLOB SUB_TYPE 1,
+  INCLUDES BLOB SUB_TYPE 1,
+  CACHE_ON INTEGER DEFAULT 1,
+  CACHE_TIME INTEGER DEFAULT 0,
+  UNICODE_ON INTEGER DEFAULT 0
+);
+CREATE INDEX SCRIPTS_PATH ON SCRIPTS (PATH);
+CREATE GENERATOR GEN_SCRIPTS_ID;
+
+/* The editable rows while the tree is loaded anew, merged back by PATH: scratch rows of the load's own
+   transaction, gone when it ends. */
+CREATE GLOBAL TEMPORARY TABLE SCRIPTS_BACKUP (
+  PATH VARCHAR(250),
+  WAS_CHANGE INTEGER,
+  CONTENT BLOB SUB_TYPE 1,
+  SAVE_STATE VARCHAR(20),
+  PARAM_INFO BLOB SUB_TYPE 1,
+  UNIT_INFO BLOB SUB_TYPE 1,
+  TABLE_INFO BLOB SUB_TYPE 1,
+  ORIGINAL BLOB SUB_TYPE 1,
+  INCLUDES BLOB SUB_TYPE 1,
+  CACHE_ON INTEGER,
+  CACHE_TIME INTEGER,
+  UNICODE_ON INTEGER
+) ON COMMIT DELETE ROWS;

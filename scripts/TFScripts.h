@@ -1,0 +1,203 @@
+#pragma once
+
+#include "scripts/ScriptsTreeFill.h"
+#include "shell/TFToolWindow.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class DataSource;
+class EmbeddedBrowser;
+class FbDataSet;
+class NameDialog;
+class QMenu;
+class QTabBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SyntaxEditor;
+struct ScriptNodePlace;
+
+namespace Ui {
+class TFScripts;
+}
+
+// The site's scripts: the tree of templates, PHP pages and modules, HTML pages, style sheets, scripts and
+// pictures the server lists, each file's text edited in the local table SCRIPTS and sent back one file a
+// request. Changed rows are marked and shown bold; the marks and texts survive a reload of the tree and a
+// restart. The window's work is split by family: the tree (TFScriptsTree.cpp), texts and saving
+// (TFScriptsContent.cpp), the file tabs (TFScriptsTabs.cpp), the preview and help pages (TFScriptsPreview.cpp)
+// and the items on the server (TFScriptsItems.cpp, with the name dialogs in items/).
+class TFScripts : public TFToolWindow
+{
+    Q_OBJECT
+public:
+    explicit TFScripts(QWidget *parent = nullptr);
+    ~TFScripts() override;
+
+    // The row of the selected node (SCRIPTS by ID): the data-aware fields of the module panel show it.
+    FbDataSet *FDSScripts;
+    DataSource *DSScripts;
+    QTimer TGetData;
+    // The site database's table prefix of the last tree load.
+    QString DBNick;
+    // One path per file tab; entry 0 belongs to the browse tab.
+    QStringList OpenTabPaths;
+    // "template/sheet.css" of every style sheet of the tree, for the page editor.
+    QStringList StyleList;
+
+    SyntaxEditor *memo() const;
+    QTreeWidget *tree() const;
+    QTabBar *fileTabs() const;
+    // Made when the preview page first shows.
+    EmbeddedBrowser *previewBrowser() const { return EWBPreview; }
+    EmbeddedBrowser *helpBrowser() const { return EWBHelp; }
+
+    void TGetDataTimer();
+    // The tree from the server ("LOAD_SCRIPTS_TREE"), merged with the local texts and marks.
+    void AScriptsRefreshExecute();
+    void AScriptsTreeExecute();
+    // The rebuild from rows at hand (those a tree load has just stored).
+    void rebuildTree(const std::vector<ScriptsTreeFill::Row> &rows);
+    void TVScriptsChange();
+    void TVScriptsChanging();
+    void ACtrlRExecute();
+
+    void AContentRefreshExecute();
+    void ASaveCurrentFileExecute();
+    void ASaveAllFilesExecute();
+    // The save of the current file or of every changed one, as the last save action chose; true when every
+    // file went to the server.
+    bool AContentSaveExecute();
+    void ASaveAndPreviewExecute();
+    void ASetAsNoChangeExecute();
+    void AContentLoadFileExecute();
+    void AContentUndoExecute();
+    void AContentRedoExecute();
+    void ANotPrintedExecute();
+    // Writes the editor's text and top line into the current row.
+    void SyntaxMemoExit();
+    // Before the server changes: saves every changed file (all) or the current one; false when the user
+    // cancelled or a save failed.
+    bool ConfirmSaveBeforeRename(bool all);
+
+    void AFileTabAddExecute();
+    void AFileTabCloseExecute();
+    void TCFilesChange(int index);
+
+    void PCMainChange(int index);
+    void BBHomeClick();
+
+    void AItemTemplAddExecute();
+    void AItemTemplRenameExecute();
+    void AItemTemplRemoveExecute();
+    void AItemFileAddExecute();
+    void AItemFileRenameExecute();
+    void AItemFileRemoveExecute();
+    void AItemPHPAddExecute();
+    void AItemPHPRenameExecute();
+    void AItemPHPRemoveExecute();
+    void AItemHTMLAddExecute();
+    void AItemHTMLRenameExecute();
+    void AItemHTMLRemoveExecute();
+    void AItemImageAddExecute();
+    void AItemImageRenameExecute();
+    void AItemImageRemoveExecute();
+    void AItemImageDirAddExecute();
+    void AItemImageDirRenameExecute();
+    void AItemImageDirRemoveExecute();
+    void ACacheClearExecute();
+    void ACacheClearModuleExecute();
+
+signals:
+    // A tree load has ended: the tree is rebuilt (ok) or stays as it was.
+    void treeLoaded(bool ok);
+    // A text load has ended.
+    void contentLoaded(bool ok);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *action(const char *name) const;
+    void buildToolBar();
+    void buildMenus();
+    void connectActions();
+
+    // The tree answer (TFScriptsTree.cpp): warns of changed files it drops, stores it, reopens the row and
+    // rebuilds the tree; false (nothing changed) on a broken answer or a failed store.
+    bool ApplyTreeAnswer(const QString &answer);
+    QString groupCaption(const QString &name) const;
+    // Puts FDSScripts on the row; false when there is none.
+    bool locateRow(qint64 id);
+    qint64 currentId() const;
+    int currentKind() const;
+    QTreeWidgetItem *selectedNode() const;
+    ScriptNodePlace placeOf(const QTreeWidgetItem *node) const;
+    void enableItemActions(const QTreeWidgetItem *node);
+    void showModulePanel(int kind, int level);
+    void setNodeBold(QTreeWidgetItem *node, bool bold);
+
+    // Texts (TFScriptsContent.cpp).
+    void showText(const QString &text, int topLine);
+    void clearEditor();
+    void updateUndoActions();
+    // Bold node and WAS_CHANGE 1; post: write the row at once (not while a field of it is being typed into).
+    void markChanged(bool post);
+    void SyntaxMemoChange();
+    bool saveFiles(bool all, bool encode);
+    QString shopSetting(const QString &key, const QString &defaultValue) const;
+
+    // Tabs (TFScriptsTabs.cpp).
+    void resetTabs();
+    void showInTabs(const QString &path, const QString &caption, int kind);
+    void loadTabs();
+    void saveTabs();
+    void setTabImage(int index, int kind);
+
+    // Preview and help (TFScriptsPreview.cpp).
+    EmbeddedBrowser *ensurePreview();
+    // The address edit after a navigation (the browser's address, shaded) or once the user took it.
+    static void setAddressLook(class QLineEdit *edit, bool navigated);
+    void previewNavigate(const QUrl &url);
+    void showImage(QTreeWidgetItem *node);
+    QString shopAddress() const;
+
+    // Items (TFScriptsItems.cpp): one command, then the tree in the same transfer, then the tree applied.
+    // selectFirst: the node the rebuild starts from as the selected one (the parent of a removed node).
+    bool runItemCommand(const QString &command, const QList<QPair<QString, QString>> &params,
+                        const QString &dataFile = QString(), QTreeWidgetItem *selectFirst = nullptr);
+    bool askName(NameDialog *dialog, QString *name);
+    bool askRemove(const QString &key, const QString &name);
+    void selectAfterCommand(const QString &caption, QTreeWidgetItem *below = nullptr);
+
+    std::unique_ptr<Ui::TFScripts> ui;
+    QTabBar *TCFiles;
+    EmbeddedBrowser *EWBPreview = nullptr;
+    EmbeddedBrowser *EWBHelp = nullptr;
+    QMenu *PMScripts;
+    QMenu *PMTemplates;
+    QMenu *PMSpecFile;
+    QMenu *PMPHPFiles;
+    QMenu *PMHTMLFiles;
+    QMenu *PMImageFiles;
+    QMenu *PMFiles;
+    // Set while the tree is rebuilt: node changes meanwhile are ignored.
+    bool m_rebuilding = false;
+    // Set while the program puts a text into the editor: no change mark for that.
+    bool m_loadingText = false;
+    bool m_tabsChanging = false;
+    bool m_saveAll = false;
+    bool m_encode = false;
+    bool m_helpShown = false;
+    // The row whose text the editor holds (0: none).
+    qint64 m_editorId = 0;
+    // The node the editor's row belongs to (for its bold mark).
+    QTreeWidgetItem *m_editorNode = nullptr;
+    QTreeWidgetItem *m_selectBeforeRebuild = nullptr;
+};
+
+extern TFScripts *FScripts;
