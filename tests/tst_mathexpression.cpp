@@ -61,6 +61,8 @@ void TestMathExpression::calculate_data()
     ok("small in the exponent form", "1,5*10^(-7)", "1,5E-7");
     ok("smallest without exponent", "1/100000", "0,00001");
     ok("a price formula", "12,5*(100+7)/100", "13,375");
+    ok("a row's four fields", "71*1,3+1/10+1/1000-2", "90,401");
+    ok("sum of a negative", "92,4+-1,999", "90,401");
     fails("open bracket", "(1+2", 1);
     fails("close bracket", "1+2)", 1);
     fails("closed before opened", ")1+2(", 1);

@@ -379,7 +379,14 @@ QString MathNumberText(long double value)
         if (*p != '.')
             digits[count++] = *p;
     }
-    const int exponent = std::atoi(p + 1);
+    // The printed text has no terminating zero: the exponent is read within it.
+    int exponent = 0;
+    if (p < r.ptr && *p == 'e') {
+        ++p;
+        if (p < r.ptr && *p == '+')
+            ++p;
+        std::from_chars(p, r.ptr, exponent);
+    }
     while (count > 1 && digits[count - 1] == '0')
         --count;
     char out[48];
