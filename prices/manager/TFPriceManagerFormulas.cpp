@@ -67,7 +67,7 @@ void TFPriceManager::setUpFormulas()
     connect(ui->AAutoCalcDel, &QAction::triggered, this, &TFPriceManager::AAutoCalcDelExecute);
     connect(ui->BAutoCalcGo, &QPushButton::clicked, this, &TFPriceManager::BAutoCalcGoClick);
     connect(ui->BAutoCalcAdd, &QPushButton::clicked, this, [this] { BAutoCalcAddClick(true); });
-    connect(ui->BAutoCalcCancel, &QPushButton::clicked, this, &TFPriceManager::BAutoCalcCancelClick);
+    connect(ui->BAutoCalcCancel, &QToolButton::clicked, this, &TFPriceManager::BAutoCalcCancelClick);
     connect(ui->DBCBMoreInfo, &QCheckBox::toggled, this, &TFPriceManager::DBCBMoreInfoClick);
     // Enter in either edit applies the formula.
     for (QLineEdit *edit : {ui->DBEComment, ui->DBEFormula})
