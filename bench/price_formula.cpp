@@ -20,6 +20,7 @@
 #include "platform/db/FbTransaction.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/ModalLayer.h"
 #include "prices/manager/TFPriceManager.h"
 #include "prices/manager/TFPriceManagerSetup.h"
 #include "shell/GridRoutines.h"
@@ -321,6 +322,8 @@ int main(int argc, char **argv)
     const int goods = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     const int runs = 3;
     ProgramPaths::setProgramFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/"));
+    // A message box in the measured runs is a fault: it ends the run instead of waiting for a person.
+    ModalLayer::setAnswering(true);
 
     const long before = peakKilobytes();
     QList<double> formulas, bares, narrows, ratios, setups, setupBares, setupNarrows, setupRatios;
