@@ -459,6 +459,25 @@ void TestPriceFormulas::groupSetup()
     QCOMPARE(amount(14, "PPRICE"), QStringLiteral("165.62"));
     QCOMPARE(amount(20, "PRICE"), QStringLiteral("291.2"));
 
+    // A formula that does not work out on a row leaves that row as it was, its other choices too, and names it.
+    QVERIFY(editSteps(20, QStringLiteral("HOW=0")));
+    QVERIFY(editSteps(14, QStringLiteral("HOW=4")));
+    clearShown();
+    selectGoods({14, 20});
+    choose("DBCBBrandID", QStringLiteral("1"));
+    choose("DBCBFieldType", QStringLiteral("PRICE"));
+    setupPart<QLineEdit>("DBEFormula")->setText(QStringLiteral("[PRICE]/[HOW]"));
+    pushBoxAnswer(IdOk);
+    accept();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("FormulaRowsSkipped")});
+    QVERIFY2(shownBoxes().constLast().text.contains(QStringLiteral("(20)")), qPrintable(shownBoxes().constLast().text));
+    QCOMPARE(amount(14, "PRICE"), QStringLiteral("59.15"));
+    QCOMPARE(amount(14, "PPRICE"), QStringLiteral("41.405"));
+    QCOMPARE(local(QStringLiteral("SELECT ID, BRAND_ID FROM PRICE_STORE WHERE ID IN (14, 20) ORDER BY ID")),
+             (QStringList{"14|1", "20|3"}));
+    QCOMPARE(amount(20, "PRICE"), QStringLiteral("291.2"));
+    QVERIFY(editSteps(14, QStringLiteral("BRAND_ID=3")));
+
     // Parameter values: "set" updates the value goods 14 has and makes one for goods 19; "add" makes
     // another; "update" makes none where there is none; "delete" marks a value the server has and drops one
     // that was never sent.
@@ -502,7 +521,7 @@ void TestPriceFormulas::groupSetup()
     QVERIFY(shownKeys().isEmpty());
     QCOMPARE(server.query(QStringLiteral("SELECT id, COALESCE(provider_id, 0), brand_id, state_key, price, pprice "
                                          "FROM store WHERE id IN (14, 19) ORDER BY id")),
-             (QStringList{"14|0|3|kSale|236.6|165.62", "19|0|1|kDefault|310|217"}));
+             (QStringList{"14|0|3|kSale|59.15|41.405", "19|0|1|kDefault|310|217"}));
     QCOMPARE(server.query(QStringLiteral("SELECT store_id, param_id, value_name, value_sum FROM store_param WHERE "
                                          "store_id IN (14, 19) ORDER BY store_id, param_id")),
              (QStringList{"14|1|200 г|200", "19|1|200 г|200"}));
