@@ -4,6 +4,7 @@
 #include "orders/OrderCache.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/HtmlColor.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DataSource.h"
@@ -230,9 +231,10 @@ void TFOrderManager::buildGrids()
     const int orderWidths[] = {60, 80, 150, 150, 150, 120, 150, 120, 150, 260, 100, 140};
     for (int i = 0; i < g->columnCount(); ++i)
         g->setColumnWidth(g->column(i), orderWidths[i]);
+    // A text that is no colour keeps the grid's own look (it would paint black).
     g->onGetCellParams = [](DBGridCellParams &p) {
         const QString color = p.value(QStringLiteral("COLOR_SET")).toString().trimmed();
-        if (!color.isEmpty())
+        if (IsHTMLColor(color))
             ContrastFontColor(color, p.fontColor, p.background);
     };
     g->onKeyDown = [this](int &key, Qt::KeyboardModifiers modifiers) { DBOrderKeyDown(key, modifiers); };
@@ -310,9 +312,10 @@ void TFOrderManager::buildGrids()
     column(g, "SOURCE_NUM", nullptr, false);
     column(g, "OPER_NUM", nullptr, false);
     column(g, "MODIFY_SUM", ",0.00");
+    // A text that is no colour keeps the grid's own look (it would paint black).
     g->onGetCellParams = [](DBGridCellParams &p) {
         const QString color = p.value(QStringLiteral("COLOR_SET")).toString().trimmed();
-        if (!color.isEmpty())
+        if (IsHTMLColor(color))
             ContrastFontColor(color, p.fontColor, p.background);
     };
 

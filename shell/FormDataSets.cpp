@@ -4,6 +4,8 @@
 #include "platform/ui/DataSource.h"
 #include "shell/TDMMain.h"
 
+#include <QStringList>
+
 FbDataSet *NewDataSet(QObject *form, const char *name, const DataSetSql &sql)
 {
     auto *d = new FbDataSet(DMMain->FIBDatabase, form);
@@ -19,6 +21,25 @@ FbDataSet *NewDataSet(QObject *form, const char *name, const DataSetSql &sql)
     if (sql.master)
         d->setMaster(sql.master);
     return d;
+}
+
+DataSetSql TableSql(const QString &table, const QString &columns, const QString &order, FbDataSet *master,
+                    const QString &masterColumn)
+{
+    QStringList values, sets;
+    for (const QString &c : columns.split(QStringLiteral(", "))) {
+        values << QLatin1Char(':') + c;
+        if (c != QLatin1String("ID"))
+            sets << c + QStringLiteral(" = :") + c;
+    }
+    const QString where = master ? QStringLiteral(" WHERE ") + masterColumn + QStringLiteral(" = :ID") : QString();
+    return {.select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, where, order),
+            .insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values.join(", ")),
+            .update = QStringLiteral("UPDATE %1 SET %2 WHERE ID = :OLD_ID").arg(table, sets.join(", ")),
+            .remove = QStringLiteral("DELETE FROM %1 WHERE ID = :OLD_ID").arg(table),
+            .refresh = QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(columns, table),
+            .master = master,
+            .autoCommit = true};
 }
 
 DataSource *NewDataSource(QObject *form, const char *name, FbDataSet *dataSet)

@@ -20,6 +20,12 @@ struct DataSetSql
     bool autoCommit = false;
 };
 
+// The statements of a dataset over one table of a checked-out set: the columns (", " between them, ID
+// first) read in that order, inserted, updated and deleted by the old ID, one row refreshed by ID, each post
+// committed; over a master's row the rows whose masterColumn holds the master's ID.
+DataSetSql TableSql(const QString &table, const QString &columns, const QString &order, FbDataSet *master = nullptr,
+                    const QString &masterColumn = QString());
+
 // A dataset of the window on the data module's connection, reading in its read transaction and writing in
 // its update transaction, named as the window knows it.
 FbDataSet *NewDataSet(QObject *form, const char *name, const DataSetSql &sql);

@@ -28,6 +28,8 @@ OrderedList::OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid,
     connect(m_dataSet, &FbDataSet::currentChanged, this, &OrderedList::updateActions);
     connect(m_dataSet, &FbDataSet::rowInserted, this, &OrderedList::updateActions);
     connect(m_dataSet, &FbDataSet::rowRemoved, this, &OrderedList::updateActions);
+    // A list of a master's row keeps the order it was given before it shows another row's.
+    connect(m_dataSet, &FbDataSet::masterMoving, this, &OrderedList::savePositions);
     updateActions();
 }
 

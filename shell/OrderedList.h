@@ -18,7 +18,8 @@ class TFToolWindow;
 // - Delete (Delete): after the window's Yes/No question ("SureDelValue"), the selected rows (the current one
 //   when none is selected) go in one transaction;
 // - Up and Down (Ctrl+Up, Ctrl+Down): the selected rows move one place in the list only and the list is
-//   marked moved; savePositions() writes POS = 1, 2, 3 ... in the shown order, and only when it is marked;
+//   marked moved; savePositions() writes POS = 1, 2, 3 ... in the shown order, and only when it is marked
+//   (also before a list of a master's row is read again for another row, so its moves are never lost);
 // - the actions follow the rows whenever the list opens, posts, scrolls or changes: Delete with one row, Up
 //   and Down with two, Add while the list is open (or while canAdd says so);
 // - the grid's keys run those actions (when enabled) and are consumed, then the selection keys follow;

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "catalogue/pickers/GoodsCache.h"
+#include "catalogue/pickers/TFStoreSelect.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/references/TFCurrency.h"
@@ -8,6 +10,9 @@
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
 #include "orders/TFReport.h"
+#include "orders/clientrules/TFClientRules.h"
+#include "orders/clientrules/TFClientRulesFieldEdit.h"
+#include "orders/options/TFOrderOption.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbSqlLogger.h"
@@ -421,6 +426,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserRightUser user;
     TFParam params;
     TFDiscount discounts;
+    TFStoreSelect picker;
     TFOrderManager orders;
     TFPriceManager priceManager;
     TFScripts scripts;
@@ -433,9 +439,14 @@ void TestDataModule::routinesRunOnTheSchema()
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
+    TFOrderOption orderOptions;
+    TFClientRules clientRules;
+    TFClientRulesFieldEdit fieldEdit;
+    fieldEdit.setUp(clientRules.DSField, {});
     const QList<QWidget *> windows{
-        &userKey,   &outsidePage, &outsideRight, &rights, &user,      &params,  &discounts,    &orders,
-        &priceManager, &scripts,  &providers,    &currencies, &keySets, &reports, &reportRunner,
+        &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
+        &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
+        &orderOptions, &clientRules, &fieldEdit,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -461,6 +472,16 @@ void TestDataModule::routinesRunOnTheSchema()
             errors << sql + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
+    // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
+    const GoodsCache::Filter filter{QStringLiteral("kPresent"), QStringLiteral("kDefault"), QStringLiteral("kNew"), 2};
+    for (bool topic : {true, false}) {
+        FbStatement st(db);
+        const QString sql = GoodsCache::gridSql(topic, filter);
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+            errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
+    QVERIFY(GoodsCache::clear(*m_dm->QUpdate) && GoodsCache::dropSubtree(*m_dm->QUpdate) &&
+            GoodsCache::merge(*m_dm->QUpdate));
     // The scripts window's tree load and rebuild run their own statements.
     ScriptTreeAnswer answer;
     answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});

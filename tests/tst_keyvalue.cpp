@@ -318,8 +318,12 @@ void TestKeyValue::keysOfPlainAndFileSets()
     QCOMPARE(shownBoxes().at(0).title, QStringLiteral("Ready"));
     QCOMPARE(shownBoxes().at(0).text, QStringLiteral("Data was copied to clipboard"));
     const QStringList lines = TRusClipboard::instance().AsText().split(QStringLiteral("\r\n"));
-    // 24 sets, 48 keys of the demo with three added and two deleted.
-    QCOMPARE(lines.size(), 24 + 1 + 1 + 49 + 1);
+    // Every set and every key of the checked-out set (the demo's with three added and two deleted), each set's
+    // generator line and the blank line between them.
+    const int setRows = localRows(QStringLiteral("SELECT COUNT(*) FROM KEY_SET")).value(0).toInt();
+    const int keyRows = localRows(QStringLiteral("SELECT COUNT(*) FROM KEY_VALUE")).value(0).toInt();
+    QVERIFY(setRows >= 24 && keyRows >= 49);
+    QCOMPARE(lines.size(), setRows + 1 + 1 + keyRows + 1);
     QVERIFY(lines.contains(QStringLiteral(
         "INSERT INTO {DBNICK}_key_value (id, key_set_code, key_name, value_txt, sys_key, pos) VALUES ('102', "
         "'FILES_PROFILE', 'kNewKey102', '', '0', '102');")));

@@ -110,6 +110,7 @@ void FbDataSet::masterMoved()
         }
         return;
     }
+    emit masterMoving();
     if (close())
         open();
 }

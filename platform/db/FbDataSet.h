@@ -175,6 +175,9 @@ signals:
     void fieldChanged(int row, int field);
     void afterPost();
     void afterScroll();
+    // A detail is about to read its rows again for its master's current row (the master moved or posted):
+    // what the detail holds only in memory (a hand-made order) is still its old rows'.
+    void masterMoving();
 
 private:
     enum Kind { Select, Insert, Update, Delete, Refresh, KindCount };

@@ -237,3 +237,12 @@ TColor FromQColor(const QColor &color)
         return clNoneColor;
     return TColor(color.red()) | (TColor(color.green()) << 8) | (TColor(color.blue()) << 16);
 }
+
+bool IsHTMLColor(const QString &text)
+{
+    TColor color = 0;
+    if (readPairs(text, text.startsWith(QLatin1Char('#')) ? 1 : 0, color))
+        return true;
+    const QString name = text.toLower();
+    return ColorNameToColor(name) != 0 || name == QLatin1String("black");
+}

@@ -26,3 +26,5 @@ TColor WebSafeColor(TColor color);
 // Between colour values and Qt's colours (none and default give an invalid colour).
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor &color);
+// Whether the text is a colour: "#RRGGBB", six digits alone or a colour name (any letter case).
+bool IsHTMLColor(const QString &text);

@@ -59,6 +59,16 @@ try {
             . '<label>Логин <input name="login" autocomplete="username"></label> '
             . '<label>Пароль <input name="password" type="password" autocomplete="current-password"></label> '
             . '<button type="submit">Войти</button></form>';
+    // What a service page was posted besides the login: the window's current rows.
+    $posted = [];
+    foreach ($_POST as $name => $value) {
+        if (is_string($value) && !in_array($name, ['login', 'pass_code', 'password'], true)) {
+            $posted[] = $name . '=' . $value;
+        }
+    }
+    if (count($posted) > 0) {
+        $body .= '<p id="posted">' . h(implode('&', $posted)) . '</p>';
+    }
     $status = 200;
 } catch (Throwable $e) {
     error_log($e->__toString());

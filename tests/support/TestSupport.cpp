@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "platform/db/FbQuery.h"
 #include "platform/db/FbScripter.h"
+#include "shell/TDMMain.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -95,4 +97,33 @@ bool testsupport::resetPeak()
     malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+QStringList testsupport::programRows(const QString &sql)
+{
+    QStringList out;
+    FbQuery *q = DMMain->QSelect;
+    q->setSql(sql);
+    for (bool ok = q->exec(); ok && !q->eof(); q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    q->close();
+    return out;
+}
+
+bool testsupport::programExec(const QString &script)
+{
+    for (const QString &sql : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (sql.trimmed().isEmpty())
+            continue;
+        DMMain->QAutoCommit->setSql(sql);
+        const bool ok = DMMain->QAutoCommit->exec();
+        DMMain->QAutoCommit->close();
+        if (!ok)
+            return false;
+    }
+    return true;
 }

@@ -51,4 +51,9 @@ QStringList cutTexts(QWidget *root);
 long residentKilobytes();
 long peakKilobytes();
 bool resetPeak();
+
+// The program's local database (the data module's): the rows of a select as "a|b" lines (NULL as "NULL"),
+// and statements split at ";" run one by one with the auto-commit query, false at the first that fails.
+QStringList programRows(const QString &sql);
+bool programExec(const QString &script);
 } // namespace testsupport

@@ -7,6 +7,7 @@
 //                    [--out FILE] [FILE]
 //   html_editor_tool --picker        (a colour edit with the colour picker under it)
 
+#include "tools/support/ToolMain.h"
 #include "content/colour/TFColorPicker.h"
 #include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
@@ -34,45 +35,6 @@
 #include <cstdio>
 
 namespace {
-
-// The little of a main window the editor asks for.
-class ToolMain : public MainServices
-{
-public:
-    ToolMain(const QString &shopFolder, const QString &language) : m_shop(shopFolder), m_language(language)
-    {
-        m_settings.setShopFolder(shopFolder);
-    }
-
-    LanguageContext languageContext() override { return LanguageContext{m_language, nullptr}; }
-    const TDBGridSetupOptions &gridOptions() const override { return m_grid; }
-    const QStringList &mainMessages() const override { return m_messages; }
-    QWidget *mainWidget() override { return &m_bar; }
-    TWindowBar *windowBar() override { return &m_bar; }
-    QString shopFolder() const override { return m_shop; }
-    QString mainCaption() const override { return QStringLiteral("Korvan Shop (editor tool)"); }
-    ShopSettings &settings() override { return m_settings; }
-    QAction *action(const QString &) const override { return nullptr; }
-    void setBusy(bool) override {}
-    bool isBusy() const override { return false; }
-    void AWinSwitchExecute(QObject *) override {}
-    void PlaceChildWindow(QWidget *window) override { window->setGeometry(window->screen()->availableGeometry()); }
-    void OpenFormDataSets(QWidget *) override {}
-    void CloseFormDataSets(QWidget *) override {}
-    void KeyPressHook(int) override {}
-    bool CheckOutTableSet(QWidget *, const QString &, const QString &, int &, quint8) override { return false; }
-    bool CheckInTableSet(QWidget *, const QString &, quint8) override { return false; }
-    bool ReleaseTableSet(QWidget *, const QString &) override { return false; }
-    bool CancelTableSet(QWidget *, const QString &) override { return false; }
-
-private:
-    QString m_shop;
-    QString m_language;
-    ShopSettings m_settings;
-    TDBGridSetupOptions m_grid;
-    QStringList m_messages;
-    TWindowBar m_bar;
-};
 
 // A picture in the shop's file store, as an attached file of a row would lie there.
 QString samplePicture(const QString &shopFolder)
@@ -165,7 +127,7 @@ int main(int argc, char *argv[])
     QString shop = args.isSet(QStringLiteral("shop")) ? args.value(QStringLiteral("shop")) : temporary.path();
     shop = QDir(shop).absolutePath() + QLatin1Char('/');
     QDir().mkpath(shop);
-    ToolMain main(shop, args.value(QStringLiteral("lang")));
+    ToolMain main(shop, args.value(QStringLiteral("lang")), QStringLiteral("Korvan Shop (editor tool)"));
     MainServices::setInstance(&main);
     SharedCursors::loadAll(ProgramPaths::programFolder() + QStringLiteral("Cursors/"));
     if (args.isSet(QStringLiteral("picker")))

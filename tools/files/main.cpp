@@ -6,6 +6,7 @@
 //   files_control_tool --server URL [--login admin] [--password admin] [--shop DIR] [--lang Russian]
 //                      [--table files_demo] [--element 1]
 
+#include "tools/support/ToolMain.h"
 #include "content/picture/JpegWriter.h"
 #include "content/files/TFFilesControl.h"
 #include "exchange/ConnectParams.h"
@@ -34,46 +35,6 @@
 #include <cstdio>
 
 namespace {
-
-// The little of a main window the files window asks for.
-class ToolMain : public MainServices
-{
-public:
-    ToolMain(const QString &shopFolder, const QString &language) : m_shop(shopFolder), m_language(language)
-    {
-        m_settings.setShopFolder(shopFolder);
-    }
-
-    LanguageContext languageContext() override { return LanguageContext{m_language, nullptr}; }
-    const TDBGridSetupOptions &gridOptions() const override { return m_grid; }
-    const QStringList &mainMessages() const override { return m_messages; }
-    QWidget *mainWidget() override { return &m_bar; }
-    TWindowBar *windowBar() override { return &m_bar; }
-    QString shopFolder() const override { return m_shop; }
-    QString mainCaption() const override { return QStringLiteral("Korvan Shop (files tool)"); }
-    ShopSettings &settings() override { return m_settings; }
-    QAction *action(const QString &) const override { return nullptr; }
-    void setBusy(bool on) override { m_busy = on; }
-    bool isBusy() const override { return m_busy; }
-    void AWinSwitchExecute(QObject *) override {}
-    void PlaceChildWindow(QWidget *window) override { window->setGeometry(window->screen()->availableGeometry()); }
-    void OpenFormDataSets(QWidget *) override {}
-    void CloseFormDataSets(QWidget *) override { DMMain->FIBTransactionUpDate->commit(); }
-    void KeyPressHook(int) override {}
-    bool CheckOutTableSet(QWidget *, const QString &, const QString &, int &, quint8) override { return false; }
-    bool CheckInTableSet(QWidget *, const QString &, quint8) override { return false; }
-    bool ReleaseTableSet(QWidget *, const QString &) override { return false; }
-    bool CancelTableSet(QWidget *, const QString &) override { return false; }
-
-private:
-    QString m_shop;
-    QString m_language;
-    ShopSettings m_settings;
-    TDBGridSetupOptions m_grid;
-    QStringList m_messages;
-    TWindowBar m_bar;
-    bool m_busy = false;
-};
 
 bool run(const QString &sql, const QVariantMap &params = {})
 {
@@ -165,7 +126,7 @@ int main(int argc, char *argv[])
     QString shop = args.value(QStringLiteral("shop")).isEmpty() ? temporary.path() : args.value(QStringLiteral("shop"));
     shop = QDir(shop).absolutePath() + QLatin1Char('/');
     QDir().mkpath(shop);
-    ToolMain main(shop, args.value(QStringLiteral("lang")));
+    ToolMain main(shop, args.value(QStringLiteral("lang")), QStringLiteral("Korvan Shop (files tool)"));
     MainServices::setInstance(&main);
     LayoutStore::setFileName(main.settings().formDesignFile());
     SharedCursors::loadAll(ProgramPaths::programFolder() + QStringLiteral("Cursors/"));

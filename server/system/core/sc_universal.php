@@ -4,9 +4,10 @@
 // "parent_id" named "name"), RENAME_FAST_TOPIC ("topic_id", "name"), DELETE_FAST_TOPIC ("topic_id" with its
 // subtopics and their goods links; the shop's root topic 1 stays). While another user holds a set over the
 // tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock and the command are refused.
-// NEW_CLANN hands out a goods clan number.
+// NEW_CLANN hands out a goods clan number. The goods picker's commands are in lib/goodspicker.php.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/goodspicker.php';
 
 // The topic of a parameter, read inside the command's transaction.
 function universal_topic(PDO $db, ShopRequest $r, string $name): array
@@ -129,4 +130,4 @@ shop_run([
     'ADD_FAST_TOPIC' => 'universal_add_fast_topic',
     'RENAME_FAST_TOPIC' => 'universal_rename_fast_topic',
     'DELETE_FAST_TOPIC' => 'universal_delete_fast_topic',
-]);
+] + goods_picker_commands() + (test_mode() ? goods_picker_test_commands() : []));

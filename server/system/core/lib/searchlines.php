@@ -13,6 +13,16 @@
 // Table and column names reach SQL only from the host's own list; every value is bound. A line the reader
 // cannot read, or one naming what the host does not allow, refuses the whole search: dropping it would
 // fetch more than was asked.
+//
+// A host that names the place of its stored queries (SMART_FILTER: 0 goods, 1 orders, 2 clients) also takes
+// "?KORVAN_SQL:sql:sql" = a condition on its root table and "?KORVAN_QUERY:query:query" = stored query ids
+// joined by ",". They run only for a user with the right of their own (SEARCH_SQL, SEARCH_QUERY), each on a
+// read-only connection as "SELECT r.id FROM root r WHERE (condition)" (a text that is a query of its own, as
+// stored queries are, as "... WHERE r.id IN (query)"); the ids it finds go on as one bound value, so the
+// text never meets the search's own statement. A condition that cannot run is refused with a
+// plain answer, never the database's error text.
+
+require_once __DIR__ . '/tablesets.php';
 
 // Kinds of columns and the conditions each takes.
 const SEARCH_CONDITIONS = [
@@ -30,7 +40,8 @@ const SEARCH_NULL_ITEM = 'KORVAN_NULL';
 final class SearchHost
 {
     // $tables: name => ['belongs' => ?string, 'key' => ?string, 'columns' => [column => kind]]
-    public function __construct(public string $root, public array $tables)
+    // $queryPlace: the place of the host's stored queries; null when it takes no SQL or stored query lines.
+    public function __construct(public string $root, public array $tables, public ?int $queryPlace = null)
     {
     }
 }
@@ -48,8 +59,9 @@ function search_refuse(string $why): never
 }
 
 // The condition over the host's root table "r" that the lines state. $lines are [name, value] pairs in the
-// order they came; names in $others (a host's own parameters) are passed over.
-function search_lines_where(SearchHost $host, array $lines, array $others = []): SearchWhere
+// order they came; names in $others (a host's own parameters) are passed over. $user (the sender) is asked
+// for the rights of SQL and stored query lines.
+function search_lines_where(SearchHost $host, array $lines, array $others = [], ?array $user = null): SearchWhere
 {
     $mode = null;
     $parts = [];
@@ -65,7 +77,7 @@ function search_lines_where(SearchHost $host, array $lines, array $others = []):
         if (in_array($name, $others, true)) {
             continue;
         }
-        $parts[] = search_line_sql($host, $name, (string)$value, $params);
+        $parts[] = search_line_sql($host, (string)$name, (string)$value, $params, $user);
     }
     if (count($parts) === 0) {
         search_refuse('no condition');
@@ -75,8 +87,13 @@ function search_lines_where(SearchHost $host, array $lines, array $others = []):
 }
 
 // One condition line as SQL over "r", its values appended to $params.
-function search_line_sql(SearchHost $host, string $name, string $value, array &$params): string
+function search_line_sql(SearchHost $host, string $name, string $value, array &$params, ?array $user = null): string
 {
+    if ($name === '?KORVAN_SQL:sql:sql' || $name === '?KORVAN_QUERY:query:query') {
+        $ids = $name === '?KORVAN_SQL:sql:sql' ? search_sql_ids($host, $value, $user) : search_query_ids($host, $value, $user);
+        $params[] = json_encode(array_values(array_unique($ids)));
+        return 'r.id IN (SELECT value FROM json_each(?))';
+    }
     if (!preg_match('/^\?([a-z_][a-z0-9_]*):([a-z_][a-z0-9_]*):([a-z_]+)(?::(\d+))?$/', $name, $m)) {
         search_refuse('the line "' . $name . '"');
     }
@@ -219,4 +236,75 @@ function search_register(PDO $db): void
 {
     $db->sqliteCreateFunction('search_fold', fn($t) => $t === null ? null : mb_strtolower((string)$t, 'UTF-8'), 1,
                               PDO::SQLITE_DETERMINISTIC);
+}
+
+// The ids of the root rows an SQL condition of the user's own finds.
+function search_sql_ids(SearchHost $host, string $condition, ?array $user): array
+{
+    if ($host->queryPlace === null) {
+        search_refuse('this search takes no SQL condition');
+    }
+    if ($user === null || !user_may($user, 'SEARCH_SQL')) {
+        search_refuse('an SQL condition needs the right SEARCH_SQL');
+    }
+    return search_condition_ids($host, $condition, 'the SQL condition');
+}
+
+// The ids of the root rows that any of the stored queries of the host's place finds.
+function search_query_ids(SearchHost $host, string $value, ?array $user): array
+{
+    if ($host->queryPlace === null) {
+        search_refuse('this search takes no stored query');
+    }
+    if ($user === null || !user_may($user, 'SEARCH_QUERY')) {
+        search_refuse('a stored query needs the right SEARCH_QUERY');
+    }
+    if (!preg_match('/^\d{1,18}(,\d{1,18})*$/', $value)) {
+        search_refuse('the stored queries "' . $value . '"');
+    }
+    $ids = [];
+    $q = shop_db()->prepare('SELECT name, sql_txt FROM smart_filter WHERE id = ? AND place = ?');
+    foreach (array_unique(array_map('intval', explode(',', $value))) as $id) {
+        $q->execute([$id, $host->queryPlace]);
+        $query = $q->fetch(PDO::FETCH_ASSOC);
+        $q->closeCursor();
+        if ($query === false) {
+            search_refuse('there is no stored query ' . $id . ' here');
+        }
+        array_push($ids, ...search_condition_ids($host, (string)$query['sql_txt'], 'the stored query "' . $query['name'] . '"'));
+    }
+    return $ids;
+}
+
+// Runs a condition on the host's root table on a connection that cannot write. A text that is a query of
+// its own ("SELECT id FROM {DBNICK}_store WHERE ...", as the key set editor keeps stored queries) names the
+// root rows it finds; the stand-in's tables carry no "{DBNICK}_" prefix.
+function search_condition_ids(SearchHost $host, string $condition, string $what): array
+{
+    $condition = str_replace('{DBNICK}_', '', trim($condition));
+    if ($condition === '' || str_contains($condition, ';')) {
+        search_refuse($what . ' must be one condition, without ";"');
+    }
+    $sql = preg_match('/^select\b/i', $condition)
+        ? 'SELECT r.id FROM ' . $host->root . ' r WHERE r.id IN (' . $condition . ')'
+        : 'SELECT r.id FROM ' . $host->root . ' r WHERE (' . $condition . ')';
+    try {
+        return array_map('intval', search_read_only_db()->query($sql)->fetchAll(PDO::FETCH_COLUMN));
+    } catch (Throwable $e) {
+        error_log('Search condition refused: ' . $e->getMessage());
+        search_refuse($what . ' cannot be run on ' . $host->root);
+    }
+}
+
+function search_read_only_db(): PDO
+{
+    static $db = null;
+    if ($db === null) {
+        $db = new PDO('sqlite:' . shop_database_file(), null, null,
+                      [PDO::SQLITE_ATTR_OPEN_FLAGS => PDO::SQLITE_OPEN_READONLY]);
+        $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
+        $db->exec('PRAGMA busy_timeout = ' . DB_BUSY_TIMEOUT_MS);
+        $db->exec('PRAGMA query_only = ON');
+    }
+    return $db;
 }

@@ -51,3 +51,36 @@ function define_set(PDO $db, string $folder, string $command, string $name, arra
     }
     return $id;
 }
+
+// Key sets a schema file's windows read, each added only where the shop has none of that code (a set
+// of the key set tree and its keys in order): [code => [name, [[key_name, value_txt, sys_key], ...]]].
+function define_key_sets(PDO $db, array $keySets): void
+{
+    $hasKeys = $db->prepare('SELECT COUNT(*) FROM key_value WHERE key_set_code = ?');
+    $hasSet = $db->prepare('SELECT COUNT(*) FROM key_set WHERE code = ?');
+    $set = $db->prepare('INSERT INTO key_set (code, name, tindex, tlevel, absindex, folder) VALUES (?, ?, 0, 0, ?, 0)');
+    $key = $db->prepare('INSERT INTO key_value (key_set_code, key_name, value_txt, sys_key, pos) VALUES (?, ?, ?, ?, ?)');
+    foreach ($keySets as $code => [$name, $keys]) {
+        $hasSet->execute([$code]);
+        if ((int)$hasSet->fetchColumn() === 0) {
+            $set->execute([$code, $name,
+                           1 + (int)$db->query('SELECT COALESCE(MAX(absindex), 0) FROM key_set')->fetchColumn()]);
+        }
+        $hasKeys->execute([$code]);
+        if ((int)$hasKeys->fetchColumn() === 0) {
+            foreach ($keys as $pos => [$keyName, $text, $system]) {
+                $key->execute([$code, $keyName, $text, $system, $pos + 1]);
+            }
+        }
+    }
+}
+
+// The staff group of a demo login, or null for a login the shop lacks or one of the administrators
+// (group 1, who need no rights).
+function demo_group_of(PDO $db, string $login): ?int
+{
+    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
+    $q->execute([$login]);
+    $group = $q->fetchColumn();
+    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
+}
