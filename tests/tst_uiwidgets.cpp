@@ -181,6 +181,8 @@ private slots:
     void layoutKeptInFormDesignIni();
     void dataAwareWidgetsFollowTheRow();
     void dataAwareWidgetsWriteThroughEditState();
+    void numbersTakeEitherFractionMark_data();
+    void numbersTakeEitherFractionMark();
     void askCloseHow_data();
     void askCloseHow();
     void closeQuestionDialogLooks();
@@ -670,6 +672,61 @@ void TestUiWidgets::dataAwareWidgetsFollowTheRow()
     g.ds.close();
     QCOMPARE(name->text(), QString());
     QCOMPARE(kind->currentIndex(), -1);
+}
+
+void TestUiWidgets::numbersTakeEitherFractionMark_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("plainEdit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("ru number edit, point") << "ru" << false << "7.25" << 7.25;
+    QTest::newRow("ru number edit, comma") << "ru" << false << "7,25" << 7.25;
+    QTest::newRow("ru line edit, point") << "ru" << true << "7.25" << 7.25;
+    QTest::newRow("ru line edit, comma") << "ru" << true << "7,25" << 7.25;
+    QTest::newRow("en number edit, point") << "en" << false << "7.25" << 7.25;
+    QTest::newRow("en line edit, comma") << "en" << true << "7,25" << 7.25;
+}
+
+// Either mark typed for the fraction keeps it: a dropped mark would store 725.
+void TestUiWidgets::numbersTakeEitherFractionMark()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, plainEdit);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    // The validators take the default locale when they are made; the test's own locale comes back at the end.
+    struct LocaleBack
+    {
+        ~LocaleBack() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    } back;
+    QLocale::setDefault(language == QLatin1String("ru") ? QLocale(QLocale::Russian, QLocale::Russia)
+                                                        : QLocale(QLocale::English, QLocale::UnitedStates));
+    Goods g;
+    QWidget w;
+    auto *l = new QVBoxLayout(&w);
+    QLineEdit *edit = nullptr;
+    if (plainEdit) {
+        auto *e = new DBEdit;
+        e->setDataSource(&g.source);
+        e->setDataField(QStringLiteral("PRICE"));
+        edit = e;
+    } else {
+        auto *e = new DBNumberEdit;
+        e->setDataSource(&g.source);
+        e->setDataField(QStringLiteral("PRICE"));
+        edit = e;
+    }
+    l->addWidget(edit);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    const double got = g.ds.asDouble(QStringLiteral("PRICE"));
+    QCOMPARE(got, stored);
 }
 
 void TestUiWidgets::dataAwareWidgetsWriteThroughEditState()

@@ -3,6 +3,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBFieldLink.h"
 #include "platform/ui/DisplayFormat.h"
+#include "platform/ui/NumberValidator.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>
@@ -39,7 +40,7 @@ void DBEdit::readField()
             setValidator(new QIntValidator(this));
     } else if (type == QMetaType::Double || type == QMetaType::Float) {
         if (!qobject_cast<const QDoubleValidator *>(validator()))
-            setValidator(new QDoubleValidator(this));
+            setValidator(NumberValidator::plain(this)); // written back as the field's text form
     } else if (validator()) {
         setValidator(nullptr);
     }

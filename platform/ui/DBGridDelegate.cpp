@@ -4,6 +4,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/LookupListCombo.h"
+#include "platform/ui/NumberValidator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,7 +104,7 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
         edit->setValidator(new QIntValidator(edit));
     else if (type == QMetaType::Double || type == QMetaType::Float)
-        edit->setValidator(new QDoubleValidator(edit));
+        edit->setValidator(new NumberValidator(edit));
     return edit;
 }
 

@@ -2,15 +2,14 @@
 
 #include "platform/ui/DBFieldLink.h"
 #include "platform/ui/DisplayFormat.h"
+#include "platform/ui/NumberValidator.h"
 
 #include <QDoubleValidator>
 #include <QLocale>
 
 DBNumberEdit::DBNumberEdit(QWidget *parent) : QLineEdit(parent), m_link(new DBFieldLink(this))
 {
-    auto *v = new QDoubleValidator(this);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    setValidator(v);
+    setValidator(new NumberValidator(this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_link->onRead = [this] { showValue(hasFocus()); };
     connect(this, &QLineEdit::textEdited, this, &DBNumberEdit::userEdited);
