@@ -1,7 +1,7 @@
 #include "catalogue/TFTopicSelect.h"
 
-#include "catalogue/TFTopicNameEdit.h"
-#include "exchange/TFServerGo.h"
+#include "catalogue/QuickTopics.h"
+#include "catalogue/topics/TFTopic.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
@@ -44,8 +44,6 @@ TFTopicSelect::TFTopicSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
         bar->addAction(action);
     }
     ui->VLMain->insertWidget(0, bar);
-    // Full editing of the tree belongs to the topic manager, which the picker opens once it exists.
-    ui->ATopicManager->setEnabled(false);
     SetTreeImages(ui->TVTopic, TopicImages());
 
     TGetData.setSingleShot(true);
@@ -55,6 +53,7 @@ TFTopicSelect::TFTopicSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
     connect(ui->ATopicAddSub, &QAction::triggered, this, &TFTopicSelect::ATopicAddSubExecute);
     connect(ui->ATopicEdit, &QAction::triggered, this, &TFTopicSelect::ATopicEditExecute);
     connect(ui->ATopicDel, &QAction::triggered, this, &TFTopicSelect::ATopicDelExecute);
+    connect(ui->ATopicManager, &QAction::triggered, this, &TFTopicSelect::ATopicManagerExecute);
     connect(ui->BOk, &QPushButton::clicked, this, &TFTopicSelect::BOkClick);
     connect(ui->BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->TVTopic, &QTreeWidget::itemDoubleClicked, this, &TFTopicSelect::BOkClick);
@@ -120,11 +119,8 @@ void TFTopicSelect::TGetDataTimer()
 
 void TFTopicSelect::ATopicRefreshExecute()
 {
-    if (!FServerGo || !FServerGo->BeginTransfer(this))
-        return;
-    FServerGo->GetTables(this, QStringLiteral("GET_SELECT_TOPIC"), QString(), 0);
-    FServerGo->EndTransfer(this);
     // A failed download has left CUT_TOPIC as it was: the tree shows that.
+    QuickTopics::refreshCopy(this);
     fillTree();
     expandFirst();
 }
@@ -153,48 +149,11 @@ void TFTopicSelect::BOkClick()
     accept();
 }
 
-bool TFTopicSelect::askName(QString *name)
-{
-    if (!FTopicNameEdit)
-        FTopicNameEdit = new TFTopicNameEdit(this);
-    FTopicNameEdit->setName(*name);
-    if (ModalLayer::execDialog(FTopicNameEdit) != QDialog::Accepted)
-        return false;
-    *name = FTopicNameEdit->name();
-    return true;
-}
-
-void TFTopicSelect::quickCommand(const QString &command, const QList<QPair<QString, QString>> &params)
-{
-    if (!FServerGo || !FServerGo->BeginTransfer(this))
-        return;
-    if (!FServerGo->LockTables(command, TFServerGo::RepeatOnNoAnswer)) {
-        FServerGo->EndTransfer(this);
-        return;
-    }
-    FServerGo->SelectScript(QStringLiteral("sc_universal.php"));
-    FServerGo->ReportProgress(2, 1, QStringLiteral("DoData"));
-    FServerGo->ClearParams();
-    for (const auto &[name, value] : params)
-        FServerGo->AddParam(name, value);
-    FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer);
-    bool released = false;
-    for (int attempt = 0; attempt < ReleaseAttempts && !released; ++attempt)
-        released = FServerGo->UnlockTables(command, TFServerGo::RepeatOnNoAnswer);
-    FServerGo->EndTransfer(this);
-    // The lock stays until it expires or is released in the lock status window.
-    if (!released)
-        LangMessage(LangMessages, QStringLiteral("LockNotReleased"), {command}, windowTitle(), 48, this);
-}
-
 void TFTopicSelect::ATopicAddSubExecute()
 {
     QTreeWidgetItem *node = selectedNode();
-    QString name;
-    if (!node || !askName(&name))
+    if (!node || !QuickTopics::addSubtopic(this, LangMessages, TreeNodeId(node)))
         return;
-    quickCommand(QStringLiteral("ADD_FAST_TOPIC"),
-                 {{QStringLiteral("parent_id"), QString::number(TreeNodeId(node))}, {QStringLiteral("name"), name}});
     ATopicRefreshExecute();
     if (QTreeWidgetItem *parent = selectedNode()) {
         parent->setExpanded(true);
@@ -206,25 +165,25 @@ void TFTopicSelect::ATopicAddSubExecute()
 void TFTopicSelect::ATopicEditExecute()
 {
     QTreeWidgetItem *node = selectedNode();
-    if (!node)
+    if (!node || !QuickTopics::rename(this, LangMessages, TreeNodeId(node), node->text(0)))
         return;
-    QString name = node->text(0);
-    if (!askName(&name))
-        return;
-    quickCommand(QStringLiteral("RENAME_FAST_TOPIC"),
-                 {{QStringLiteral("topic_id"), QString::number(TreeNodeId(node))}, {QStringLiteral("name"), name}});
     ATopicRefreshExecute();
 }
 
 void TFTopicSelect::ATopicDelExecute()
 {
     QTreeWidgetItem *node = selectedNode();
-    if (!node || LangMessage(LangMessages, QStringLiteral("SureTopicDel"), {node->text(0)}, windowTitle(),
-                             ModalLayer::MbDestructiveWarning, this) == ModalLayer::IdNo)
+    if (!node || !QuickTopics::remove(this, LangMessages, TreeNodeId(node), node->text(0)))
         return;
-    const qint64 id = TreeNodeId(node);
-    quickCommand(QStringLiteral("DELETE_FAST_TOPIC"), {{QStringLiteral("topic_id"), QString::number(id)}});
     if (node->parent())
         ui->TVTopic->setCurrentItem(node->parent());
     ATopicRefreshExecute();
+}
+
+void TFTopicSelect::ATopicManagerExecute()
+{
+    // The manager's set, once the server took it, is the tree the picker shows; otherwise CUT_TOPIC stayed.
+    ShowTopicManager();
+    fillTree();
+    expandFirst();
 }

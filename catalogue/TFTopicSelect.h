@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/QuickTopics.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -16,7 +18,7 @@ class TFTopicSelect;
 // The topic picker: the shop's topic tree from the reference copy CUT_TOPIC, shown modally; OK returns the
 // chosen topic. Only its first show in a run fetches the tree from the server; the refresh action and
 // the quick commands (add a subtopic, rename, delete, each at once on the server under a lock of its own)
-// bring it up to date later.
+// and the topic manager (shown modally over the picker) bring it up to date later.
 class TFTopicSelect : public QDialog
 {
     Q_OBJECT
@@ -41,9 +43,10 @@ public:
     void ATopicAddSubExecute();
     void ATopicEditExecute();
     void ATopicDelExecute();
+    void ATopicManagerExecute();
 
     // How often the release of a quick command's lock is tried before the user is told it stays.
-    static constexpr int ReleaseAttempts = 3;
+    static constexpr int ReleaseAttempts = QuickTopics::ReleaseAttempts;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,10 +55,7 @@ protected:
 private:
     void fillTree();
     void expandFirst();
-    // Runs one quick command of "sc_universal.php" under the server lock of its name.
-    void quickCommand(const QString &command, const QList<QPair<QString, QString>> &params);
     QTreeWidgetItem *selectedNode() const;
-    bool askName(QString *name);
 
     std::unique_ptr<Ui::TFTopicSelect> ui;
     bool m_firstShow = true;

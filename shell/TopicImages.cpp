@@ -48,6 +48,21 @@ QIcon mark()
     return QIcon(pixmap);
 }
 
+// A violet folder with an arrow: it stands for a topic of the main tree.
+QIcon altEntry()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    FolderIcon(QColor(0x8E, 0x5B, 0xC8)).paint(&p, 0, 0, 16, 16);
+    p.setPen(QPen(Qt::white, 1.6));
+    p.drawLine(QPointF(5, 11), QPointF(10.5, 7));
+    p.drawLine(QPointF(10.5, 7), QPointF(7.5, 7));
+    p.drawLine(QPointF(10.5, 7), QPointF(10.5, 9.5));
+    return QIcon(pixmap);
+}
+
 // The node's own image while it carries the mark.
 constexpr int OwnImageRole = TreeImageRole + 1;
 
@@ -85,8 +100,9 @@ QList<QIcon> TopicImages()
     QList<QIcon> images = {folder(root, false, true),   folder(goods, false, false), folder(link, false, false),
                            folder(other, false, false), folder(goods, true, false),  folder(link, true, false),
                            folder(other, true, false)};
-    while (images.size() < TopicMarkImage)
+    while (images.size() < AltTopicImage)
         images.append(QIcon());
+    images.append(altEntry());
     images.append(mark());
     return images;
 }

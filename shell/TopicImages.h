@@ -8,12 +8,13 @@ class QTreeWidgetItem;
 
 // The icons of topic trees, by the image numbers the tree routines give topic nodes: 0 the shop's root
 // topic, 1 a goods topic, 2 a link topic, 3 any other topic, and 3 more for the same kinds when hidden.
-// Image 27 is the mark of the topic where a window's current goods row lives; the numbers between stand
-// for no icon.
+// Image 26 is an entry of an alternative tree (it stands for a topic), image 27 the mark of the topic where a
+// window's current goods row lives; the numbers between stand for no icon.
 QList<QIcon> TopicImages();
 // A folder of that colour (dotted and faint when hidden), as trees show folders.
 QIcon FolderIcon(const QColor &colour, bool hidden = false);
 
+constexpr int AltTopicImage = 26;
 constexpr int TopicMarkImage = 27;
 
 // Gives the node the mark; its own image comes back with UnmarkTopicNodes.

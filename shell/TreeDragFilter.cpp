@@ -8,11 +8,11 @@
 #include <QMimeData>
 #include <QTreeWidget>
 
-TreeDragFilter::TreeDragFilter(QTreeWidget *tree) : QObject(tree), m_tree(tree)
+TreeDragFilter::TreeDragFilter(QTreeWidget *tree, bool rooted) : QObject(tree), m_tree(tree), m_rooted(rooted)
 {
 }
 
-void TreeDragFilter::install(QTreeWidget *tree)
+void TreeDragFilter::install(QTreeWidget *tree, bool rooted)
 {
     if (tree->findChild<TreeDragFilter *>(QString(), Qt::FindDirectChildrenOnly))
         return;
@@ -20,7 +20,7 @@ void TreeDragFilter::install(QTreeWidget *tree)
     tree->setAcceptDrops(true);
     tree->setDragDropMode(QAbstractItemView::DragDrop);
     tree->setDefaultDropAction(Qt::MoveAction);
-    tree->viewport()->installEventFilter(new TreeDragFilter(tree));
+    tree->viewport()->installEventFilter(new TreeDragFilter(tree, rooted));
 }
 
 bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
@@ -38,7 +38,7 @@ bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
             return false;
         auto *e = static_cast<QDragMoveEvent *>(event);
         const bool same = e->source() == m_tree;
-        if (same && TreeDragOver(m_tree, e->source(), e->position().toPoint())) {
+        if (same && TreeDragOver(m_tree, e->source(), e->position().toPoint(), m_rooted)) {
             e->setDropAction(Qt::MoveAction);
             e->accept();
         } else {
@@ -54,7 +54,7 @@ bool TreeDragFilter::eventFilter(QObject *watched, QEvent *event)
         if (gridRows())
             return false;
         auto *e = static_cast<QDropEvent *>(event);
-        TreeDragDrop(m_tree, e->source(), e->position().toPoint());
+        TreeDragDrop(m_tree, e->source(), e->position().toPoint(), m_rooted);
         // The move is done; answering it as a move would make the view delete the dragged rows itself.
         e->setDropAction(Qt::IgnoreAction);
         e->ignore();

@@ -11,13 +11,15 @@ class TreeDragFilter : public QObject
 {
     Q_OBJECT
 public:
-    // Lets the tree start drags of its nodes and routes the drops; the filter lives as long as the tree.
-    static void install(QTreeWidget *tree);
+    // Lets the tree start drags of its nodes and routes the drops; the filter lives as long as the tree. A
+    // rooted tree keeps its first node as its only top-level node (TreeDragDrop).
+    static void install(QTreeWidget *tree, bool rooted = false);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit TreeDragFilter(QTreeWidget *tree);
+    TreeDragFilter(QTreeWidget *tree, bool rooted);
     QTreeWidget *m_tree;
+    bool m_rooted;
 };

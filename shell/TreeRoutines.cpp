@@ -467,19 +467,24 @@ bool TreeMoveDown(QTreeWidget *tree)
     return true;
 }
 
-bool TreeDragOver(QTreeWidget *sender, const QObject *source, const QPoint &point)
+bool TreeDragOver(QTreeWidget *sender, const QObject *source, const QPoint &point, bool rooted)
 {
     if (!sender || sender != source)
+        return false;
+    if (rooted && sender->currentItem() == sender->topLevelItem(0))
         return false;
     return !insideDragged(sender->itemAt(point), sender->currentItem());
 }
 
-bool TreeDragDrop(QTreeWidget *sender, const QObject *source, const QPoint &point)
+bool TreeDragDrop(QTreeWidget *sender, const QObject *source, const QPoint &point, bool rooted)
 {
     if (!sender || sender != source)
         return false;
     QTreeWidgetItem *dragged = sender->currentItem();
     if (!dragged)
+        return false;
+    QTreeWidgetItem *root = rooted ? sender->topLevelItem(0) : nullptr;
+    if (rooted && dragged == root)
         return false;
     QTreeWidgetItem *target = sender->itemAt(point);
     if (target == dragged || insideDragged(target, dragged))
@@ -489,9 +494,14 @@ bool TreeDragDrop(QTreeWidget *sender, const QObject *source, const QPoint &poin
         moveNode(sender, dragged, target, -1);
         break;
     case TreeModel::DropZone::Below:
-        moveNode(sender, dragged, nullptr, -1);
+        moveNode(sender, dragged, root, -1);
         break;
     case TreeModel::DropZone::Indent: {
+        // In front of the root would be a second top-level node.
+        if (rooted && target == root) {
+            moveNode(sender, dragged, root, 0);
+            break;
+        }
         QTreeWidgetItem *parent = target->parent();
         const int draggedIndex = dragged->parent() == parent ? indexAmongSiblings(sender, dragged) : -1;
         moveNode(sender, dragged, parent,

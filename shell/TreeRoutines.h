@@ -54,12 +54,15 @@ bool TreeDeleteNode(FbDataSet &dataSet, QTreeWidget *tree);
 bool TreeMoveUp(QTreeWidget *tree);
 bool TreeMoveDown(QTreeWidget *tree);
 // Whether a drag over the point may drop there: only from the same tree, and not onto a node inside the
-// dragged (selected) node's subtree.
-bool TreeDragOver(QTreeWidget *sender, const QObject *source, const QPoint &point);
+// dragged (selected) node's subtree. A rooted tree (the topics: the first node is the one top-level node)
+// never moves its first node.
+bool TreeDragOver(QTreeWidget *sender, const QObject *source, const QPoint &point, bool rooted = false);
 // Drops the selected node: on a node's icon or text it becomes that node's last child, on the indentation
 // left of a node it goes in front of it, below all nodes to the end of the top level; elsewhere, or onto
-// itself or its own subtree, nothing. False when nothing moved.
-bool TreeDragDrop(QTreeWidget *sender, const QObject *source, const QPoint &point);
+// itself or its own subtree, nothing. False when nothing moved. In a rooted tree the first node stays the only
+// top-level node: a drop on its indentation makes the dragged node its first child, one below all nodes its
+// last child.
+bool TreeDragDrop(QTreeWidget *sender, const QObject *source, const QPoint &point, bool rooted = false);
 // Puts the dataset on the node's row (no node: ID 0); whether the row was found, which the window gives its
 // data source as the automatic edit switch.
 bool LocateTreeNode(FbDataSet &dataSet, const QTreeWidgetItem *node);

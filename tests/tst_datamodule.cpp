@@ -3,6 +3,10 @@
 #include "catalogue/pickers/GoodsCache.h"
 #include "catalogue/pickers/TFStoreSelect.h"
 #include "exchange/windows/TFOutsidePage.h"
+#include "catalogue/CatalogueCopies.h"
+#include "catalogue/info/TFInfoManager.h"
+#include "catalogue/topics/TFTopic.h"
+#include "catalogue/topics/TopicRights.h"
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
@@ -394,9 +398,11 @@ void TestDataModule::routinesRunOnTheSchema()
         QStringList names;
         for (int i = 0; i < columns.columnCount(); ++i)
             names << columns.columnInfo(i).name;
-        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place.
+        // Tree tables name each node's parent; lists such as SCRIPTS keep only the depth and the place. The
+        // alternative trees (no FOLDER, no NO_VISIBLE) are filled a kind at a time by their own window.
         if (names.contains(QStringLiteral("TINDEX")) && names.contains(QStringLiteral("TLEVEL")) &&
-            names.contains(QStringLiteral("ABSINDEX"))) {
+            names.contains(QStringLiteral("ABSINDEX")) &&
+            (names.contains(QStringLiteral("FOLDER")) || names.contains(QStringLiteral("NO_VISIBLE")))) {
             QTreeWidget tree;
             bool filling = false;
             const int kind = names.contains(QStringLiteral("NO_VISIBLE")) ? TopicTree : PlainTree;
@@ -436,6 +442,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFReport reports;
     // The parameters window's datasets are the price manager's children too.
     TFPriceManagerParam priceParams(&priceManager);
+    TFInfoManager infoManager;
+    TFTopic topics;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -446,7 +454,7 @@ void TestDataModule::routinesRunOnTheSchema()
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit,
+        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -482,6 +490,10 @@ void TestDataModule::routinesRunOnTheSchema()
     }
     QVERIFY(GoodsCache::clear(*m_dm->QUpdate) && GoodsCache::dropSubtree(*m_dm->QUpdate) &&
             GoodsCache::merge(*m_dm->QUpdate));
+    // The reference copies are rebuilt with SELECT *: the two tables keep one column order.
+    QVERIFY(RebuildTopicCopy(m_dm.get()));
+    QVERIFY(RebuildInfoCopy(m_dm.get()));
+    QVERIFY(TopicRights::dropEmptyRights(m_dm.get()));
     // The scripts window's tree load and rebuild run their own statements.
     ScriptTreeAnswer answer;
     answer.nodes.push_back({.name = QStringLiteral("a.css"), .path = QStringLiteral("/a.css"), .kind = 4});

@@ -11,7 +11,10 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/TFTopicSelect.h"
+#include "catalogue/info/TFInfoManager.h"
 #include "catalogue/keys/TFKeyValue.h"
+#include "catalogue/topics/TFTopic.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "content/files/TFFilesControl.h"
@@ -40,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
@@ -182,6 +186,7 @@ private slots:
     void rightsDialogsOpenOverTheirWindow();
     void tableSetWindowsAndTheirCloseQuestion();
     void referenceListWindows();
+    void catalogueManagers();
 
 private:
     bool startShop(ProgramFixture &f);
@@ -817,6 +822,153 @@ void TestScreen::referenceListWindows()
     delete FProvider;
     delete FCurrency;
     delete FKeyValue;
+}
+
+// The info fields manager with its two dialogs and the topic manager's three pages, as the administrator sees
+// them: on the screen, nothing cut.
+void TestScreen::catalogueManagers()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    f.withSystemTalk = false;
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Screen"));
+    f.main()->showAsStrip();
+    QVERIFY(QTest::qWaitFor([] { return DMMain && DMMain->FIBDatabase->isConnected(); }, 10000));
+    QVERIFY(settled(f.main()));
+    const auto looks = [](QWidget *w, const QString &name) {
+        QVERIFY(settled(w));
+        screenshot(name);
+        QVERIFY(fitsTheWorkArea(w));
+        QCOMPARE(testsupport::cutTexts(w), QStringList());
+    };
+    const auto dialogLooks = [](const QString &name, bool *fits, QStringList *cut) {
+        ModalLayer::pushDialogAnswer([=](QDialog *d) {
+            *fits = settled(d) && fitsTheWorkArea(d);
+            screenshot(name);
+            *cut = testsupport::cutTexts(d);
+            return int(QDialog::Rejected);
+        });
+    };
+
+    f.main()->action(QStringLiteral("AInfoManager"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FInfoManager && FInfoManager->checkedOut(); }, 15000));
+    auto *fields = FInfoManager->findChild<QTreeWidget *>(QStringLiteral("TVInfo"));
+    fields->setCurrentItem(treeNode(fields, 5));
+    looks(FInfoManager, QStringLiteral("info-fields"));
+    if (QTest::currentTestFailed())
+        return;
+    bool fits = false;
+    QStringList cut;
+    dialogLooks(QStringLiteral("info-field-dialog"), &fits, &cut);
+    FInfoManager->action(QStringLiteral("AInfoEdit"))->trigger();
+    QVERIFY(fits);
+    QCOMPARE(cut, QStringList());
+    fits = false;
+    dialogLooks(QStringLiteral("info-value-dialog"), &fits, &cut);
+    FInfoManager->action(QStringLiteral("AValueEdit"))->trigger();
+    QVERIFY(fits);
+    QCOMPARE(cut, QStringList());
+    // Two values of "Сорт чая" dragged with the mouse onto "Страна" go to it, which then shows them.
+    auto *values = FInfoManager->findChild<DBGrid *>(QStringLiteral("DBInfoValue"));
+    values->clearSelectedRows();
+    values->setSelected(FInfoManager->FDSInfoValue->bookmarkAt(0), true);
+    values->setSelected(FInfoManager->FDSInfoValue->bookmarkAt(1), true);
+    QTableView *valueView = values->view();
+    const QPoint from = valueView->viewport()->mapToGlobal(valueView->visualRect(valueView->model()->index(1, 1)).center());
+    const QRect country = fields->visualItemRect(treeNode(fields, 2));
+    const QPoint to = fields->viewport()->mapToGlobal(QPoint(country.left() + 6, country.center().y()));
+    const QPoint halfway = (from + to) / 2;
+    QVERIFY(xdotoolWhileRunning({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                                 QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(from.x() + 20),
+                                 QString::number(from.y() + 5), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(halfway.x()),
+                                 QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                                 QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mouseup"),
+                                 QStringLiteral("1")}));
+    QVERIFY(QTest::qWaitFor([fields] { return TreeNodeId(fields->currentItem()) == 2; }, 5000));
+    QCOMPARE(DMMain->SingleValue(QStringLiteral("SELECT COUNT(*) FROM INFO_VALUE WHERE INFO_ID = 2")),
+             QStringLiteral("6"));
+    QVERIFY(settled(FInfoManager));
+    screenshot(QStringLiteral("info-values-dropped"));
+    FInfoManager->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    f.main()->action(QStringLiteral("ATopic"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FTopic && FTopic->checkedOut(); }, 15000));
+    auto *topics = FTopic->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+    topics->setCurrentItem(treeNode(topics, 2));
+    looks(FTopic, QStringLiteral("topics-options"));
+    if (QTest::currentTestFailed())
+        return;
+    const auto drag = [](QWidget *fromView, const QPoint &fromAt, QWidget *toView, const QPoint &toAt) {
+        const QPoint from = fromView->mapToGlobal(fromAt);
+        const QPoint to = toView->mapToGlobal(toAt);
+        const QPoint halfway = (from + to) / 2;
+        return xdotoolWhileRunning(
+            {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+             QStringLiteral("mousemove"), QString::number(from.x() + 20), QString::number(from.y() + 5),
+             QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"), QString::number(halfway.x()),
+             QString::number(halfway.y()), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+             QString::number(to.x()), QString::number(to.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+    // "Кофе" dropped with the mouse below every topic: the last subtopic of the home page, not a second top.
+    topics->setCurrentItem(treeNode(topics, 5));
+    const QRect coffee = topics->visualItemRect(treeNode(topics, 5));
+    QVERIFY(drag(topics->viewport(), QPoint(coffee.left() + 6, coffee.center().y()), topics->viewport(),
+                 QPoint(40, topics->viewport()->height() - 20)));
+    QVERIFY(QTest::qWaitFor([topics] { return treeNode(topics, 1)->indexOfChild(treeNode(topics, 5)) == 4; }, 5000));
+    QCOMPARE(topics->topLevelItemCount(), 1);
+    auto *pages = FTopic->findChild<QTabWidget *>(QStringLiteral("PCTopic"));
+    pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSAltTopic")));
+    auto *kinds = FTopic->findChild<QComboBox *>(QStringLiteral("DBCBAltTopicKindKey"));
+    kinds->setCurrentIndex(kinds->count() - 1);
+    looks(FTopic, QStringLiteral("topics-alternative"));
+    if (QTest::currentTestFailed())
+        return;
+    // "Новинки" dragged with the mouse into the alternative tree, below its entries: a new entry at its top.
+    auto *alt = FTopic->findChild<QTreeWidget *>(QStringLiteral("TVAltTopic"));
+    const int entries = alt->topLevelItemCount();
+    topics->setCurrentItem(treeNode(topics, 6));
+    const QRect news = topics->visualItemRect(treeNode(topics, 6));
+    QVERIFY(drag(topics->viewport(), QPoint(news.left() + 6, news.center().y()), alt->viewport(),
+                 QPoint(40, alt->viewport()->height() - 20)));
+    QVERIFY(QTest::qWaitFor([alt, entries] { return alt->topLevelItemCount() == entries + 1; }, 5000));
+    QCOMPARE(alt->topLevelItem(entries)->text(0), QStringLiteral("Новинки"));
+    screenshot(QStringLiteral("topics-alternative-dropped"));
+    pages->setCurrentWidget(FTopic->findChild<QWidget *>(QStringLiteral("TSTopicRight")));
+    looks(FTopic, QStringLiteral("topics-rights"));
+    if (QTest::currentTestFailed())
+        return;
+    FTopic->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+
+    // From the topic picker the manager comes modally over it, in front and active, and goes back to it.
+    TFTopicSelect *picker = TFTopicSelect::instance();
+    bool inFront = false;
+    bool backToPicker = false;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        auto *pickerTree = d->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+        if (!QTest::qWaitFor([pickerTree] { return pickerTree->topLevelItemCount() > 0; }, 10000))
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, d, [&] {
+            if (QTest::qWaitFor([] { return FTopic && FTopic->isVisible() && FTopic->checkedOut(); }, 15000)) {
+                inFront = settled(FTopic) && QTest::qWaitForWindowActive(FTopic) && FTopic->isModal();
+                screenshot(QStringLiteral("topic-manager-over-picker"));
+                FTopic->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+            }
+        });
+        d->findChild<QAction *>(QStringLiteral("ATopicManager"))->trigger();
+        backToPicker = !FTopic->isVisible() && d->isVisible();
+        return int(QDialog::Rejected);
+    });
+    ModalLayer::execDialog(picker);
+    QVERIFY(inFront);
+    QVERIFY(backToPicker);
+    delete FInfoManager;
+    delete FTopic;
 }
 
 int main(int argc, char *argv[])

@@ -161,7 +161,7 @@ void TestTopicSelect::firstShowFetchesAndSecondDoesNot()
         return picker->result();
     });
     QCOMPARE(downloads(), 2);
-    QVERIFY(!action("ATopicManager")->isEnabled());
+    QVERIFY(action("ATopicManager")->isEnabled());
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 }
 
@@ -214,6 +214,11 @@ void TestTopicSelect::addRenameAndDeleteOnTheServer()
     QCOMPARE(serverRows(server, QStringLiteral("SELECT COUNT(*) FROM topic WHERE id IN (2, 4)")), QStringList{"1"});
     QCOMPARE(serverRows(server, QStringLiteral("SELECT COUNT(*) FROM topic_store WHERE topic_id = 4")),
              QStringList{"0"});
+    // And what pointed at it: its rights and its alternative entry.
+    QCOMPARE(serverRows(server, QStringLiteral("SELECT (SELECT COUNT(*) FROM topic_right WHERE topic_id = 4) + "
+                                               "(SELECT COUNT(*) FROM alt_topic WHERE topic_id = 4)")),
+             QStringList{"0"});
+    QCOMPARE(serverRows(server, QStringLiteral("SELECT COUNT(*) FROM alt_topic WHERE topic_id = 3")), QStringList{"1"});
     QVERIFY(!node(4));
     QCOMPARE(tree()->currentItem(), node(2));
     // Every command released its lock.

@@ -1,5 +1,6 @@
 #include "prices/manager/TFPriceManager.h"
 
+#include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -348,6 +349,7 @@ void TFPriceManager::setUpActions()
     on(ui->ALoadStore, &TFPriceManager::ALoadStoreExecute);
     on(ui->ARelativeRefresh, &TFPriceManager::ARelativeRefreshExecute);
     on(ui->ATopicRefresh, &TFPriceManager::ATopicRefreshExecute);
+    on(ui->ATopicManager, &TFPriceManager::ATopicManagerExecute);
     on(ui->AStoreClear, &TFPriceManager::AStoreClearExecute);
     on(ui->AStoreDel, &TFPriceManager::AStoreDelExecute);
     on(ui->AStoreUp, &TFPriceManager::AStoreUpExecute);
@@ -362,7 +364,7 @@ void TFPriceManager::setUpActions()
     for (QAction *a : {ui->ALocalFilter,
                        ui->AApplyFilter, ui->AStoreRequest, ui->AStoreServerRequest, ui->AStoreRefresh,
                        ui->AStoreProfileInit, ui->AStoreGetRelate, ui->ARelateSelect, ui->ATopicAddSub, ui->ATopicEdit,
-                       ui->ATopicDel, ui->ATopicManager, ui->AReportStart, ui->AServiceGoods, ui->AFastEdit})
+                       ui->ATopicDel, ui->AReportStart, ui->AServiceGoods, ui->AFastEdit})
         a->setEnabled(false);
     ui->AStoreAdd->setEnabled(false);
 
@@ -391,7 +393,7 @@ void TFPriceManager::setUpActions()
     // The tree and the grid offer the same actions.
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PMStore"));
-    menu->addActions({ui->AStoreTopicRequest, ui->ATopicRefresh, ui->ARelativeRefresh});
+    menu->addActions({ui->AStoreTopicRequest, ui->ATopicRefresh, ui->ATopicManager, ui->ARelativeRefresh});
     menu->addSeparator();
     menu->addActions({ui->AStoreAdd, ui->AStoreDel, ui->ANewClann, ui->AStoreUp, ui->AStoreDown, ui->AStoreSavePos,
                       ui->AStoreClear});
@@ -537,6 +539,15 @@ void TFPriceManager::ATopicRefreshExecute()
         return;
     FServerGo->GetTables(this, QStringLiteral("GET_SELECT_TOPIC"), QString(), 0);
     FServerGo->EndTransfer(this);
+    FDSTopic->isActive() ? FDSTopic->fullRefresh() : FDSTopic->open();
+    fillTree();
+    expandFirst();
+}
+
+void TFPriceManager::ATopicManagerExecute()
+{
+    // CUT_TOPIC is the manager's tree once the server took it, else as it was.
+    ShowTopicManager();
     FDSTopic->isActive() ? FDSTopic->fullRefresh() : FDSTopic->open();
     fillTree();
     expandFirst();

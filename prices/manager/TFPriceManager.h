@@ -62,6 +62,7 @@ public:
     void TGetDataTimer();
     bool ARelativeRefreshExecute();
     void ATopicRefreshExecute();
+    void ATopicManagerExecute();
     void TVTopicChange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void TVTopicClick();
     void DBCBTopicTypeChange();

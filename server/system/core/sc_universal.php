@@ -2,9 +2,10 @@
 // Quick changes of the topic tree, each under the server lock named like its command, which the client
 // takes with LOCK_TABLES before and releases with UNLOCK_TABLES after: ADD_FAST_TOPIC (a new last child of
 // "parent_id" named "name"), RENAME_FAST_TOPIC ("topic_id", "name"), DELETE_FAST_TOPIC ("topic_id" with its
-// subtopics and their goods links; the shop's root topic 1 stays). While another user holds a set over the
-// tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock and the command are refused.
-// NEW_CLANN hands out a goods clan number. The goods picker's commands are in lib/goodspicker.php.
+// subtopics, their goods places, rights, alternative entries and files; the shop's root topic 1 stays). While
+// another user holds a set over the tables a command changes (COMMAND_TABLES of lib/tablesets.php), its lock
+// and the command are refused. NEW_CLANN hands out a goods clan number; SEARCH_UNUSED_INFO_VALUE names the
+// values of an info field that no goods item uses. The goods picker's commands are in lib/goodspicker.php.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/goodspicker.php';
@@ -104,9 +105,30 @@ function universal_delete_fast_topic(ShopRequest $r): never
             array_push($ids, ...array_map('intval', $q->fetchAll(PDO::FETCH_COLUMN)));
         }
         $marks = implode(', ', array_fill(0, count($ids), '?'));
+        // What points at the topics goes with them, as a topic set sent back takes it (table_dependents).
+        $q = $db->query("SELECT dependent_table, dependent_column FROM table_dependents WHERE server_table = 'topic'");
+        foreach ($q->fetchAll() as $d) {
+            $db->prepare('DELETE FROM ' . quoted_name($d['dependent_table']) . ' WHERE '
+                         . quoted_name($d['dependent_column']) . " IN ($marks)")->execute($ids);
+        }
         $db->prepare("DELETE FROM topic_store WHERE topic_id IN ($marks)")->execute($ids);
         $db->prepare("DELETE FROM topic WHERE id IN ($marks)")->execute($ids);
     });
+}
+
+// The values of the field "info_id" (a number, nothing else) that no goods item uses, as their ids joined by
+// ";" in the list's order; empty when every value is in use.
+function universal_search_unused_info_value(ShopRequest $r): never
+{
+    require_right($r, 'SEARCH_UNUSED_INFO_VALUE');
+    $id = (string)$r->param('info_id', '');
+    if (!preg_match('/^\d{1,18}$/', $id)) {
+        throw new ShopAnswer('PHP_ERROR', 'The parameter info_id is not an info field id');
+    }
+    $q = shop_db()->prepare('SELECT v.id FROM info_value v WHERE v.info_id = ?
+                             AND NOT EXISTS (SELECT 1 FROM store_info s WHERE s.value_id = v.id) ORDER BY v.pos, v.id');
+    $q->execute([(int)$id]);
+    answer_return_value(implode(';', $q->fetchAll(PDO::FETCH_COLUMN)));
 }
 
 // A clan number for goods the client joins into one clan (NEW_CLANN): above every clan in use and every one
@@ -130,4 +152,5 @@ shop_run([
     'ADD_FAST_TOPIC' => 'universal_add_fast_topic',
     'RENAME_FAST_TOPIC' => 'universal_rename_fast_topic',
     'DELETE_FAST_TOPIC' => 'universal_delete_fast_topic',
+    'SEARCH_UNUSED_INFO_VALUE' => 'universal_search_unused_info_value',
 ] + goods_picker_commands() + (test_mode() ? goods_picker_test_commands() : []));

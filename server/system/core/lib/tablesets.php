@@ -129,7 +129,7 @@ function lock_drop(string $name): bool
 const COMMAND_TABLES = [
     'ADD_FAST_TOPIC' => ['topic'],
     'RENAME_FAST_TOPIC' => ['topic'],
-    'DELETE_FAST_TOPIC' => ['topic', 'topic_store'],
+    'DELETE_FAST_TOPIC' => ['topic', 'topic_store', 'topic_right', 'alt_topic', 'files_topic'],
 ];
 
 // The live lock another user holds on the name itself or on a set that shares a server table with the

@@ -1,0 +1,89 @@
+#include "catalogue/QuickTopics.h"
+
+#include "catalogue/TFTopicNameEdit.h"
+#include "exchange/TFServerGo.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/LanguageSet.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+namespace QuickTopics {
+
+namespace {
+
+bool run(QWidget *window, const QStringList &messages, const QString &command,
+         const QList<QPair<QString, QString>> &params)
+{
+    if (!FServerGo || !FServerGo->BeginTransfer(window))
+        return false;
+    if (!FServerGo->LockTables(command, TFServerGo::RepeatOnNoAnswer)) {
+        FServerGo->EndTransfer(window);
+        return false;
+    }
+    FServerGo->SelectScript(QStringLiteral("sc_universal.php"));
+    FServerGo->ReportProgress(2, 1, QStringLiteral("DoData"));
+    FServerGo->ClearParams();
+    for (const auto &[name, value] : params)
+        FServerGo->AddParam(name, value);
+    FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer);
+    bool released = false;
+    for (int attempt = 0; attempt < ReleaseAttempts && !released; ++attempt)
+        released = FServerGo->UnlockTables(command, TFServerGo::RepeatOnNoAnswer);
+    FServerGo->EndTransfer(window);
+    // The lock stays until it expires or is released in the lock status window.
+    if (!released)
+        LangMessage(messages, QStringLiteral("LockNotReleased"), {command}, window->windowTitle(),
+                    ModalLayer::MbOk | ModalLayer::MbIconWarning, window);
+    return true;
+}
+
+} // namespace
+
+bool askName(QWidget *window, QString *name)
+{
+    if (!FTopicNameEdit)
+        FTopicNameEdit = new TFTopicNameEdit(window);
+    FTopicNameEdit->setName(*name);
+    if (ModalLayer::execDialog(FTopicNameEdit) != QDialog::Accepted)
+        return false;
+    *name = FTopicNameEdit->name();
+    return true;
+}
+
+bool addSubtopic(QWidget *window, const QStringList &messages, qint64 parentId)
+{
+    QString name;
+    return askName(window, &name) &&
+           run(window, messages, QStringLiteral("ADD_FAST_TOPIC"),
+               {{QStringLiteral("parent_id"), QString::number(parentId)}, {QStringLiteral("name"), name}});
+}
+
+bool rename(QWidget *window, const QStringList &messages, qint64 topicId, const QString &oldName)
+{
+    QString name = oldName;
+    return askName(window, &name) &&
+           run(window, messages, QStringLiteral("RENAME_FAST_TOPIC"),
+               {{QStringLiteral("topic_id"), QString::number(topicId)}, {QStringLiteral("name"), name}});
+}
+
+bool remove(QWidget *window, const QStringList &messages, qint64 topicId, const QString &name)
+{
+    if (LangMessage(messages, QStringLiteral("SureTopicDel"), {name}, window->windowTitle(),
+                    ModalLayer::MbDestructiveWarning, window) == ModalLayer::IdNo)
+        return false;
+    return run(window, messages, QStringLiteral("DELETE_FAST_TOPIC"),
+               {{QStringLiteral("topic_id"), QString::number(topicId)}});
+}
+
+bool refreshCopy(QWidget *window)
+{
+    if (!FServerGo || !FServerGo->BeginTransfer(window))
+        return false;
+    const bool done = FServerGo->GetTables(window, QStringLiteral("GET_SELECT_TOPIC"), QString(), 0);
+    FServerGo->EndTransfer(window);
+    return done;
+}
+
+} // namespace QuickTopics

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The quick changes of the shop's topic tree that the goods windows offer beside their topic trees (the topic
+// picker, the user frame, the price manager, the control store): each runs at once on the server
+// ("sc_universal.php") between LockTables and UnlockTables of its own name. The window's language set holds
+// "SureTopicDel" and "LockNotReleased"; the window brings its tree up to date afterwards (refreshCopy, then
+// its fill from CUT_TOPIC).
+namespace QuickTopics {
+
+// How often the release of a command's lock is tried before the user is told it stays.
+constexpr int ReleaseAttempts = 3;
+
+// The topic name dialog over the window, starting with *name; false when cancelled.
+bool askName(QWidget *window, QString *name);
+// Each asks first (a name, or the delete question) and answers whether the command went to the server.
+bool addSubtopic(QWidget *window, const QStringList &messages, qint64 parentId);
+bool rename(QWidget *window, const QStringList &messages, qint64 topicId, const QString &oldName);
+bool remove(QWidget *window, const QStringList &messages, qint64 topicId, const QString &name);
+// CUT_TOPIC fetched again ("GET_SELECT_TOPIC"); a failed download leaves it as it was.
+bool refreshCopy(QWidget *window);
+
+} // namespace QuickTopics
