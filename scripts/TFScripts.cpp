@@ -78,6 +78,9 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
 
+    setUpConsoles();
+    setUpServerSearch();
+    setUpStatistic();
     buildToolBar();
     buildMenus();
     connectActions();
@@ -279,6 +282,8 @@ void TFScripts::connectActions()
 
 bool TFScripts::eventFilter(QObject *watched, QEvent *event)
 {
+    if (consoleEventFilter(watched, event))
+        return true;
     if (watched == ui->SyntaxMemo && event->type() == QEvent::FocusOut)
         SyntaxMemoExit();
     // The first click into the address shown after a navigation takes the whole address.
@@ -313,8 +318,13 @@ void TFScripts::TGetDataTimer()
     if (MainServices *main = MainServices::instance())
         main->OpenFormDataSets(this);
     AScriptsRefreshExecute();
+    // The consoles and the search as a new showing finds them.
+    nameQueryTabs();
+    showSearchHits(false);
+    ATableTreeExecute();
     loadTabs();
     TVScriptsChange();
+    AProfileLoadExecute();
 }
 
 void TFScripts::FormClose()
@@ -323,6 +333,7 @@ void TFScripts::FormClose()
     if (FDSScripts->isActive())
         FDSScripts->postPending();
     saveTabs();
+    AProfileSaveExecute();
 }
 
 QString TFScripts::shopSetting(const QString &key, const QString &defaultValue) const

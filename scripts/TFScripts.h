@@ -11,6 +11,10 @@
 class DataSource;
 class EmbeddedBrowser;
 class FbDataSet;
+class FbTransaction;
+class QDropEvent;
+class QSplitter;
+struct QueryPacket;
 class NameDialog;
 class QMenu;
 class QTabBar;
@@ -35,6 +39,41 @@ class TFScripts : public TFToolWindow
 public:
     explicit TFScripts(QWidget *parent = nullptr);
     ~TFScripts() override;
+
+    // The server console (scripts/sql/TFScriptsSQL.cpp): the rows of its last query in memory.
+    FbDataSet *FCDSQuery;
+    DataSource *DSQuery;
+    // The local console (scripts/sql/TFScriptsLocalSQL.cpp): a select of the local database, read as the grid
+    // needs its rows, in a read-only transaction of its own.
+    FbDataSet *FDSLocalTable;
+    DataSource *DSLocalTable;
+    // The texts of the consoles' query tabs: 0 to 9 the server console's, 10 to 19 the local console's.
+    QStringList QuerySlots;
+    EmbeddedBrowser *tableHelpBrowser() const { return EWBTable; }
+    void ATablesRefreshExecute();
+    void ATableTreeExecute();
+    void TVTablesChange();
+    void BSQLRunClick();
+    void BVarAddClick();
+    void BVarClearClick();
+    void BLocalSQLRunClick();
+    void ALocalTableTreeExecute();
+    void BLocalVarClearClick();
+    // "Scripts.xml" of the shop folder (scripts/sql/TFScriptsConsoles.cpp).
+    void AProfileSaveExecute();
+    void AProfileLoadExecute();
+
+    // The search through the site's files (TFScriptsServerSearch.cpp).
+    FbDataSet *FDSScriptsSearch;
+    DataSource *DSScriptsSearch;
+    // The row of SCRIPTS with the current hit's path.
+    FbDataSet *FDSScriptsSearchGo;
+    void BScriptsSearchClick();
+
+    // The table statistics (TFScriptsStatistic.cpp).
+    FbDataSet *FDSTableStat;
+    DataSource *DSTableStat;
+    void BStatRefreshClick();
 
     // The row of the selected node (SCRIPTS by ID): the data-aware fields of the module panel show it.
     FbDataSet *FDSScripts;
@@ -122,6 +161,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The consoles, the search and the statistics: their widgets, and what the window's show, close, page
+    // change and events hand them.
+    void setUpConsoles();
+    // The query tabs' captions, once the language set is loaded.
+    void nameQueryTabs();
+    void setUpServerSearch();
+    void setUpStatistic();
+    void consolePageShown(QWidget *page);
+    bool consoleEventFilter(QObject *watched, QEvent *event);
+    SyntaxEditor *consoleEditor(bool local) const;
+    QTabBar *consoleTabs(bool local) const;
+    void queryTabChanged(bool local, int index);
+    void consoleDoubleClick(bool local, int position);
+    bool consoleDrop(bool local, QDropEvent *event);
+    void startConsoleDrag(bool fromTree, bool local);
+    void showQueryPacket(const QueryPacket &packet);
+    void ensureTableHelp();
+    void hitChanged();
+    void markHitText();
+    void showSearchHits(bool on);
+    void fillStatSummary();
+
     QAction *action(const char *name) const;
     void buildToolBar();
     void buildMenus();
@@ -178,6 +239,20 @@ private:
     QTabBar *TCFiles;
     EmbeddedBrowser *EWBPreview = nullptr;
     EmbeddedBrowser *EWBHelp = nullptr;
+    QTabBar *TCQuery = nullptr;
+    QTabBar *TCLocalQuery = nullptr;
+    // The tab whose text each console's editor holds.
+    int m_queryTab = 0;
+    int m_localQueryTab = 0;
+    EmbeddedBrowser *EWBTable = nullptr;
+    FbTransaction *m_localRead = nullptr;
+    // Holds the editor over the search's hits.
+    QSplitter *SPScriptSearch = nullptr;
+    bool m_tablesRebuilding = false;
+    // The text of the last search, set bold in the hit's passages.
+    QString m_searchedText;
+    // Where a drag out of a console's tree or result grid began.
+    QPoint m_dragStart;
     QMenu *PMScripts;
     QMenu *PMTemplates;
     QMenu *PMSpecFile;

@@ -248,4 +248,6 @@ void TFScripts::ACtrlRExecute()
         AContentRefreshExecute();
     else if (ui->PCMain->currentWidget() == ui->TSPreview && EWBPreview)
         EWBPreview->reload();
+    else if (ui->PCMain->currentWidget() == ui->TSSQL)
+        ATablesRefreshExecute();
 }

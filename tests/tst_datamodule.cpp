@@ -39,6 +39,7 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/sql/ServerLookups.h"
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
 #include "scripts/TFScripts.h"
@@ -501,6 +502,10 @@ void TestDataModule::routinesRunOnTheSchema()
     QVERIFY(ScriptsTreeStore::store(db, answer, true));
     QTreeWidget scriptsTree;
     QCOMPARE(ScriptsTreeFill::fill(*m_dm->QSelect, &scriptsTree, {}).nodes, 1);
+    // The consoles' table tree, the search's hits and the statistics' summary.
+    QVERIFY(ServerLookups::storeTableTree(m_dm.get(), {{.name = QStringLiteral("ks_store")}}));
+    QVERIFY(ServerLookups::storeHits(m_dm.get(), {{.path = QStringLiteral("/a.css")}}));
+    QCOMPARE(ServerLookups::statSummary(m_dm.get(), {}).size(), 7);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }

@@ -68,6 +68,12 @@ void DBGridColumn::setCheckBox(bool on, const QVariant &checked, const QVariant 
     emit changed();
 }
 
+void DBGridColumn::setImages(const QList<QIcon> &images)
+{
+    m_images = images;
+    emit changed();
+}
+
 void DBGridColumn::setPickList(const QStringList &lines)
 {
     m_pickList = lines;

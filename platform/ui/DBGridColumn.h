@@ -3,6 +3,8 @@
 #include "platform/ui/LookupListCombo.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -54,6 +56,12 @@ public:
     void setCheckBox(bool on, const QVariant &checked = 1, const QVariant &unchecked = 0);
     QVariant checkedValue() const { return m_checked; }
     QVariant uncheckedValue() const { return m_unchecked; }
+
+    // Shows the image of the list that the value numbers (0 the first) in place of a text; none for a value
+    // outside the list.
+    void setImages(const QList<QIcon> &images);
+    const QList<QIcon> &images() const { return m_images; }
+    bool isImage() const { return !m_images.isEmpty(); }
 
     QStringList pickList() const { return m_pickList; }
     void setPickList(const QStringList &lines);
@@ -125,6 +133,7 @@ private:
     bool m_checkBox = false;
     QVariant m_checked = 1;
     QVariant m_unchecked = 0;
+    QList<QIcon> m_images;
     QStringList m_pickList;
     QStringList m_keyList;
     QList<LookupListColumn> m_dropDown;

@@ -37,6 +37,15 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                     (state == Qt::Checked ? QStyle::State_On
                                           : (state == Qt::Unchecked ? QStyle::State_Off : QStyle::State_NoChange));
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    } else if (c && c->isImage()) {
+        bool ok = false;
+        const int image = index.data(Qt::EditRole).toInt(&ok);
+        if (ok && image >= 0 && image < c->images().size()) {
+            const int side = qMin(option.rect.height() - 2, 16);
+            QRect at(0, 0, side, side);
+            at.moveCenter(option.rect.center());
+            c->images()[image].paint(painter, at);
+        }
     } else {
         painter->setFont(p.font);
         painter->setPen(p.fontColor);
