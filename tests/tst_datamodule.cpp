@@ -27,6 +27,7 @@
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
 #include "prices/TFPriceManager.h"
+#include "prices/control/TFControlStore.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -434,6 +435,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFStoreSelect picker;
     TFOrderManager orders;
     TFPriceManager priceManager;
+    TFControlStore controlStore;
     TFScripts scripts;
     TFProvider providers;
     TFCurrency currencies;
@@ -451,7 +453,7 @@ void TestDataModule::routinesRunOnTheSchema()
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics,
+        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &controlStore,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -475,6 +477,17 @@ void TestDataModule::routinesRunOnTheSchema()
         const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
         if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
             errors << sql + QStringLiteral(": ") + st.lastError().message;
+        FbStatement control(db);
+        const QString controlSql = TFControlStore::StoreSelectSql(mode, QStringLiteral(" AND ( S.NO_VISIBLE = 0 )"));
+        if (!control.prepare(m_dm->FIBTransaction, FbParsedSql::parse(controlSql).sql))
+            errors << controlSql + QStringLiteral(": ") + control.lastError().message;
+    }
+    // The control store's unsent counts and its upload views.
+    QCOMPARE(TFControlStore::UnsentCount(false), 0);
+    for (const char *view : {"V_TOPIC_STORE_INSERT", "V_TOPIC_STORE_UPDATE", "V_TOPIC_STORE_DELETE"}) {
+        FbStatement st(db);
+        if (!st.prepare(m_dm->FIBTransaction, QStringLiteral("SELECT * FROM ") + QLatin1String(view)))
+            errors << QLatin1String(view) + QStringLiteral(": ") + st.lastError().message;
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.

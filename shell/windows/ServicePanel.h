@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class DBGrid;
 class EmbeddedBrowser;
 class FbDataSet;
 class QAbstractButton;
@@ -52,6 +53,11 @@ public:
     std::function<QByteArray()> body;
     // Runs when the timer fires, before the post (the goods picker moves its topic mark then).
     std::function<void()> beforePost;
+
+    // The goods windows' fields: "&topic_id=" (above 0), "&store_id=" of the current row's ID (above 0) and,
+    // when more than one row is selected, "&store_set=" with the selected rows' IDs in selection order, read
+    // without moving the current row.
+    static QByteArray goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid);
 
     // FDSServiceGoods (or the host's name for it): ID, NAME, URL, AUTH of the pages the user may open.
     FbDataSet *pagesDataSet() const { return m_pages; }
