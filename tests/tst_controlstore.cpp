@@ -26,6 +26,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -227,6 +229,7 @@ private slots:
     void anotherUsersLockAndASecondClient();
     void earlierWorkingCopyIsRenumbered();
     void filterAndServicePage();
+    void topicActions();
 };
 
 void TestControlStore::cleanup()
@@ -592,6 +595,49 @@ void TestControlStore::filterAndServicePage()
     QVERIFY(TreeNodeImage(node(3)) != TopicMarkImage);
     QCOMPARE(FControlStore->topicMode(), 0);
     action("AServiceGoods")->trigger();
+}
+
+void TestControlStore::topicActions()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY(openWindow(f, server));
+    // Renamed and deleted are only hidden goods topics ("Архив"), deleted only without subtopics.
+    selectTopic(2);
+    QVERIFY(action("ATopicAddSub")->isEnabled());
+    QVERIFY(!action("ATopicEdit")->isEnabled() && !action("ATopicDel")->isEnabled());
+    selectTopic(8);
+    QVERIFY(action("ATopicEdit")->isEnabled() && action("ATopicDel")->isEnabled());
+
+    pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("DBEName"))->setText(QStringLiteral("Черновики"));
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    action("ATopicAddSub")->trigger();
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Черновики' AND tindex = 8")),
+             QStringList{"1"});
+    QVERIFY(tree()->currentItem() && tree()->currentItem()->text(0) == QStringLiteral("Черновики"));
+    const qint64 added = TreeNodeId(tree()->currentItem());
+    QVERIFY(!node(8)->isHidden() && node(8)->childCount() == 1);
+    selectTopic(8);
+    QVERIFY(!action("ATopicDel")->isEnabled());
+
+    // A new subtopic shows on the site: it is not deleted here until it is hidden.
+    selectTopic(added);
+    QVERIFY(!action("ATopicDel")->isEnabled());
+    server.query(QStringLiteral("UPDATE topic SET no_visible = 1 WHERE id = %1").arg(added));
+    action("ATopicRefresh")->trigger();
+    selectTopic(8);
+    selectTopic(added);
+    QVERIFY(action("ATopicDel")->isEnabled());
+    clearShown();
+    pushBoxAnswer(IdYes);
+    action("ATopicDel")->trigger();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("SureTopicDel")});
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Черновики'")), QStringList{"0"});
+    QVERIFY(!node(added));
+    QCOMPARE(tree()->currentItem(), node(8));
 }
 
 QTEST_MAIN(TestControlStore)
