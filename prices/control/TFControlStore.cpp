@@ -127,6 +127,8 @@ TFControlStore::TFControlStore(QWidget *parent) : TFToolWindow(parent), ui(std::
     ui->DBCBTopicType->setKeyItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     ui->DBCBTopicType->setCurrentIndex(0);
     connect(ui->DBCBTopicType, &DBComboBox::valueChosen, this, &TFControlStore::DBCBTopicTypeChange);
+    // The tree keeps room for its names and the topic tool bar.
+    ui->PTopic->setMinimumWidth(210);
     ui->SPMain->setStretchFactor(0, 1);
     ui->SPMain->setStretchFactor(1, 1);
     ui->SPMain->setStretchFactor(2, 4);
@@ -719,17 +721,22 @@ void TFControlStore::AStoreRefreshExecute()
     if (fetched)
         fetched = FServerGo->GetTables(this, QStringLiteral("GET_CONTROL_STORE"), QString(), 0);
     FServerGo->EndTransfer(this);
-    if (fetched) {
-        // A fetched link already held locally (moved out of the subtree and not sent yet) is not taken twice.
-        runLocal("CONTROL_FETCH_MERGE",
-                 {QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (BASE_ID, WAS_UPDATE, WILL_DELETE, TOPIC_ID, STORE_ID, "
-                                 "POS) SELECT P.ID, 0, 0, P.TOPIC_ID, P.STORE_ID, P.POS FROM PART_CONTROL_TOPIC_STORE P "
-                                 "WHERE NOT EXISTS (SELECT 1 FROM CONTROL_TOPIC_STORE C WHERE C.BASE_ID = P.ID)"),
-                  QStringLiteral("DELETE FROM CONTROL_STORE WHERE EXISTS (SELECT ID FROM PART_CONTROL_STORE WHERE "
-                                 "PART_CONTROL_STORE.ID = CONTROL_STORE.ID)"),
-                  QStringLiteral("INSERT INTO CONTROL_STORE SELECT * FROM PART_CONTROL_STORE")});
-    }
+    if (fetched)
+        MergeFetched();
     reloadStore();
+}
+
+bool TFControlStore::MergeFetched()
+{
+    // A fetched link already held locally (moved out of the subtree and not sent yet) is not taken twice.
+    return runLocal(
+        "CONTROL_FETCH_MERGE",
+        {QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (BASE_ID, WAS_UPDATE, WILL_DELETE, TOPIC_ID, STORE_ID, POS) "
+                        "SELECT P.ID, 0, 0, P.TOPIC_ID, P.STORE_ID, P.POS FROM PART_CONTROL_TOPIC_STORE P "
+                        "WHERE NOT EXISTS (SELECT 1 FROM CONTROL_TOPIC_STORE C WHERE C.BASE_ID = P.ID)"),
+         QStringLiteral("DELETE FROM CONTROL_STORE WHERE EXISTS (SELECT ID FROM PART_CONTROL_STORE WHERE "
+                        "PART_CONTROL_STORE.ID = CONTROL_STORE.ID)"),
+         QStringLiteral("INSERT INTO CONTROL_STORE SELECT * FROM PART_CONTROL_STORE")});
 }
 
 void TFControlStore::BSaveClick()

@@ -76,6 +76,9 @@ public:
     // The goods query of a topic mode, and the one-row refresh (the row's own link).
     static QString StoreSelectSql(int mode, const QString &filter);
     static QString StoreRefreshSql(const QString &filter);
+    // The landing tables into the working copy: new local links keep the server's ids in BASE_ID, fetched
+    // goods rows replace the copy's.
+    static bool MergeFetched();
     // Links not yet sent: all of them, or those of the topics in SUB_TREE.
     static int UnsentCount(bool subtreeOnly);
 
