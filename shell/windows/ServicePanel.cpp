@@ -144,6 +144,10 @@ void ServicePanel::fire()
         restart();
         return;
     }
+    if (canPost && !canPost()) {
+        m_browser->hide();
+        return;
+    }
     if (beforePost)
         beforePost();
     const qint64 id = pageId();

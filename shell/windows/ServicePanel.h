@@ -53,6 +53,8 @@ public:
     std::function<QByteArray()> body;
     // Runs when the timer fires, before the post (the goods picker moves its topic mark then).
     std::function<void()> beforePost;
+    // When set and false (the host has no current row to tell of), the browser hides and nothing is posted.
+    std::function<bool()> canPost;
 
     // The goods windows' fields: "&topic_id=" (above 0), "&store_id=" of the current row's ID (above 0) and,
     // when more than one row is selected, "&store_set=" with the selected rows' IDs in selection order, read
