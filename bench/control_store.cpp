@@ -14,7 +14,7 @@
 #include "platform/db/FbTransaction.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
-#include "prices/TopicPlacement.h"
+#include "prices/manager/TopicPlacement.h"
 #include "prices/control/TFControlStore.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"

@@ -16,7 +16,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TopicPlacement.h"
+#include "prices/manager/TopicPlacement.h"
 #include "prices/control/TFControlStore.h"
 #include "shell/TDMMain.h"
 #include "shell/TopicImages.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TopicPlacement.h"
+#include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
