@@ -10,6 +10,7 @@
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
+#include "catalogue/frame/TFUserFrame.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -441,6 +442,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFReport reports;
     TFInfoManager infoManager;
     TFTopic topics;
+    TFUserFrame userFrame;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -451,7 +453,7 @@ void TestDataModule::routinesRunOnTheSchema()
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics,
+        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &userFrame,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -475,6 +477,15 @@ void TestDataModule::routinesRunOnTheSchema()
         const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
         if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
             errors << sql + QStringLiteral(": ") + st.lastError().message;
+    }
+    // The user frame's goods list and its refresh in every topic mode, with a filter.
+    for (int mode : {0, 1, 2}) {
+        for (const QString &sql : {TFUserFrame::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )")),
+                                   TFUserFrame::StoreRefreshSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"))}) {
+            FbStatement st(db);
+            if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+                errors << sql + QStringLiteral(": ") + st.lastError().message;
+        }
     }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.

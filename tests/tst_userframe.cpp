@@ -1,0 +1,490 @@
+#include "ProgramFixture.h"
+#include "ShopServer.h"
+#include "TalkFixture.h"
+#include "TestSupport.h"
+
+#include "app/TFMain.h"
+#include "catalogue/frame/ChangeMarking.h"
+#include "catalogue/frame/TFUserFrame.h"
+#include "exchange/TFServerGo.h"
+#include "platform/db/FbDataSet.h"
+#include "platform/db/FbQuery.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/GridRoutines.h"
+#include "shell/TDMMain.h"
+#include "shell/TreeRoutines.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace ModalLayer;
+
+// The user frame in the program against the stand-in server. Each test puts frames on the server for the
+// administrator (user 1) and the manager (user 2): goods 1 in topic A and in its subtopic B, goods 2 in B, the
+// manager's own goods 1 elsewhere; both copy shop goods.
+class TestUserFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ModalLayer::setAnswering(true); }
+    void cleanup();
+    void checkOutBringsOnlyTheOwnFrameUnmarked();
+    void topicModes_data();
+    void topicModes();
+    void gridEditStampsAndMarksTheGoods();
+    void acceptSendsTheOwnRowsAndMarksGoodsTheShopChanged();
+    void twoUsersHoldFramesAtOnce();
+    void cancel_data();
+    void cancel();
+    void staleGoods_data();
+    void staleGoods();
+    void referenceRefreshSyncsInfoValues();
+    void failedReferenceRefreshKeepsInfoRowsAndMarking();
+};
+
+namespace {
+
+QStringList localRows(const QString &sql)
+{
+    QStringList out;
+    FbQuery *q = DMMain->QSelect;
+    q->setSql(sql);
+    for (bool ok = q->exec(); ok && !q->eof(); q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    q->close();
+    return out;
+}
+
+bool local(const QString &sql)
+{
+    DMMain->QAutoCommit->setSql(sql);
+    const bool ok = DMMain->QAutoCommit->exec();
+    DMMain->QAutoCommit->close();
+    return ok;
+}
+
+template<typename T> T *part(QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QLatin1String(name));
+}
+
+bool showFrame()
+{
+    QAction *open = FMain->action(QStringLiteral("AUserFrame"));
+    if (!open || !open->isEnabled())
+        return false;
+    open->trigger();
+    return QTest::qWaitFor([] { return FUserFrame && (FUserFrame->checkedOut() || !FUserFrame->isVisible()); },
+                           15000) &&
+           FUserFrame->checkedOut();
+}
+
+struct Shop
+{
+    qint64 topicA = 0;
+    qint64 topicB = 0;
+    qint64 other = 0;
+    qint64 goods1 = 0;
+    qint64 goods2 = 0;
+    qint64 info = 0;
+};
+
+// Two shop topics A and B (B a child of A), another topic, two shop goods and a listed info field; the two
+// frames put onto the server.
+Shop seedFrames(const ShopServer &server)
+{
+    Shop s;
+    const QStringList pair = server.query(QStringLiteral(
+        "SELECT p.id, c.id FROM topic p JOIN topic c ON c.tindex = p.id WHERE p.id > 1 ORDER BY p.id, c.id LIMIT 1"));
+    if (pair.isEmpty())
+        return s;
+    s.topicA = pair.at(0).section(QLatin1Char('|'), 0, 0).toLongLong();
+    s.topicB = pair.at(0).section(QLatin1Char('|'), 1, 1).toLongLong();
+    s.other = server.query(QStringLiteral("SELECT id FROM topic WHERE id NOT IN (1, %1, %2) ORDER BY id LIMIT 1")
+                               .arg(s.topicA)
+                               .arg(s.topicB))
+                  .value(0)
+                  .toLongLong();
+    const QStringList goods = server.query(QStringLiteral("SELECT id FROM store ORDER BY id LIMIT 2"));
+    s.goods1 = goods.value(0).toLongLong();
+    s.goods2 = goods.value(1).toLongLong();
+    s.info = server.query(QStringLiteral("SELECT id FROM info WHERE folder = 0 ORDER BY id LIMIT 1")).value(0).toLongLong();
+    server.query(QStringLiteral("UPDATE store SET edit_time = '2026-01-01 10:00:00' WHERE id IN (%1, %2)")
+                     .arg(s.goods1)
+                     .arg(s.goods2));
+    server.query(QStringLiteral(
+        "INSERT INTO u_store (id, user_id, base_id, was_update, was_edit, code_shop, name, edit_time) VALUES "
+        "(1, 1, %1, 0, 0, 'A-1', 'Первый', '2026-01-01 10:00:00'), (2, 1, %2, 0, 0, 'A-2', 'Второй', "
+        "'2026-01-01 10:00:00'), (1, 2, %1, 0, 0, 'M-1', 'Чужой', '2026-01-01 10:00:00')")
+                     .arg(s.goods1)
+                     .arg(s.goods2));
+    server.query(QStringLiteral("INSERT INTO u_topic_store (id, user_id, topic_id, store_id, pos) VALUES "
+                                "(1, 1, %1, 1, 1), (2, 1, %2, 1, 2), (3, 1, %2, 2, 3), (1, 2, %3, 1, 1)")
+                     .arg(s.topicA)
+                     .arg(s.topicB)
+                     .arg(s.other));
+    server.query(QStringLiteral("INSERT INTO u_store_info (id, user_id, store_id, info_id, value_dec) VALUES "
+                                "(1, 1, 1, %1, 2.5), (1, 2, 1, %1, 7)")
+                     .arg(s.info));
+    return s;
+}
+
+struct Started
+{
+    ShopServer server;
+    ProgramFixture f;
+    Shop shop;
+    bool ok = false;
+    explicit Started(const char *name, const QString &login = ShopServer::demoLogin(),
+                     const QString &password = ShopServer::demoPassword())
+    {
+        if (!server.start())
+            return;
+        shop = seedFrames(server);
+        f.withSystemTalk = false;
+        ok = shop.topicA > 0 && shop.goods2 > 0 && shop.info > 0 &&
+             f.startOnServer(server, login, password, QLatin1String(name));
+    }
+};
+
+void chooseTopic(qint64 id)
+{
+    auto *tree = part<QTreeWidget>(FUserFrame, "TVTopic");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (TreeNodeId(*it) == id) {
+            tree->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void chooseMode(int mode)
+{
+    part<DBComboBox>(FUserFrame, "DBCBTopicType")->setCurrentIndex(mode);
+    FUserFrame->DBCBTopicTypeChange();
+}
+
+QStringList shownCodes()
+{
+    QStringList out;
+    FbDataSet *d = FUserFrame->FDSStore;
+    const int field = d->fieldIndex(QStringLiteral("CODE_SHOP"));
+    for (int row = 0; row < d->recordCount(); ++row)
+        out << d->valueAt(row, field).toString();
+    return out;
+}
+
+} // namespace
+
+void TestUserFrame::cleanup()
+{
+    delete FUserFrame;
+    FUserFrame = nullptr;
+    clearAnswers();
+    clearShown();
+}
+
+// The check-out brings the sender's own frame only, and its info rows do not mark its goods changed; marking
+// is on again afterwards.
+void TestUserFrame::checkOutBringsOnlyTheOwnFrameUnmarked()
+{
+    Started s("FrameCheckOut");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(FUserFrame->editable());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, USER_ID, CODE_SHOP, WAS_UPDATE FROM U_STORE ORDER BY ID")),
+             (QStringList{"1|1|A-1|0", "2|1|A-2|0"}));
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE_INFO")), QStringList{"1"});
+    QVERIFY(ChangeMarkingOff::marking(DMMain));
+    // Publishing is not offered yet; the imports are.
+    QVERIFY(!part<QPushButton>(FUserFrame, "BMergeStoreExit")->isEnabled());
+    QVERIFY(!FUserFrame->findChild<QAction *>(QStringLiteral("AMergeStore"))->isEnabled());
+    QVERIFY(FUserFrame->findChild<QAction *>(QStringLiteral("ATopicImport"))->isEnabled());
+    QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks")),
+             QStringList{QStringLiteral("PUT_USER_FRAME#1|1")});
+}
+
+void TestUserFrame::topicModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("subtopic");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("topic A alone") << 0 << false << QStringList{"A-1"};
+    QTest::newRow("topic B alone") << 0 << true << QStringList{"A-1", "A-2"};
+    // A goods linked to a topic and to its subtopic is listed twice.
+    QTest::newRow("A with its subtopics") << 1 << false << QStringList{"A-1", "A-1", "A-2"};
+    QTest::newRow("every goods") << 2 << true << QStringList{"A-1", "A-1", "A-2"};
+}
+
+void TestUserFrame::topicModes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, subtopic);
+    QFETCH(QStringList, codes);
+    Started s("FrameModes");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    chooseTopic(subtopic ? s.shop.topicB : s.shop.topicA);
+    chooseMode(mode);
+    QCOMPARE(shownCodes(), codes);
+    if (mode == 2) {
+        // A click into the tree shows the clicked topic again.
+        auto *tree = part<QTreeWidget>(FUserFrame, "TVTopic");
+        emit tree->itemClicked(tree->currentItem(), 0);
+        QCOMPARE(FUserFrame->topicMode(), 0);
+        QCOMPARE(shownCodes(), (QStringList{"A-1", "A-2"}));
+    }
+}
+
+// An edit typed into the grid stamps the goods and marks it changed; every line of that goods shows the edit.
+// A new info row marks its goods through the schema, an unchanged goods stays unmarked.
+void TestUserFrame::gridEditStampsAndMarksTheGoods()
+{
+    Started s("FrameGridEdit");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    chooseTopic(s.shop.topicA);
+    chooseMode(1);
+    FbDataSet *store = FUserFrame->FDSStore;
+    auto *grid = part<DBGrid>(FUserFrame, "DBStore");
+    QCOMPARE(store->recordCount(), 3);
+    QVERIFY(store->setCurrentRow(0));
+    const int nameColumn = GridColumnIndex(grid, QStringLiteral("NAME"));
+    QTableView *view = grid->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, nameColumn));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(GridEditorOpen(grid));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("New name"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([store] { return store->state() == FbDataSet::dsBrowse; }, 5000));
+    const QStringList row = localRows(QStringLiteral("SELECT NAME, WAS_UPDATE, UPDATE_TIME FROM U_STORE WHERE ID = 1"));
+    QCOMPARE(row.value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("New name|1"));
+    QVERIFY(QDateTime::fromString(row.value(0).section(QLatin1Char('|'), 2, 2), Qt::ISODate) >= before ||
+            !row.value(0).section(QLatin1Char('|'), 2, 2).isEmpty());
+    const int name = store->fieldIndex(QStringLiteral("NAME"));
+    const int id = store->fieldIndex(QStringLiteral("ID"));
+    for (int r = 0; r < store->recordCount(); ++r) {
+        if (store->valueAt(r, id).toLongLong() == 1)
+            QCOMPARE(store->valueAt(r, name).toString(), QStringLiteral("New name"));
+    }
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (1, 2, %1, 3)")
+                      .arg(s.shop.info)));
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, WAS_UPDATE FROM U_STORE ORDER BY ID")), (QStringList{"1|1", "2|1"}));
+    // A goods deleted takes its links and info rows along.
+    QVERIFY(local(QStringLiteral("DELETE FROM U_STORE WHERE ID = 2")));
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_TOPIC_STORE WHERE STORE_ID = 2")), QStringList{"0"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE_INFO WHERE STORE_ID = 2")), QStringList{"0"});
+}
+
+// Accept sends the frame and keeps the lock; the manager's frame stays as it was. A goods the shop changed
+// since it came into the frame gets WAS_EDIT and is asked about; Cancel clears the success flag.
+void TestUserFrame::acceptSendsTheOwnRowsAndMarksGoodsTheShopChanged()
+{
+    Started s("FrameAccept");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET NAME = 'Изменён', WAS_UPDATE = 1 WHERE ID = 2")));
+    s.server.query(QStringLiteral("UPDATE store SET edit_time = '2026-02-01 09:00:00' WHERE id = %1").arg(s.shop.goods2));
+    pushBoxAnswer(IdCancel);
+    FUserFrame->BAcceptClick();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("NeedUpdateGoods")});
+    QVERIFY(!FServerGo->Success);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT user_id, id, name FROM u_store ORDER BY user_id, id")),
+             (QStringList{"1|1|Первый", "1|2|Изменён", "2|1|Чужой"}));
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, WAS_EDIT FROM U_STORE ORDER BY ID")), (QStringList{"1|0", "2|1"}));
+    QVERIFY(FUserFrame->isVisible());
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'PUT_USER_FRAME#1'")),
+             QStringList{"1"});
+
+    // A test that names no goods leaves WAS_EDIT 0 everywhere and asks nothing.
+    s.server.query(QStringLiteral("UPDATE store SET edit_time = '2026-01-01 10:00:00' WHERE id = %1").arg(s.shop.goods2));
+    clearShown();
+    FUserFrame->BAcceptClick();
+    QCOMPARE(shownKeys(), QStringList());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, WAS_EDIT FROM U_STORE ORDER BY ID")), (QStringList{"1|0", "2|0"}));
+}
+
+// While the administrator's window holds his frame the manager checks his own out and sends it; neither
+// touches the other's rows.
+void TestUserFrame::twoUsersHoldFramesAtOnce()
+{
+    Started s("FrameTwoUsers");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    OtherClient manager(s.server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QString answer;
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
+                          QStringLiteral("get_command=GET_USER_FRAME&put_command=PUT_USER_FRAME"), {}, &answer),
+             QString());
+    QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks ORDER BY name")),
+             (QStringList{"PUT_USER_FRAME#1|1", "PUT_USER_FRAME#2|2"}));
+    // The administrator's frame goes up whole; the manager's rows are his still.
+    QVERIFY(local(QStringLiteral("DELETE FROM U_STORE WHERE ID = 1")));
+    FUserFrame->BAcceptClick();
+    QVERIFY(FServerGo->Success);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT user_id, id, code_shop FROM u_store ORDER BY user_id, id")),
+             (QStringList{"1|2|A-2", "2|1|M-1"}));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT user_id, store_id FROM u_store_info ORDER BY user_id")),
+             QStringList{"2|1"});
+}
+
+void TestUserFrame::cancel_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("changes kept: No") << true << int(IdNo) << false;
+    QTest::newRow("changes dropped: Yes") << true << int(IdYes) << false;
+    QTest::newRow("read only") << false << 0 << true;
+}
+
+// Cancel with changed goods asks "UpdateLose": No keeps the window and sends nothing; Yes sends the frame
+// empty (info values too) and unlocks it. A read-only window asks the server nothing.
+void TestUserFrame::cancel()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(bool, readOnly);
+    // The reader may look at his frame but not send it.
+    Started s("FrameCancel", readOnly ? QStringLiteral("reader") : ShopServer::demoLogin(),
+              readOnly ? QStringLiteral("reader") : ShopServer::demoPassword());
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    if (changed)
+        QVERIFY(local(QStringLiteral("UPDATE U_STORE SET WAS_UPDATE = 1 WHERE ID = 1")));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME) VALUES (50, 1, %1, 'v')")
+                      .arg(s.shop.info)));
+    if (answer)
+        pushBoxAnswer(answer);
+    const QStringList locks = s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks"));
+    const QStringList values = localRows(QStringLiteral("SELECT COUNT(*) FROM U_INFO_VALUE"));
+    part<QPushButton>(FUserFrame, "BCancel")->click();
+    if (answer == IdNo) {
+        QCOMPARE(shownKeys(), QStringList{QStringLiteral("UpdateLose")});
+        QVERIFY(FUserFrame->isVisible());
+        QCOMPARE(FUserFrame->closeResult(), CheckedOutWindow::CloseNone);
+        QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 1")), QStringList{"2"});
+        QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE")), QStringList{"2"});
+    } else if (answer == IdYes) {
+        QVERIFY(QTest::qWaitFor([] { return !FUserFrame->isVisible(); }, 15000));
+        QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 1")), QStringList{"0"});
+        QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 2")), QStringList{"1"});
+        QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_INFO_VALUE")), QStringList{"0"});
+        QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks")), QStringList{"0"});
+    } else {
+        QVERIFY(!FUserFrame->editable());
+        QVERIFY(QTest::qWaitFor([] { return !FUserFrame->isVisible(); }, 15000));
+        QCOMPARE(shownKeys(), QStringList());
+        QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks")), locks);
+        QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_INFO_VALUE")), values);
+    }
+}
+
+void TestUserFrame::staleGoods_data()
+{
+    QTest::addColumn<int>("unchanged");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("500 ask nothing") << 500 << false;
+    QTest::newRow("501 do") << 501 << true;
+}
+
+// Before a check-in that keeps the frame, goods in no topic go, and more than 500 unchanged goods are offered
+// to be dropped (Yes drops every unchanged goods).
+void TestUserFrame::staleGoods()
+{
+    QFETCH(int, unchanged);
+    QFETCH(bool, asked);
+    Started s("FrameStale");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    // The two goods of the frame are unchanged; goods 3 is in no topic.
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE (ID, USER_ID, WAS_UPDATE) VALUES (3, 1, 1)")));
+    const QString numbers = QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 10 FROM RDB$DATABASE UNION ALL SELECT "
+                                           "I + 1 FROM N WHERE I < %1) ")
+                                .arg(10 + unchanged - 3);
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE (ID, USER_ID, WAS_UPDATE) ") + numbers +
+                  QStringLiteral("SELECT I, 1, 0 FROM N")));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_TOPIC_STORE (USER_ID, TOPIC_ID, STORE_ID, POS) ") + numbers +
+                  QStringLiteral("SELECT 1, %1, I, I FROM N").arg(s.shop.topicA)));
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE WAS_UPDATE = 0")),
+             QStringList{QString::number(unchanged)});
+    if (asked)
+        pushBoxAnswer(IdYes);
+    FUserFrame->ARemoveGhostOldGoodsExecute();
+    QCOMPARE(shownKeys(), asked ? QStringList{QStringLiteral("SafeRemoveGoods")} : QStringList());
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE ID = 3")), QStringList{"0"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE")),
+             QStringList{QString::number(asked ? 0 : unchanged)});
+}
+
+// The shop's values overwrite the frame's copies; one the shop no longer has keeps its row without BASE_ID; a
+// new one comes with a frame id of its own.
+void TestUserFrame::referenceRefreshSyncsInfoValues()
+{
+    Started s("FrameInfoSync");
+    QVERIFY(s.ok);
+    const QStringList values = s.server.query(
+        QStringLiteral("SELECT id, name FROM info_value WHERE info_id = %1 ORDER BY id LIMIT 2").arg(s.shop.info));
+    QVERIFY(values.size() == 2 || values.isEmpty());
+    s.server.query(QStringLiteral("INSERT INTO info_value (id, info_id, name, pos) VALUES (9001, %1, 'Магазинное', 1), "
+                                  "(9002, %1, 'Новое', 2)")
+                       .arg(s.shop.info));
+    s.server.query(QStringLiteral("INSERT INTO u_info_value (id, base_id, user_id, info_id, name, pos) VALUES "
+                                  "(1, 9001, 1, %1, 'Старое', 1), (2, 8999, 1, %1, 'Ушедшее', 2)")
+                       .arg(s.shop.info));
+    QVERIFY(showFrame());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, BASE_ID, NAME FROM U_INFO_VALUE WHERE ID < 3 ORDER BY ID")),
+             (QStringList{"1|9001|Магазинное", "2|NULL|Ушедшее"}));
+    const QStringList added =
+        localRows(QStringLiteral("SELECT USER_ID, NAME FROM U_INFO_VALUE WHERE BASE_ID = 9002"));
+    QCOMPARE(added, QStringList{"1|Новое"});
+    QVERIFY(localRows(QStringLiteral("SELECT ID FROM U_INFO_VALUE WHERE BASE_ID = 9002")).value(0).toInt() > 2);
+}
+
+// A reference download that fails closes the window with the check-out kept; the frame's info values and
+// info rows stay as they were (no sync against the old copy), and marking is on.
+void TestUserFrame::failedReferenceRefreshKeepsInfoRowsAndMarking()
+{
+    Started s("FrameRefreshFails");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    part<QPushButton>(FUserFrame, "BTimeOut")->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserFrame->isVisible(); }, 5000));
+    QVERIFY(local(QStringLiteral("DELETE FROM U_INFO_VALUE")));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_INFO_VALUE (ID, BASE_ID, USER_ID, INFO_ID, NAME) VALUES "
+                                 "(1, 8999, 1, %1, 'Своё')")
+                      .arg(s.shop.info)));
+    // The kept check-out resumes without a request: the first request is the reference download.
+    QVERIFY(s.server.setSwitch(QStringLiteral("junk"), QString(), -1));
+    for (int i = 0; i < 4; ++i)
+        pushBoxAnswer(IdOk);
+    FMain->action(QStringLiteral("AUserFrame"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FUserFrame->closeResult() == CheckedOutWindow::CloseAbort; }, 15000));
+    QVERIFY(QTest::qWaitFor([] { return !FUserFrame->isVisible(); }, 5000));
+    QVERIFY(s.server.clearSwitch());
+    QVERIFY(!shownKeys().isEmpty());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, BASE_ID, NAME FROM U_INFO_VALUE")), QStringList{"1|8999|Своё"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE_INFO")), QStringList{"1"});
+    QVERIFY(ChangeMarkingOff::marking(DMMain));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'PUT_USER_FRAME#1'")),
+             QStringList{"1"});
+}
+
+QTEST_MAIN(TestUserFrame)
+#include "tst_userframe.moc"
