@@ -18,6 +18,7 @@
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -47,6 +48,11 @@ private slots:
     void staleGoods();
     void referenceRefreshSyncsInfoValues();
     void failedReferenceRefreshKeepsInfoRowsAndMarking();
+    void topicImportBringsGoodsWithInfoSetsAndPicture();
+    void importOfGoodsChangedHere();
+    void importHeldOffAndFailedImportLeaveTheFrame();
+    void changedGoodsComeAgainAfterYes();
+    void fastSearchLines();
 };
 
 namespace {
@@ -484,6 +490,179 @@ void TestUserFrame::failedReferenceRefreshKeepsInfoRowsAndMarking()
     QVERIFY(ChangeMarkingOff::marking(DMMain));
     QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'PUT_USER_FRAME#1'")),
              QStringList{"1"});
+}
+
+
+namespace {
+
+// The topics the shop goods is placed in, first one.
+qint64 topicOf(const ShopServer &server, qint64 goods)
+{
+    return server.query(QStringLiteral("SELECT topic_id FROM topic_store WHERE store_id = %1 ORDER BY topic_id LIMIT 1")
+                            .arg(goods))
+        .value(0)
+        .toLongLong();
+}
+
+} // namespace
+
+// A topic import brings the topic's goods with their info values (a value the frame lacks after "NeedInfo"
+// and the reference refresh), sets and picture; the goods are unchanged copies, marking is on again, and no
+// row is left at user 0.
+void TestUserFrame::topicImportBringsGoodsWithInfoSetsAndPicture()
+{
+    Started s("FrameTopicImport");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    const qint64 goods = s.shop.goods1;
+    // A value the shop made after the window's reference refresh, used by the goods.
+    s.server.query(QStringLiteral("INSERT INTO info_value (id, info_id, name, pos) VALUES (9100, 2, 'Япония', 9)"));
+    s.server.query(QStringLiteral("INSERT INTO store_info (id, store_id, info_id, value_id) VALUES (9100, %1, 2, 9100)")
+                       .arg(goods));
+    chooseTopic(topicOf(s.server, goods));
+    pushBoxAnswer(IdOk);
+    FUserFrame->ATopicImportExecute();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("NeedInfo")});
+    QVERIFY(!FUserFrame->ImportAbandoned);
+    const QStringList row = localRows(QStringLiteral("SELECT ID, USER_ID, WAS_UPDATE, WAS_EDIT FROM U_STORE WHERE "
+                                                     "BASE_ID = %1")
+                                          .arg(goods));
+    QCOMPARE(row.size(), 1);
+    const QString id = row.at(0).section(QLatin1Char('|'), 0, 0);
+    // The frame's unchanged copy gave way to the new one.
+    QVERIFY(id != QLatin1String("1"));
+    QCOMPARE(row.at(0).section(QLatin1Char('|'), 1), QStringLiteral("1|0|0"));
+    QCOMPARE(localRows(QStringLiteral("SELECT IV.BASE_ID, SI.VALUE_DEC FROM U_STORE_INFO SI LEFT JOIN U_INFO_VALUE IV "
+                                      "ON IV.ID = SI.VALUE_ID WHERE SI.STORE_ID = %1 ORDER BY SI.INFO_ID, IV.BASE_ID")
+                           .arg(id)),
+             (QStringList{"1|NULL", "9100|NULL", "NULL|100", "5|NULL"}));
+    QCOMPARE(localRows(QStringLiteral("SELECT USER_ID, COMMENT FROM U_STORE_SET WHERE STORE_ID = %1").arg(id)),
+             QStringList{QStringLiteral("1|Вместе дешевле")});
+    QCOMPARE(localRows(QStringLiteral("SELECT USER_ID, FILE_NAME, UPLOAD_OK FROM U_FILES_STORE WHERE ELEM_ID = %1")
+                           .arg(id)),
+             QStringList{QStringLiteral("1|files_store_1_1.jpg|1")});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE USER_ID = 0")), QStringList{"0"});
+    QVERIFY(ChangeMarkingOff::marking(DMMain));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'IMPORT_GOODS'")),
+             QStringList{"0"});
+
+    // Cancel on "NeedInfo" abandons the import: nothing is copied.
+    s.server.query(QStringLiteral("INSERT INTO info_value (id, info_id, name, pos) VALUES (9101, 2, 'Непал', 10)"));
+    s.server.query(QStringLiteral("UPDATE store_info SET value_id = 9101 WHERE id = 9100"));
+    const QStringList before = localRows(QStringLiteral("SELECT ID, BASE_ID FROM U_STORE ORDER BY ID"));
+    clearShown();
+    pushBoxAnswer(IdCancel);
+    FUserFrame->ATopicImportExecute();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("NeedInfo")});
+    QVERIFY(FUserFrame->ImportAbandoned);
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, BASE_ID FROM U_STORE ORDER BY ID")), before);
+}
+
+// A goods changed in the frame and imported again asks "EditingLose": Yes keeps the frame's copy, No takes
+// the shop's.
+void TestUserFrame::importOfGoodsChangedHere()
+{
+    Started s("FrameEditingLose");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET NAME = 'Моё', WAS_UPDATE = 1 WHERE ID = 1")));
+    chooseTopic(topicOf(s.server, s.shop.goods1));
+    pushBoxAnswer(IdYes);
+    FUserFrame->ATopicImportExecute();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("EditingLose")});
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, NAME FROM U_STORE WHERE BASE_ID = %1").arg(s.shop.goods1)),
+             QStringList{QStringLiteral("1|Моё")});
+    clearShown();
+    pushBoxAnswer(IdNo);
+    FUserFrame->ATopicImportExecute();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("EditingLose")});
+    const QStringList shop = s.server.query(QStringLiteral("SELECT name FROM store WHERE id = %1").arg(s.shop.goods1));
+    const QStringList row =
+        localRows(QStringLiteral("SELECT ID, NAME, WAS_UPDATE FROM U_STORE WHERE BASE_ID = %1").arg(s.shop.goods1));
+    QCOMPARE(row.size(), 1);
+    QVERIFY(!row.at(0).startsWith(QLatin1String("1|")));
+    QCOMPARE(row.at(0).section(QLatin1Char('|'), 1), shop.value(0) + QStringLiteral("|0"));
+}
+
+// Another user's import holds the lock: nothing is downloaded. A download that fails leaves the frame as it
+// was, with marking on.
+void TestUserFrame::importHeldOffAndFailedImportLeaveTheFrame()
+{
+    Started s("FrameImportHeld");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    chooseTopic(topicOf(s.server, s.shop.goods1));
+    const QStringList before = localRows(QStringLiteral("SELECT ID, BASE_ID, USER_ID FROM U_STORE ORDER BY ID"));
+    OtherClient manager(s.server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                          QStringLiteral("for_command=IMPORT_GOODS")),
+             QString());
+    for (int i = 0; i < 3; ++i)
+        pushBoxAnswer(IdOk);
+    FUserFrame->ATopicImportExecute();
+    QVERIFY(!shownKeys().isEmpty());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, BASE_ID, USER_ID FROM U_STORE ORDER BY ID")), before);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT user_id FROM table_locks WHERE name = 'IMPORT_GOODS'")),
+             QStringList{"2"});
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("UNLOCK_TABLES"),
+                          QStringLiteral("for_command=IMPORT_GOODS")),
+             QString());
+
+    // The lock and the prepare pass; the download's answer is junk.
+    clearAnswers();
+    clearShown();
+    QVERIFY(s.server.setSwitch(QStringLiteral("junk"), QString(), 1, 0, 2));
+    for (int i = 0; i < 3; ++i)
+        pushBoxAnswer(IdOk);
+    FUserFrame->ATopicImportExecute();
+    QVERIFY(s.server.clearSwitch());
+    QVERIFY(!shownKeys().isEmpty());
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, BASE_ID, USER_ID FROM U_STORE ORDER BY ID")), before);
+    QVERIFY(ChangeMarkingOff::marking(DMMain));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'IMPORT_GOODS'")),
+             QStringList{"0"});
+}
+
+// After an accepted check-in a goods the shop changed gets WAS_EDIT, and Yes takes it again: the shop's
+// copy with its new name replaces the frame's.
+void TestUserFrame::changedGoodsComeAgainAfterYes()
+{
+    Started s("FrameReImport");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    s.server.query(QStringLiteral("UPDATE store SET name = 'Новое имя', edit_time = '2026-02-01 09:00:00' WHERE id = %1")
+                       .arg(s.shop.goods2));
+    pushBoxAnswer(IdYes);
+    FUserFrame->BAcceptClick();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("NeedUpdateGoods")});
+    QCOMPARE(localRows(QStringLiteral("SELECT NAME, WAS_EDIT, EDIT_TIME FROM U_STORE WHERE BASE_ID = %1")
+                           .arg(s.shop.goods2)),
+             QStringList{QStringLiteral("Новое имя|0|2026-02-01T09:00:00.000")});
+    // Only the changed goods came: the other kept its frame id.
+    QCOMPARE(localRows(QStringLiteral("SELECT ID FROM U_STORE WHERE BASE_ID = %1").arg(s.shop.goods1)),
+             QStringList{"1"});
+}
+
+// The fast search sends the text as the id (0 when it is no number) and as the four like conditions; the
+// goods it finds come into the frame and the list shows every goods.
+void TestUserFrame::fastSearchLines()
+{
+    Started s("FrameFastSearch");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    const QString code = s.server.query(QStringLiteral("SELECT code_shop FROM store WHERE id = %1").arg(s.shop.goods2))
+                             .value(0);
+    QVERIFY(!code.isEmpty());
+    auto *search = part<QLineEdit>(FUserFrame, "DBESearch");
+    search->setText(code);
+    pushBoxAnswer(IdNo);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("ClearBefore")});
+    QCOMPARE(FUserFrame->topicMode(), 2);
+    QVERIFY(s.server.query(QStringLiteral("SELECT store_id FROM user_frame_import WHERE user_id = 1"))
+                .contains(QString::number(s.shop.goods2)));
+    // Its frame copy was unchanged: it gave way to the new one.
+    QVERIFY(localRows(QStringLiteral("SELECT ID FROM U_STORE WHERE BASE_ID = %1").arg(s.shop.goods2)).value(0) != "2");
 }
 
 QTEST_MAIN(TestUserFrame)
