@@ -194,10 +194,10 @@ CREATE INDEX IMP_FILES_STORE_ELEM_ID ON IMP_FILES_STORE (ELEM_ID);
 /* The frame's goods a publishing run sends, in slices. */
 CREATE TABLE MERGE_STORE (
   ID INTEGER NOT NULL PRIMARY KEY,
-  STORE_ID INTEGER,
   BASE_ID INTEGER,
   POS INTEGER
 );
+CREATE GENERATOR GEN_MERGE_STORE_ID;
 
 /* Change marking: a goods whose info rows, sets or files change is marked changed, unless this connection
    switched marking off for a bulk load (the context variable U_MARK_OFF = '1'; another connection keeps

@@ -89,6 +89,8 @@ protected:
     virtual QAbstractButton *closeQuestionSaveButton() const { return button("BSent"); }
     // A first load that cannot go on: close with the abort result, keeping the check-out.
     void abortLoad();
+    // Closes without the close question (a window's own button whose work ended the check-out).
+    void closeWindowNow() { closeNow(); }
     void setCloseResult(CloseResult result) { m_closeResult = result; }
 
     void showEvent(QShowEvent *event) override;

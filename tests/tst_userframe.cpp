@@ -53,6 +53,7 @@ private slots:
     void importHeldOffAndFailedImportLeaveTheFrame();
     void changedGoodsComeAgainAfterYes();
     void fastSearchLines();
+    void publishingInSlices();
 };
 
 namespace {
@@ -213,10 +214,10 @@ void TestUserFrame::checkOutBringsOnlyTheOwnFrameUnmarked()
              (QStringList{"1|1|A-1|0", "2|1|A-2|0"}));
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE_INFO")), QStringList{"1"});
     QVERIFY(ChangeMarkingOff::marking(DMMain));
-    // Publishing is not offered yet; the imports are.
-    QVERIFY(!part<QPushButton>(FUserFrame, "BMergeStoreExit")->isEnabled());
-    QVERIFY(!FUserFrame->findChild<QAction *>(QStringLiteral("AMergeStore"))->isEnabled());
+    // The edit look offers the imports and publishing; the frame copy is not there yet.
+    QVERIFY(part<QPushButton>(FUserFrame, "BMergeStoreExit")->isEnabled());
     QVERIFY(FUserFrame->findChild<QAction *>(QStringLiteral("ATopicImport"))->isEnabled());
+    QVERIFY(!FUserFrame->findChild<QAction *>(QStringLiteral("AUserFrameCopy"))->isEnabled());
     QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks")),
              QStringList{QStringLiteral("PUT_USER_FRAME#1|1")});
 }
@@ -663,6 +664,78 @@ void TestUserFrame::fastSearchLines()
                 .contains(QString::number(s.shop.goods2)));
     // Its frame copy was unchanged: it gave way to the new one.
     QVERIFY(localRows(QStringLiteral("SELECT ID FROM U_STORE WHERE BASE_ID = %1").arg(s.shop.goods2)).value(0) != "2");
+}
+
+// Publishing: the new info value and 101 new goods get their shop ids in two requests of 100 and 1 goods; the
+// second refused leaves its goods to the next run, which makes no goods twice. Publish and exit with nothing
+// changed says so and stays; after a change it publishes, empties the frame on the server and releases it.
+void TestUserFrame::publishingInSlices()
+{
+    Started s("FramePublish");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(part<QPushButton>(FUserFrame, "BMergeStoreExit")->isEnabled());
+    const QString numbers = QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 100 FROM RDB$DATABASE UNION ALL SELECT "
+                                           "I + 1 FROM N WHERE I < 200) ");
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE (ID, USER_ID, WAS_UPDATE, CODE_SHOP, NAME) ") + numbers +
+                  QStringLiteral("SELECT I, 1, 1, 'N-' || CAST(I AS INTEGER), 'Новый ' || CAST(I AS INTEGER) FROM N")));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_TOPIC_STORE (USER_ID, TOPIC_ID, STORE_ID, POS) ") + numbers +
+                  QStringLiteral("SELECT 1, %1, I, IIF(I = 200, 999999, I) FROM N").arg(s.shop.topicA)));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME, POS) VALUES (60, 1, %1, 'Своё', 1)")
+                      .arg(s.shop.info)));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (1, 100, %1, 60)")
+                      .arg(s.shop.info)));
+    const int goodsBefore = s.server.query(QStringLiteral("SELECT COUNT(*) FROM store")).value(0).toInt();
+    // The shop refuses the placement of the last goods: the second request fails whole.
+    s.server.query(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON topic_store WHEN NEW.pos = 999999 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    for (int i = 0; i < 3; ++i)
+        pushBoxAnswer(IdOk);
+    FUserFrame->AMergeStoreExecute();
+    QVERIFY(!FUserFrame->MergeDone);
+    QVERIFY(!shownKeys().isEmpty());
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM store")).value(0).toInt(), goodsBefore + 100);
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE ID >= 100 AND BASE_ID IS NOT NULL")),
+             QStringList{"100"});
+    QCOMPARE(localRows(QStringLiteral("SELECT BASE_ID FROM U_STORE WHERE ID = 200")), QStringList{"NULL"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE WAS_UPDATE = 1")), QStringList{"101"});
+    const QString value = localRows(QStringLiteral("SELECT BASE_ID FROM U_INFO_VALUE WHERE ID = 60")).value(0);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT name FROM info_value WHERE id = %1").arg(value)),
+             QStringList{QStringLiteral("Своё")});
+    const QString first = localRows(QStringLiteral("SELECT BASE_ID FROM U_STORE WHERE ID = 100")).value(0);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT info_id, value_id FROM store_info WHERE store_id = %1").arg(first)),
+             QStringList{QStringLiteral("%1|%2").arg(s.shop.info).arg(value)});
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks WHERE name = 'MERGE_TABLES'")),
+             QStringList{"0"});
+
+    // The next run sends the rest; nothing is made twice.
+    s.server.query(QStringLiteral("DROP TRIGGER refuse_last"));
+    clearAnswers();
+    clearShown();
+    FUserFrame->AMergeStoreExecute();
+    QVERIFY(FUserFrame->MergeDone);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM store")).value(0).toInt(), goodsBefore + 101);
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM store WHERE code_shop LIKE 'N-%'")),
+             QStringList{"101"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE WAS_UPDATE = 1 OR BASE_ID IS NULL")),
+             QStringList{"0"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_INFO_VALUE WHERE ID = 60 AND BASE_ID = %1").arg(value)),
+             QStringList{"1"});
+
+    // Nothing changed: "EmptyUpdate", the window stays.
+    pushBoxAnswer(IdOk);
+    part<QPushButton>(FUserFrame, "BMergeStoreExit")->click();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("EmptyUpdate")});
+    QVERIFY(FUserFrame->isVisible());
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET NAME = 'Последнее', WAS_UPDATE = 1 WHERE ID = 200")));
+    part<QPushButton>(FUserFrame, "BMergeStoreExit")->click();
+    QVERIFY(QTest::qWaitFor([] { return !FUserFrame->isVisible(); }, 15000));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT name FROM store WHERE code_shop = 'N-200'")),
+             QStringList{QStringLiteral("Последнее")});
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 1")), QStringList{"0"});
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 2")), QStringList{"1"});
+    QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks")), QStringList{"0"});
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE")), QStringList{"0"});
 }
 
 QTEST_MAIN(TestUserFrame)

@@ -349,10 +349,12 @@ void TFUserFrame::setUpActions()
             ATopicRefreshExecute();
     });
     setUpImport();
-    // The frame copy and publishing come with their own parts of the window.
-    for (QAction *a : {ui->AUserFrameCopy, ui->AMergeStore, ui->AMergeStoreExit, ui->AMergeStoreUnBlock})
-        a->setEnabled(false);
+    setUpMerge();
+    // The frame copy comes with its own part of the window; publishing waits for the check-out.
+    ui->AUserFrameCopy->setEnabled(false);
     ui->AStoreRefresh->setEnabled(false);
+    for (QAction *a : {ui->AMergeStore, ui->AMergeStoreExit})
+        a->setEnabled(false);
     for (QWidget *w : {static_cast<QWidget *>(ui->BMergeStore), static_cast<QWidget *>(ui->BMergeStoreExit)})
         w->setEnabled(false);
 
@@ -457,8 +459,11 @@ void TFUserFrame::CheckedOut()
     DBCBTopicTypeChange();
     AStoreProfileInitExecute();
     // A read-only frame takes no imports.
-    for (QAction *a : {ui->ATopicImport, ui->AExtendGoodsImport, ui->AStoreServerRequest, ui->ALoadStore})
+    for (QAction *a : {ui->ATopicImport, ui->AExtendGoodsImport, ui->AStoreServerRequest, ui->ALoadStore,
+                       ui->AMergeStore, ui->AMergeStoreExit})
         a->setEnabled(editable());
+    ui->BMergeStore->setEnabled(editable());
+    ui->BMergeStoreExit->setEnabled(editable());
     ui->DBESearch->setEnabled(editable());
     ui->DBCBProfile->setEnabled(editable());
 }
@@ -859,7 +864,7 @@ bool TFUserFrame::CancelStep(MainServices *main)
 
 QAbstractButton *TFUserFrame::closeQuestionSaveButton() const
 {
-    // Publish and exit once publishing is there; until then accept and exit keeps the frame on the server.
+    // Publish and exit in the edit look; in the read-only look the question presses Cancel.
     return ui->BMergeStoreExit->isEnabled() ? static_cast<QAbstractButton *>(ui->BMergeStoreExit)
                                             : static_cast<QAbstractButton *>(ui->BSent);
 }

@@ -77,6 +77,13 @@ public:
     // Whether the last import transfer was abandoned (a publishing run that led to it stops).
     bool ImportAbandoned = false;
 
+    // Publishing under "MERGE_TABLES": new info values and goods get their shop ids, every goods its edit time.
+    void AMergeStoreExecute();
+    void AMergeStoreExitExecute();
+    void AMergeStoreUnBlockExecute();
+    // The last publishing run reached its end.
+    bool MergeDone = false;
+
     // The test of goods the shop changed since they came into the frame (after an accepted check-in).
     void ComplianceTest();
 
@@ -95,6 +102,9 @@ private:
     bool importRun(const QString &command, const std::function<void()> &addParams, bool search);
     bool reImportChanged();
     void setUpImport();
+    void setUpMerge();
+    // The children of the answer's TABLE element, each written back by the statement in one transaction.
+    bool writeBack(const QString &sql, const QStringList &attributes, const QStringList &params);
     void setUpDataSets();
     void setUpGrid();
     void setUpActions();

@@ -54,6 +54,8 @@ define_set($db, 'Команды сервера', 'PREPARE_IMPORT_GOODS', 'Мои
            english: 'My goods: topic import');
 define_set($db, 'Команды сервера', 'PREPARE_EXTEND_IMPORT_GOODS', 'Мои товары: поиск для загрузки', [], $managers,
            english: 'My goods: search import');
+define_set($db, 'Команды сервера', 'MERGE_TABLES', 'Мои товары: публикация', [], $managers,
+           english: 'My goods: publishing');
 define_set($db, 'Команды сервера', 'TEST_UPDATE_GOODS', 'Мои товары: проверка изменений', [], $staff,
            english: 'My goods: changes in the shop');
 
