@@ -99,7 +99,7 @@ void DeleteStartUpWindows()
 int RunProgram(KShopApplication &app, int minimumSplashSeconds)
 {
     // A stop signal the main thread does not take within this time ends the program from outside it.
-    HardEnd::start(5000);
+    HardEnd::start(HardEnd::limitMs());
     struct sigaction brokenPipe = {};
     brokenPipe.sa_handler = onBrokenPipe;
     sigemptyset(&brokenPipe.sa_mask);
@@ -120,7 +120,7 @@ int RunProgram(KShopApplication &app, int minimumSplashSeconds)
     loopReturned = true;
     // After a stop signal, what is left of the end (the database, the engine's pages) gets seconds, not more.
     if (StopRequest::requested())
-        HardEnd::arm(5000);
+        HardEnd::arm(HardEnd::limitMs());
     app.setEnding(true);
     DMMain->FIBDatabase->disconnect();
     return result;

@@ -9,6 +9,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/editor/SyntaxManager.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Registry.h"
 #include "platform/os/StopRequest.h"
@@ -63,7 +64,7 @@ const QString kBrowserEmulation64 = QStringLiteral(
 
 // How long the end after a stop signal may take before the program ends at once, keeping what the windows
 // hold; the watchdog outside the main thread ends it a little later, whatever the main thread is doing.
-constexpr int kHardEndMs = 5000;
+const int kHardEndMs = HardEnd::limitMs();
 constexpr int kWatchdogGraceMs = 2000;
 
 qint64 tickSeconds()
@@ -575,6 +576,8 @@ bool TFMain::FormShow()
     DMMain->SyntaxManagerFile = QFile::exists(program + QStringLiteral("CustomLexicon.lxl"))
                                     ? program + QStringLiteral("CustomLexicon.lxl")
                                     : program + QStringLiteral("Lexicon.lxl");
+    // A lexicon that cannot be read leaves the lexers of the last one: the memos highlight as before.
+    DMMain->SyntaxManager->load(DMMain->SyntaxManagerFile);
     QString keyMap;
     LoadStringFromFile(QFile::exists(program + QStringLiteral("CustomKeyMap.ini"))
                            ? program + QStringLiteral("CustomKeyMap.ini")

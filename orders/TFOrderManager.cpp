@@ -20,11 +20,11 @@
 #include "shell/TextRoutines.h"
 #include "shell/WindowLooks.h"
 #include "shell/WindowRegistry.h"
+#include "shell/windows/ServicePanel.h"
 #include "ui_TFOrderManager.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
 
@@ -102,17 +102,10 @@ TFOrderManager::TFOrderManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     TGetData.setSingleShot(true);
     TGetData.setInterval(100);
     connect(&TGetData, &QTimer::timeout, this, &TFOrderManager::TGetDataTimer);
-    // The service page follows the current rows 300 ms after the last move (the moves restart the timer);
-    // the page itself comes with the service pages, whose panel stays hidden until then.
-    TService.setSingleShot(true);
-    TService.setInterval(300);
-    auto *serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    serviceKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(serviceKey, &QShortcut::activated, this, [this] { TService.start(); });
+    buildFilters();
 
     ui->PProgress->hide();
     ui->GBFilter->hide();
-    ui->GBService->hide();
     ui->QPBProgress->setTextVisible(false);
     ui->SOrder->setStretchFactor(0, 3);
     ui->SOrder->setStretchFactor(1, 2);
@@ -191,7 +184,10 @@ void TFOrderManager::buildDataSets()
     connect(FDSVersion, &FbDataSet::opened, this, &TFOrderManager::FDSVersionAfterOpen);
     connect(FDSVersion, &FbDataSet::afterScroll, this, &TFOrderManager::FDSVersionAfterScroll);
     for (FbDataSet *d : {FDSClient, FDSStore, FDSOption})
-        connect(d, &FbDataSet::afterScroll, this, [this] { TService.start(); });
+        connect(d, &FbDataSet::afterScroll, this, [this] {
+            if (m_service)
+                m_service->restart();
+        });
 }
 
 void TFOrderManager::buildGrids()
@@ -351,16 +347,16 @@ void TFOrderManager::buildActions()
         filterButton->setObjectName(QStringLiteral("TBFilter"));
     ui->BRelativeRefresh->setDefaultAction(ui->AOrderRelativeRefresh);
 
-    // What the window does itself; the order actions, the filters, the service page and the reports
-    // stand in their places and come to life with their own windows.
+    // What the window does itself; the order actions stand in their places and come to life with the
+    // order editor.
     connect(ui->AOrderRelativeRefresh, &QAction::triggered, this, [this] { AOrderRelativeRefreshExecute(); });
     connect(ui->AApplyFilter, &QAction::triggered, this, &TFOrderManager::AApplyFilterExecute);
     connect(ui->AGetClientOrders, &QAction::triggered, this, &TFOrderManager::AGetClientOrdersExecute);
     connect(ui->AOrderVersionGet, &QAction::triggered, this, &TFOrderManager::AOrderVersionGetExecute);
-    for (QAction *later : {ui->AOrderProfileInit, ui->AOrderRefresh, ui->AOrderRequest, ui->AOrderServerRequest,
-                           ui->AOrderNew, ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete,
-                           ui->ALocalFilter, ui->ALocalFilterInit, ui->AService})
+    for (QAction *later : {ui->AOrderNew, ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete})
         later->setEnabled(false);
+    // A profile is chosen first.
+    ui->AOrderRefresh->setEnabled(false);
 
     const std::pair<QAction *, DBGrid *> designs[] = {{ui->AOrdersFormDesign, ui->DBOrder},
                                                       {ui->AVersionFormDesign, ui->DBVersion},
@@ -424,6 +420,7 @@ void TFOrderManager::showEvent(QShowEvent *event)
     ui->PProgress->hide();
     ui->GBFilter->hide();
     ui->ALocalFilter->setChecked(false);
+    AOrderProfileInitExecute();
     TGetData.start();
 }
 
@@ -470,14 +467,17 @@ bool TFOrderManager::AOrderRelativeRefreshExecute()
     }
     const QVariant report = m_reports->currentReportId();
     m_reports->openList(CurrentUserId, report.isValid() ? report : QVariant(m_reportKey));
+    const qint64 page = m_service->pageId();
+    m_service->reopenPages(CurrentUserId);
+    m_service->choosePage(page > 0 ? page : m_serviceKey);
+    ALocalFilterInitExecute();
     return fetched;
 }
 
 void TFOrderManager::AApplyFilterExecute()
 {
     // The local filter's condition counts only while its panel shows.
-    if (!ui->GBFilter->isVisibleTo(this))
-        FilterText.clear();
+    FilterText = ui->GBFilter->isVisibleTo(this) ? ui->FrameLocalFilter->FilterText : QString();
     FDSOrder->close();
     FDSOrder->setSelectSql(
         ReplaceAll(OrderCache::orderListSql(ui->DBCBStoreName->isChecked()), QStringLiteral("{FILTER}"), FilterText));
@@ -495,6 +495,7 @@ void TFOrderManager::DBLBClientFieldListChange()
     FDSOrder->setParam(QStringLiteral("FIELD_ID"), field);
     reopenOrderListIfOpen();
     orderColumn(QStringLiteral("CLIENT_FIELD"))->setVisible(field > 0);
+    ALocalFilterInitExecute();
 }
 
 void TFOrderManager::DBLBClientFieldPlusListChange()
@@ -503,6 +504,7 @@ void TFOrderManager::DBLBClientFieldPlusListChange()
     FDSOrder->setParam(QStringLiteral("FIELD_PLUS_ID"), field);
     reopenOrderListIfOpen();
     orderColumn(QStringLiteral("CLIENT_FIELD_PLUS"))->setVisible(field > 0);
+    ALocalFilterInitExecute();
 }
 
 void TFOrderManager::DBLBOptionListChange()
@@ -517,6 +519,7 @@ void TFOrderManager::DBLBOptionListChange()
     reopenOrderListIfOpen();
     orderColumn(QStringLiteral("OPTION_NOTICE"))->setVisible(option > 0);
     orderColumn(QStringLiteral("OPTION_NEW"))->setVisible(option > 0);
+    ALocalFilterInitExecute();
 }
 
 void TFOrderManager::DBLBOptionPlusListChange()
@@ -526,12 +529,14 @@ void TFOrderManager::DBLBOptionPlusListChange()
     reopenOrderListIfOpen();
     orderColumn(QStringLiteral("OPTION_PLUS_NOTICE"))->setVisible(option > 0);
     orderColumn(QStringLiteral("OPTION_PLUS_NAME"))->setVisible(option > 0);
+    ALocalFilterInitExecute();
 }
 
 void TFOrderManager::DBCBStoreNameClick()
 {
     AApplyFilterExecute();
     orderColumn(QStringLiteral("STORE_NAME"))->setVisible(ui->DBCBStoreName->isChecked());
+    ALocalFilterInitExecute();
 }
 
 void TFOrderManager::DBESearchKeyPress()
@@ -548,7 +553,8 @@ void TFOrderManager::AGetClientOrdersExecute()
                 {{QStringLiteral("?order_version:client_id:int_fix"), QString::number(ClientOrdersId)}});
 }
 
-void TFOrderManager::fetchOrders(const QString &command, const QList<QPair<QString, QString>> &params)
+void TFOrderManager::fetchOrders(const QString &command, const QList<QPair<QString, QString>> &params,
+                                 const QStringList &lines)
 {
     if (!FServerGo || !FServerGo->BeginTransfer(this))
         return;
@@ -556,6 +562,8 @@ void TFOrderManager::fetchOrders(const QString &command, const QList<QPair<QStri
     FServerGo->ClearParams();
     for (const auto &[name, value] : params)
         FServerGo->AddParam(name, value);
+    if (!lines.isEmpty())
+        FServerGo->AddParams(lines);
     if (!FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer)) {
         FServerGo->EndTransfer(this);
         emit fetched();
@@ -653,7 +661,8 @@ void TFOrderManager::releaseOrderList(bool open)
 void TFOrderManager::FDSOrderAfterScroll()
 {
     updateOrderActions();
-    TService.start();
+    if (m_service)
+        m_service->restart();
 }
 
 void TFOrderManager::FDSVersionAfterOpen()
@@ -670,7 +679,8 @@ void TFOrderManager::FDSVersionAfterScroll()
                                ? FDSVersion->asString(QStringLiteral("CLIENT_ID"))
                                : QString();
     ui->GBClient->setTitle(FormatMessage(LangText(LangMessages, QStringLiteral("Buyer")), {client}));
-    TService.start();
+    if (m_service)
+        m_service->restart();
 }
 
 void TFOrderManager::updateOrderActions()
@@ -734,6 +744,7 @@ void TFOrderManager::readSettings()
     m_reportKey = read("Report", QString());
     m_reports->openList(CurrentUserId, m_reportKey);
     m_serviceKey = numberOr(read("Service", QStringLiteral("1")), 1);
+    m_service->choosePage(m_serviceKey);
     ui->DBLBClientFieldList->setKeyValue(numberOr(read("ClientField", firstId(FDSClientFieldList)), 0));
     DBLBClientFieldListChange();
     ui->DBLBClientFieldPlusList->setKeyValue(numberOr(read("ClientFieldPlus", QStringLiteral("0")), 0));
@@ -761,6 +772,8 @@ void TFOrderManager::writeSettings()
     if (m_reports->currentReportId().isValid())
         m_reportKey = m_reports->currentReportId().toString();
     write("Report", m_reportKey);
+    if (m_service->pageId() > 0)
+        m_serviceKey = int(m_service->pageId());
     write("Service", QString::number(m_serviceKey));
     write("ClientField", ui->DBLBClientFieldList->keyValue().toString());
     write("ClientFieldPlus", ui->DBLBClientFieldPlusList->keyValue().toString());

@@ -14,6 +14,8 @@ class DBGridColumn;
 class DBLookupComboBox;
 class FbDataSet;
 class QAction;
+class ServicePanel;
+class TFrameLocalFilter;
 
 namespace Ui {
 class TFOrderManager;
@@ -21,9 +23,10 @@ class TFOrderManager;
 
 // The order manager: the orders cached from the shop's server, their versions and, for the version shown,
 // the buyer's profile, the goods lines and the order option values. It fetches only when asked: by a quick
-// search text, by a buyer (the order editor asks), or one order again; the cache is written only from
-// the server's answers and never sent back. Closing hides the window; each show loads the reference lists
-// again and shows the cache as it stands.
+// search text, by a smart filter profile, by a buyer (the order editor asks), or one order again; the cache
+// is written only from the server's answers and never sent back. The local filter narrows the cached list,
+// the service panel shows a page of the shop's site about the current rows. Closing hides the window; each
+// show loads the reference lists again and shows the cache as it stands.
 class TFOrderManager : public TFToolWindow
 {
     Q_OBJECT
@@ -41,13 +44,14 @@ public:
     FbDataSet *FDSOptionName;
     // The reports the user may run over the chosen orders (shell/ReportRun).
     FbDataSet *FDSReport;
+    // The service pages of the orders the user may open (ServicePanel).
+    FbDataSet *FDSService;
     DataSource *DSOrder;
     DataSource *DSVersion;
     DataSource *DSClient;
     DataSource *DSStore;
     DataSource *DSOption;
     QTimer TGetData;
-    QTimer TService;
 
     // The server's id of the logged-in user, from the reference download.
     int CurrentUserId = 0;
@@ -60,6 +64,8 @@ public:
 
     // More orders than this are fetched only after the user agrees.
     static constexpr int FetchLimit = 100;
+    // The smart filter's profiles of the orders, in the shop folder.
+    static inline const QString ProfileFile = QStringLiteral("SmartFilterOrder.xml");
 
     void TGetDataTimer();
     // False when the reference download failed.
@@ -79,6 +85,23 @@ public:
     // order_id, version_id and client_id of the current order, its version and the version's buyer.
     ReportVariables reportVariables() const;
     void BCloseClick();
+
+    // Profiles and the smart filter.
+    void AOrderProfileInitExecute();
+    void DBCBProfileChange();
+    void AOrderRefreshExecute();
+    void AOrderRequestExecute();
+    void AOrderServerRequestExecute();
+    // The local filter.
+    void ALocalFilterExecute();
+    void ALocalFilterInitExecute();
+    // The service page.
+    void AServiceExecute();
+    // The page's form fields of the current rows.
+    QByteArray serviceBody() const;
+
+    TFrameLocalFilter *localFilter() const;
+    ServicePanel *servicePanel() const { return m_service; }
 
     QAction *action(const QString &name) const;
     DBGrid *grid(const QString &name) const;
@@ -109,7 +132,10 @@ private:
     void writeSettings();
     void readSettings();
     // The prepare of a search, then, unless the user declines many orders, their download into the cache.
-    void fetchOrders(const QString &command, const QList<QPair<QString, QString>> &params);
+    // Ready search lines go as they are.
+    void fetchOrders(const QString &command, const QList<QPair<QString, QString>> &params,
+                     const QStringList &lines = {});
+    void buildFilters();
     // The order list and the four lists that follow it, read again; on the order given when it is there.
     void reopenOrderSets(qint64 orderId = 0);
     // The order list's reading, which the first load holds back until all its choices are made.
@@ -126,6 +152,7 @@ private:
     // The first load read the user's choices (pickers, check boxes) from Shop.ini.
     bool m_settingsRead = false;
     ReportRun *m_reports = nullptr;
+    ServicePanel *m_service = nullptr;
     // Kept for the report and service pickers, which come with their lists.
     QString m_reportKey;
     int m_serviceKey = 1;

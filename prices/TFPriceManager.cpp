@@ -23,6 +23,7 @@
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
+#include "shell/TextRoutines.h"
 #include "shell/TopicImages.h"
 #include "shell/TreeRoutines.h"
 #include "shell/UpdateWork.h"
@@ -80,26 +81,6 @@ QString storeUpdateSql()
         sets << c + QStringLiteral(" = :") + c;
     return QStringLiteral("UPDATE PRICE_STORE SET ") + sets.join(QStringLiteral(", ")) +
            QStringLiteral(" WHERE ID = :OLD_ID");
-}
-
-void applyStyle(DBGridCellParams &p, const QString &style)
-{
-    if (MainServices *main = MainServices::instance())
-        ApplySpecialRow(p.font, p.fontColor, p.background, style, main->gridOptions());
-}
-
-bool above(const DBGridCellParams &p, const char *field)
-{
-    const QVariant v = p.value(QLatin1String(field));
-    return !v.isNull() && v.toDouble() > 0;
-}
-
-// A positive number of an answer, 0 for anything else.
-qint64 positiveAnswer(const QString &answer)
-{
-    bool ok = false;
-    const qint64 n = answer.trimmed().toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
 }
 
 // One local statement kept whole.
@@ -320,17 +301,17 @@ void TFPriceManager::setUpGrid()
 
     // Later styles win: the status, hidden goods, clans, related goods, unsent changes, places to delete.
     grid->onGetCellParams = [](DBGridCellParams &p) {
-        applyStyle(p, QStringLiteral("GoodsStatus") + p.value(QStringLiteral("STATUS_KEY")).toString());
-        if (above(p, "NO_VISIBLE"))
-            applyStyle(p, QStringLiteral("NoVisible"));
-        if (above(p, "CLANN"))
-            applyStyle(p, QStringLiteral("ItsClann"));
-        if (above(p, "RELATE_ID"))
-            applyStyle(p, QStringLiteral("ItsRelate"));
-        if (above(p, "WAS_UPDATE") || above(p, "TS_WAS_UPDATE") || p.value(QStringLiteral("TS_BASE_ID")).isNull())
-            applyStyle(p, QStringLiteral("WasUpdate"));
-        if (above(p, "TS_WILL_DELETE"))
-            applyStyle(p, QStringLiteral("WillDelete"));
+        ApplyRowStyle(p, QStringLiteral("GoodsStatus") + p.value(QStringLiteral("STATUS_KEY")).toString());
+        if (RowMarked(p, "NO_VISIBLE"))
+            ApplyRowStyle(p, QStringLiteral("NoVisible"));
+        if (RowMarked(p, "CLANN"))
+            ApplyRowStyle(p, QStringLiteral("ItsClann"));
+        if (RowMarked(p, "RELATE_ID"))
+            ApplyRowStyle(p, QStringLiteral("ItsRelate"));
+        if (RowMarked(p, "WAS_UPDATE") || RowMarked(p, "TS_WAS_UPDATE") || p.value(QStringLiteral("TS_BASE_ID")).isNull())
+            ApplyRowStyle(p, QStringLiteral("WasUpdate"));
+        if (RowMarked(p, "TS_WILL_DELETE"))
+            ApplyRowStyle(p, QStringLiteral("WillDelete"));
     };
     grid->onKeyDown = [this](int &key, Qt::KeyboardModifiers modifiers) { DBStoreKeyDown(key, modifiers); };
     connect(grid, &DBGrid::columnExit, FDSStore, &FbDataSet::post);
@@ -798,7 +779,7 @@ void TFPriceManager::AStoreAddExecute()
     FServerGo->AddParam(QStringLiteral("topic_id"), QString::number(topic));
     FServerGo->AddParam(QStringLiteral("name"), name);
     const bool sent = FServerGo->RunCommand(QStringLiteral("ADD_PRICE_STORE"), TFServerGo::RepeatOnNoAnswer);
-    const qint64 id = sent ? positiveAnswer(FServerGo->AnswerText) : 0;
+    const qint64 id = sent ? PositiveNumber(FServerGo->AnswerText) : 0;
     FServerGo->EndTransfer(this);
     if (id <= 0)
         return;
@@ -839,7 +820,7 @@ void TFPriceManager::ANewClannExecute()
     FServerGo->ReportProgress(2, ui->DBStore->selectedCount(), QStringLiteral("DoData"));
     FServerGo->ClearParams();
     const bool sent = FServerGo->RunCommand(QStringLiteral("NEW_CLANN"), TFServerGo::RepeatOnNoAnswer);
-    const qint64 clann = sent ? positiveAnswer(FServerGo->AnswerText) : 0;
+    const qint64 clann = sent ? PositiveNumber(FServerGo->AnswerText) : 0;
     FServerGo->EndTransfer(this);
     if (clann <= 0)
         return;

@@ -105,17 +105,7 @@ ScriptsTreeFill::Result ScriptsTreeFill::fill(const std::vector<Row> &rows, QTre
     bold.setBold(true);
     for (const Row &row : rows) {
         QString caption = row.kind == ScriptKinds::Group && groupCaption ? groupCaption(row.name) : row.name;
-        QTreeWidgetItem *parent = nullptr;
-        if (previous) {
-            if (row.tlevel > previousLevel) {
-                parent = previous;
-            } else {
-                QTreeWidgetItem *sibling = previous;
-                while (sibling && sibling->data(0, LevelRole).toInt() != row.tlevel)
-                    sibling = sibling->parent();
-                parent = sibling ? sibling->parent() : nullptr;
-            }
-        }
+        QTreeWidgetItem *parent = parentFor(previous, previousLevel, row.tlevel);
         auto *node = new QTreeWidgetItem(QStringList{caption});
         node->setData(0, TreeIdRole, row.id);
         node->setData(0, TreeImageRole, row.kind);
@@ -142,6 +132,18 @@ ScriptsTreeFill::Result ScriptsTreeFill::fill(const std::vector<Row> &rows, QTre
     tree->setUpdatesEnabled(true);
     result.ok = true;
     return result;
+}
+
+QTreeWidgetItem *ScriptsTreeFill::parentFor(QTreeWidgetItem *previous, int previousLevel, int level)
+{
+    if (!previous)
+        return nullptr;
+    if (level > previousLevel)
+        return previous;
+    QTreeWidgetItem *sibling = previous;
+    while (sibling && sibling->data(0, LevelRole).toInt() != level)
+        sibling = sibling->parent();
+    return sibling ? sibling->parent() : nullptr;
 }
 
 void ScriptsTreeFill::restore(QTreeWidget *tree, const State &state)

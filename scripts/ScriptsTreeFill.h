@@ -63,6 +63,11 @@ Result fill(const std::vector<Row> &rows, QTreeWidget *tree,
 // The same from SCRIPTS; not ok (the tree as it was) when the select failed.
 Result fill(FbQuery &select, QTreeWidget *tree, const std::function<QString(const QString &)> &groupCaption);
 
+// Where a node of a level goes after the node before it (whose level is given, each node's level in
+// LevelRole): a deeper one under it, one of its level or shallower beside the nearest ancestor of that level
+// (null: at the top).
+QTreeWidgetItem *parentFor(QTreeWidgetItem *previous, int previousLevel, int level);
+
 // Expands what was on view, selects the node that was selected (else the first node) and scrolls back.
 void restore(QTreeWidget *tree, const State &state);
 

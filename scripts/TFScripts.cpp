@@ -16,6 +16,7 @@
 #include "ui_TFScripts.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
@@ -78,9 +79,13 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     ui->SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
 
+    setUpConsoles();
+    setUpServerSearch();
+    setUpStatistic();
     buildToolBar();
     buildMenus();
     connectActions();
+    buildEditorServices();
     ui->SyntaxMemo->giveKeysTo(findChildren<QAction *>(Qt::FindDirectChildrenOnly));
 
     TGetData.setSingleShot(true);
@@ -88,10 +93,12 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     connect(&TGetData, &QTimer::timeout, this, &TFScripts::TGetDataTimer);
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    FillCompletionLists();
     ui->SBCache->setText(QString());
     clearEditor();
     showModulePanel(-1, 0);
     resetTabs();
+    resetSearchPanel();
 }
 
 TFScripts::~TFScripts()
@@ -129,7 +136,9 @@ void TFScripts::buildToolBar()
         {"AContentLoadFile", QStyle::SP_DialogOpenButton}, {"AContentUndo", QStyle::SP_ArrowBack},
         {"AContentRedo", QStyle::SP_ArrowForward},       {"AFileTabAdd", QStyle::SP_FileDialogNewFolder},
         {"AFileTabClose", QStyle::SP_DialogCloseButton}, {"ACacheClear", QStyle::SP_TrashIcon},
-        {"ACacheClearModule", QStyle::SP_TrashIcon},
+        {"ACacheClearModule", QStyle::SP_TrashIcon},     {"AContentSearch", QStyle::SP_FileDialogContentsView},
+        {"AScriptTempl", QStyle::SP_FileDialogDetailedView}, {"AContentHTMLEdit", QStyle::SP_DesktopIcon},
+        {"ADocViewer", QStyle::SP_DialogHelpButton},
     };
     for (const auto &[name, pixmap] : icons)
         action(name)->setIcon(style()->standardIcon(pixmap));
@@ -146,7 +155,8 @@ void TFScripts::buildToolBar()
     for (const char *name : {"AScriptsRefresh", "", "AItemTempl", "AItemFile", "AItemPHP", "AItemHTML",
                              "AItemImage", "", "AContentRefresh", "ASaveCurrentFile", "ASaveAllFiles",
                              "ASaveAndPreview", "ASetAsNoChange", "AContentLoadFile", "", "AContentUndo",
-                             "AContentRedo", "ANotPrinted", "", "ACacheClear"}) {
+                             "AContentRedo", "ANotPrinted", "", "AContentSearch", "AScriptTempl",
+                             "AContentHTMLEdit", "ADocViewer", "", "ACacheClear"}) {
         if (*name)
             bar->addAction(action(name));
         else
@@ -154,6 +164,8 @@ void TFScripts::buildToolBar()
     }
     if (QWidget *button = bar->widgetForAction(action("ANotPrinted")))
         button->setObjectName(QStringLiteral("TBNotPrinted"));
+    if (QWidget *button = bar->widgetForAction(action("ADocViewer")))
+        button->setObjectName(QStringLiteral("TBDocViewer"));
     ui->SBCache->setDefaultAction(action("ACacheClearModule"));
     ui->BBBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     ui->BBForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
@@ -279,8 +291,31 @@ void TFScripts::connectActions()
 
 bool TFScripts::eventFilter(QObject *watched, QEvent *event)
 {
+    if (consoleEventFilter(watched, event))
+        return true;
     if (watched == ui->SyntaxMemo && event->type() == QEvent::FocusOut)
         SyntaxMemoExit();
+    if (watched == ui->SyntaxMemo && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) {
+            CompletionRequest();
+            return true;
+        }
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            ShowHelpForSelection();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && !ui->PSearch->isHidden()) {
+            action("AContentSearch")->setChecked(false);
+            AContentSearchExecute();
+            return true;
+        }
+    }
+    if (watched == ui->DBESearch && event->type() == QEvent::FocusIn)
+        searchTextChanged();
+    if ((watched == ui->DBEUnitInfo || watched == ui->DBEParamInfo) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        applyModuleLooks();
     // The first click into the address shown after a navigation takes the whole address.
     if (watched == ui->DBEPreviewURL && event->type() == QEvent::MouseButtonRelease &&
         ui->DBEPreviewURL->property("navigated").toBool()) {
@@ -298,7 +333,9 @@ void TFScripts::showEvent(QShowEvent *event)
         return;
     ui->PCMain->setCurrentWidget(ui->TSScripts);
     m_rebuilding = false;
+    resetSearchPanel();
     resetTabs();
+    ui->CLBTables->clear();
     TGetData.start();
 }
 
@@ -313,8 +350,13 @@ void TFScripts::TGetDataTimer()
     if (MainServices *main = MainServices::instance())
         main->OpenFormDataSets(this);
     AScriptsRefreshExecute();
+    // The consoles and the search as a new showing finds them.
+    nameQueryTabs();
+    showSearchHits(false);
+    ATableTreeExecute();
     loadTabs();
     TVScriptsChange();
+    AProfileLoadExecute();
 }
 
 void TFScripts::FormClose()
@@ -323,6 +365,7 @@ void TFScripts::FormClose()
     if (FDSScripts->isActive())
         FDSScripts->postPending();
     saveTabs();
+    AProfileSaveExecute();
 }
 
 QString TFScripts::shopSetting(const QString &key, const QString &defaultValue) const

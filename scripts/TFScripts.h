@@ -8,11 +8,18 @@
 
 #include <memory>
 
+class CompletionPopup;
 class DataSource;
 class EmbeddedBrowser;
 class FbDataSet;
+class FbTransaction;
+class QDropEvent;
+class QSplitter;
+struct QueryPacket;
 class NameDialog;
 class QMenu;
+class QListWidget;
+class QListWidgetItem;
 class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -27,14 +34,52 @@ class TFScripts;
 // pictures the server lists, each file's text edited in the local table SCRIPTS and sent back one file a
 // request. Changed rows are marked and shown bold; the marks and texts survive a reload of the tree and a
 // restart. The window's work is split by family: the tree (TFScriptsTree.cpp), texts and saving
-// (TFScriptsContent.cpp), the file tabs (TFScriptsTabs.cpp), the preview and help pages (TFScriptsPreview.cpp)
-// and the items on the server (TFScriptsItems.cpp, with the name dialogs in items/).
+// (TFScriptsContent.cpp), the file tabs (TFScriptsTabs.cpp), the preview and help pages (TFScriptsPreview.cpp),
+// the items on the server (TFScriptsItems.cpp, with the name dialogs in items/), and the editor's services:
+// completion and code templates (TFScriptsCompletion.cpp), find and replace (TFScriptsSearch.cpp), the
+// includes and tables of a PHP file (TFScriptsIncludes.cpp), the page in the HTML editor and the help window
+// (TFScriptsPage.cpp), with their logic in editor/ and the help window in doc/.
 class TFScripts : public TFToolWindow
 {
     Q_OBJECT
 public:
     explicit TFScripts(QWidget *parent = nullptr);
     ~TFScripts() override;
+
+    // The server console (scripts/sql/TFScriptsSQL.cpp): the rows of its last query in memory.
+    FbDataSet *FCDSQuery;
+    DataSource *DSQuery;
+    // The local console (scripts/sql/TFScriptsLocalSQL.cpp): a select of the local database, read as the grid
+    // needs its rows, in a read-only transaction of its own.
+    FbDataSet *FDSLocalTable;
+    DataSource *DSLocalTable;
+    // The texts of the consoles' query tabs: 0 to 9 the server console's, 10 to 19 the local console's.
+    QStringList QuerySlots;
+    EmbeddedBrowser *tableHelpBrowser() const { return EWBTable; }
+    void ATablesRefreshExecute();
+    void ATableTreeExecute();
+    void TVTablesChange();
+    void BSQLRunClick();
+    void BVarAddClick();
+    void BVarClearClick();
+    void BLocalSQLRunClick();
+    void ALocalTableTreeExecute();
+    void BLocalVarClearClick();
+    // "Scripts.xml" of the shop folder (scripts/sql/TFScriptsConsoles.cpp).
+    void AProfileSaveExecute();
+    void AProfileLoadExecute();
+
+    // The search through the site's files (TFScriptsServerSearch.cpp).
+    FbDataSet *FDSScriptsSearch;
+    DataSource *DSScriptsSearch;
+    // The row of SCRIPTS with the current hit's path.
+    FbDataSet *FDSScriptsSearchGo;
+    void BScriptsSearchClick();
+
+    // The table statistics (TFScriptsStatistic.cpp).
+    FbDataSet *FDSTableStat;
+    DataSource *DSTableStat;
+    void BStatRefreshClick();
 
     // The row of the selected node (SCRIPTS by ID): the data-aware fields of the module panel show it.
     FbDataSet *FDSScripts;
@@ -110,6 +155,41 @@ public:
     void ACacheClearExecute();
     void ACacheClearModuleExecute();
 
+    // Completion (TFScriptsCompletion.cpp). The pop-ups, each named after its component.
+    CompletionPopup *ACPKorvanTag;
+    CompletionPopup *ACPKorvanUnit;
+    CompletionPopup *ACPKorvanParser;
+    CompletionPopup *ACPKorvanSession;
+    CompletionPopup *ACPPhpVars;
+    CompletionPopup *ACPScriptDoc;
+    CompletionPopup *TemplatePopup;
+    // The parameter hint of a module (PCKorvanUnit) is offered with the module list.
+    bool paramHintEnabled() const { return m_paramHint; }
+    // Ctrl+Space: the list the text before the caret asks for; the list opened, or none.
+    CompletionPopup *CompletionRequest();
+    void AScriptTemplExecute();
+
+    // Find and replace (TFScriptsSearch.cpp).
+    void AContentSearchExecute();
+    void BContentSearchClick();
+
+    // Includes and tables of the module panel (TFScriptsIncludes.cpp).
+    void LoadIncludes();
+    void SaveIncludes();
+    void LoadTables();
+    void SaveTables();
+    QListWidget *includesList() const;
+    QListWidget *tablesList() const;
+    QListWidget *includedTablesList() const;
+
+    // The page in the HTML editor and the help window (TFScriptsPage.cpp).
+    void AContentHTMLEditExecute();
+    void ADocViewerExecute();
+    // F1: the selected word (or the word at the caret) searched in the help window.
+    void ShowHelpForSelection();
+    // The help window's kind for the selected node: 9 counts as 2.
+    int helpKind() const;
+
 signals:
     // A tree load has ended: the tree is rebuilt (ok) or stays as it was.
     void treeLoaded(bool ok);
@@ -122,7 +202,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The consoles, the search and the statistics: their widgets, and what the window's show, close, page
+    // change and events hand them.
+    void setUpConsoles();
+    // The query tabs' captions, once the language set is loaded.
+    void nameQueryTabs();
+    void setUpServerSearch();
+    void setUpStatistic();
+    void consolePageShown(QWidget *page);
+    bool consoleEventFilter(QObject *watched, QEvent *event);
+    SyntaxEditor *consoleEditor(bool local) const;
+    QTabBar *consoleTabs(bool local) const;
+    void queryTabChanged(bool local, int index);
+    void consoleDoubleClick(bool local, int position);
+    bool consoleDrop(bool local, QDropEvent *event);
+    void startConsoleDrag(bool fromTree, bool local);
+    void showQueryPacket(const QueryPacket &packet);
+    void ensureTableHelp();
+    void hitChanged();
+    void markHitText();
+    void showSearchHits(bool on);
+    void fillStatSummary();
+
     QAction *action(const char *name) const;
+    void buildEditorServices();
     void buildToolBar();
     void buildMenus();
     void connectActions();
@@ -174,10 +277,47 @@ private:
     bool askRemove(const QString &key, const QString &name);
     void selectAfterCommand(const QString &caption, QTreeWidgetItem *below = nullptr);
 
+    // Completion (TFScriptsCompletion.cpp).
+    void FillCompletionLists();
+    void enableCompletion(int kind);
+    void completionChosen(CompletionPopup *popup, const QString &item);
+    void rebuildStructure();
+    QString dropText(QObject *source) const;
+
+    // Find and replace (TFScriptsSearch.cpp).
+    void resetSearchPanel();
+    void searchTextChanged();
+    bool findNext();
+    void showReplaceDialog();
+
+    // Includes and tables (TFScriptsIncludes.cpp): the lists recomputed and written into the row when the
+    // module panel shows.
+    void storeIncludesAndTables();
+    bool modulePanelShown() const;
+    void applyModuleLooks();
+    void fillStyleList();
+    // The style sheets of an HTML page deeper than level 3 (GBAutoStyle); until the user picks, those of the
+    // page's template are ticked.
+    void showPagePanel(QTreeWidgetItem *node, int kind, int level);
+
     std::unique_ptr<Ui::TFScripts> ui;
     QTabBar *TCFiles;
     EmbeddedBrowser *EWBPreview = nullptr;
     EmbeddedBrowser *EWBHelp = nullptr;
+    QTabBar *TCQuery = nullptr;
+    QTabBar *TCLocalQuery = nullptr;
+    // The tab whose text each console's editor holds.
+    int m_queryTab = 0;
+    int m_localQueryTab = 0;
+    EmbeddedBrowser *EWBTable = nullptr;
+    FbTransaction *m_localRead = nullptr;
+    // Holds the editor over the search's hits.
+    QSplitter *SPScriptSearch = nullptr;
+    bool m_tablesRebuilding = false;
+    // The text of the last search, set bold in the hit's passages.
+    QString m_searchedText;
+    // Where a drag out of a console's tree or result grid began.
+    QPoint m_dragStart;
     QMenu *PMScripts;
     QMenu *PMTemplates;
     QMenu *PMSpecFile;
@@ -198,6 +338,13 @@ private:
     // The node the editor's row belongs to (for its bold mark).
     QTreeWidgetItem *m_editorNode = nullptr;
     QTreeWidgetItem *m_selectBeforeRebuild = nullptr;
+    bool m_paramHint = false;
+    // The search: primed with its text and case on the first press after the text changed.
+    bool m_searchPrimed = false;
+    QString m_findText;
+    bool m_findCase = false;
+    bool m_fillingLists = false;
+    QTimer m_structureTimer;
 };
 
 extern TFScripts *FScripts;

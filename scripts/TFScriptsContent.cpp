@@ -199,6 +199,10 @@ void TFScripts::AContentRefreshExecute()
     FDSScripts->setValue(QStringLiteral("WAS_CHANGE"), 0);
     const bool posted = FDSScripts->post();
     setNodeBold(m_editorNode, false);
+    if (modulePanelShown()) {
+        LoadIncludes();
+        LoadTables();
+    }
     emit contentLoaded(posted);
 }
 
@@ -230,6 +234,7 @@ bool TFScripts::AContentSaveExecute()
 bool TFScripts::saveFiles(bool all, bool encode)
 {
     SyntaxMemoExit();
+    storeIncludesAndTables();
     if (!FServerGo || !DMMain || (!all && m_editorId == 0))
         return false;
     if (!FServerGo->BeginTransfer(this))

@@ -132,4 +132,5 @@ void TFScripts::PCMainChange(int index)
             WaitBrowserReady(EWBHelp, kPageWaitMs);
         }
     }
+    consolePageShown(page);
 }

@@ -11,6 +11,7 @@
 #include "scripts/ScriptKinds.h"
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
+#include "scripts/doc/TFScriptsDoc.h"
 #include "scripts/items/ScriptItemRules.h"
 #include "shell/LanguageSet.h"
 #include "shell/ShopSettings.h"
@@ -128,6 +129,7 @@ void TFScripts::rebuildTree(const std::vector<ScriptsTreeFill::Row> &rows)
     const ScriptsTreeFill::Result filled =
         ScriptsTreeFill::fill(rows, tree, [this](const QString &name) { return groupCaption(name); });
     StyleList = filled.styleSheets;
+    fillStyleList();
     ScriptsTreeFill::restore(tree, state);
     m_rebuilding = false;
     TVScriptsChange();
@@ -136,6 +138,8 @@ void TFScripts::rebuildTree(const std::vector<ScriptsTreeFill::Row> &rows)
 void TFScripts::TVScriptsChanging()
 {
     SyntaxMemoExit();
+    if (FDSScripts->isActive() && currentId() == m_editorId && FDSScripts->asInt(QStringLiteral("WAS_CHANGE")) != 0)
+        storeIncludesAndTables();
     if (FDSScripts->isActive())
         FDSScripts->postPending();
 }
@@ -203,6 +207,8 @@ void TFScripts::TVScriptsChange()
         action(name)->setEnabled(false);
     ui->SyntaxMemo->setEnabled(false);
     enableItemActions(nullptr);
+    action("AContentHTMLEdit")->setEnabled(false);
+    enableCompletion(-1);
     SyntaxMemoExit();
     QTreeWidgetItem *node = selectedNode();
     if (!node) {
@@ -239,7 +245,17 @@ void TFScripts::TVScriptsChange()
         clearEditor();
     }
     showModulePanel(kind, level);
+    if (ScriptKinds::isPhp(kind) && level > 1) {
+        LoadIncludes();
+        LoadTables();
+    }
+    showPagePanel(node, kind, level);
+    enableCompletion(kind);
+    action("AContentHTMLEdit")->setEnabled(kind == ScriptKinds::HtmlPage);
     enableItemActions(node);
+    rebuildStructure();
+    if (FScriptsDoc)
+        FScriptsDoc->setKind(helpKind());
 }
 
 void TFScripts::ACtrlRExecute()
@@ -248,4 +264,6 @@ void TFScripts::ACtrlRExecute()
         AContentRefreshExecute();
     else if (ui->PCMain->currentWidget() == ui->TSPreview && EWBPreview)
         EWBPreview->reload();
+    else if (ui->PCMain->currentWidget() == ui->TSSQL)
+        ATablesRefreshExecute();
 }

@@ -11,6 +11,8 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "shell/BusyFlag.h"
 #include "shell/FileStore.h"
+#include "shell/GridStyles.h"
+#include "shell/MainServices.h"
 #include "shell/TDMMain.h"
 
 #include <QApplication>
@@ -407,4 +409,16 @@ int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName)
             found = i;
     }
     return found;
+}
+
+void ApplyRowStyle(DBGridCellParams &p, const QString &style)
+{
+    if (MainServices *main = MainServices::instance())
+        ApplySpecialRow(p.font, p.fontColor, p.background, style, main->gridOptions());
+}
+
+bool RowMarked(const DBGridCellParams &p, const char *field)
+{
+    const QVariant v = p.value(QLatin1String(field));
+    return !v.isNull() && v.toDouble() > 0;
 }

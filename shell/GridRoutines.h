@@ -5,6 +5,7 @@
 
 class BusyFlag;
 class DBGrid;
+struct DBGridCellParams;
 class DBComboBox;
 class DBLookupComboBox;
 class FbDataSet;
@@ -12,6 +13,12 @@ class QProgressBar;
 
 // The shared routines of list windows: keyboard selection in multi-select grids, bulk deletes, row moves
 // in the dataset's order, POS renumbering, key-set combo boxes and column lookups by field name.
+
+// A named row style of the main window's grid options on a cell (nothing without a main window), from a
+// grid's cell-look handler; later styles over earlier ones.
+void ApplyRowStyle(DBGridCellParams &p, const QString &style);
+// Whether the cell's row holds a number above 0 in the field (the marks WAS_UPDATE, WILL_DELETE, ...).
+bool RowMarked(const DBGridCellParams &p, const char *field);
 
 // The selection keys of every multi-select grid, called from its key handler after the window's own keys.
 // A consumed key is set to 0.

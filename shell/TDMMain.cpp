@@ -7,6 +7,7 @@
 #include "platform/db/FbSqlLogger.h"
 #include "platform/db/FbSqlMonitor.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/editor/SyntaxManager.h"
 #include "shell/TFErrorReport.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ TDMMain::TDMMain(QObject *parent) : QObject(parent)
     FIBSQLLogger->setObjectName(QStringLiteral("FIBSQLLogger"));
     FIBDatabase->setLogger(FIBSQLLogger);
     FIBSQLMonitor = new FbSqlMonitor(this);
+    SyntaxManager = new ::SyntaxManager(this);
     FIBSQLMonitor->setObjectName(QStringLiteral("FIBSQLMonitor"));
     FIBSQLMonitor->setHandler([this](const QString &text, const QDateTime &time) { FIBSQLMonitorSQL(text, time); });
     FIBDatabase->setMonitor(FIBSQLMonitor);

@@ -16,6 +16,7 @@ class FbScripter;
 class FbSqlLogger;
 class FbSqlMonitor;
 class FbTransaction;
+class SyntaxManager;
 class TFErrorReport;
 
 // The data module: the shop's local database connection, its two transactions and the queries every
@@ -42,6 +43,8 @@ public:
     FbSqlMonitor *FIBSQLMonitor;
     // The script editors' lexicon file and key map text, loaded at each shop's start.
     QString SyntaxManagerFile;
+    // The lexers of every syntax memo, read from SyntaxManagerFile.
+    ::SyntaxManager *SyntaxManager;
     QString SyntKeyMappingText;
 
     // The window that shows database errors; the program sets it once the window exists.

@@ -172,3 +172,10 @@ bool WaitBrowserReady(EmbeddedBrowser *browser, int timeoutMs)
     } readiness(browser);
     return WaitBrowserReady(readiness, timeoutMs);
 }
+
+qint64 PositiveNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}

@@ -19,6 +19,8 @@ QString BackslashToSlash(const QString &text);
 
 // The text itself when it has at most n characters, else its first n characters and "...".
 QString CutWithEllipsis(const QString &text, int n);
+// The number a server's answer holds when it is a whole number above 0 (a new id, a count); else 0.
+qint64 PositiveNumber(const QString &text);
 
 // Every occurrence of what (case-sensitive, left to right, replacements never searched again) replaced by
 // with; an empty what changes nothing.

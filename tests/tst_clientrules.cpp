@@ -283,7 +283,8 @@ void TestClientRules::fieldDialogOffersEveryOtherFieldAsParent()
         return int(QDialog::Accepted);
     });
     action("AFieldEdit")->trigger();
-    QCOMPARE(offered, (QStringList{"1", "2", "3", "4", "5", "6", "7", "9"}));
+    // The demo's country (10) stands above the city.
+    QCOMPARE(offered, (QStringList{"1", "2", "3", "4", "5", "6", "10", "7", "9"}));
     QCOMPARE(tabName, QStringLiteral("  Город"));
     QCOMPARE(trials, (QStringList{"=1a234", "99-99;_=12-34"}));
     QCOMPARE(programRows("SELECT PARENT_ID, READ_ONLY, MASK_EDIT FROM CLIENT_FIELD WHERE ID = 8"),
@@ -297,7 +298,7 @@ void TestClientRules::fieldDialogOffersEveryOtherFieldAsParent()
         return int(QDialog::Rejected);
     });
     action("AFieldEdit")->trigger();
-    QCOMPARE(offered, (QStringList{"1", "2", "3", "4", "5", "6", "8", "9"}));
+    QCOMPARE(offered, (QStringList{"1", "2", "3", "4", "5", "6", "10", "8", "9"}));
     part<QPushButton>("BCancel")->click();
 }
 
@@ -313,7 +314,8 @@ void TestClientRules::folderButtonHidesTheValueList()
     auto *folder = part<QToolButton>("TBFieldFolder");
     QVERIFY(folder && folder->isChecked());
     QVERIFY(part<QGroupBox>("GBFieldSet")->isVisibleTo(FClientRules));
-    QCOMPARE(FClientRules->FDSFieldSet->recordCount(), 4);
+    // The demo's cities of two countries.
+    QCOMPARE(FClientRules->FDSFieldSet->recordCount(), 7);
     QVERIFY(action("AFieldSetAdd")->isEnabled());
     folder->click();
     QCOMPARE(programRows("SELECT FOLDER FROM CLIENT_FIELD WHERE ID = 7"), QStringList{"1"});

@@ -2,6 +2,8 @@
 
 #include "catalogue/pickers/GoodsCache.h"
 #include "catalogue/pickers/TFStoreSelect.h"
+#include "catalogue/store/TFRemoveStore.h"
+#include "catalogue/store/TFStoreComment.h"
 #include "exchange/windows/TFOutsidePage.h"
 #include "catalogue/CatalogueCopies.h"
 #include "catalogue/info/TFInfoManager.h"
@@ -14,6 +16,7 @@
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
+#include "orders/clients/TFClientManager.h"
 #include "orders/TFReport.h"
 #include "orders/clientrules/TFClientRules.h"
 #include "orders/clientrules/TFClientRulesFieldEdit.h"
@@ -39,9 +42,11 @@
 #include "shell/windows/TFUserKey.h"
 #include "exchange/windows/TFUserRight.h"
 #include "exchange/windows/TFUserRightUser.h"
+#include "scripts/sql/ServerLookups.h"
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
 #include "scripts/TFScripts.h"
+#include "scripts/doc/TFScriptsDoc.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -434,12 +439,16 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFClientManager clients;
     TFPriceManager priceManager;
     TFScripts scripts;
     TFProvider providers;
     TFCurrency currencies;
     TFKeyValue keySets;
     TFReport reports;
+    TFScriptsDoc scriptsDoc;
+    TFRemoveStore removedGoods;
+    TFStoreComment reviews;
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;
@@ -452,8 +461,9 @@ void TestDataModule::routinesRunOnTheSchema()
     fieldEdit.setUp(clientRules.DSField, {});
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
-        &orders,   &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports, &reportRunner,
-        &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &userFrame,
+        &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
+        &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
+        &reviews, &userFrame,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -487,6 +497,16 @@ void TestDataModule::routinesRunOnTheSchema()
                 errors << sql + QStringLiteral(": ") + st.lastError().message;
         }
     }
+    // The review window's upload views and the statements it runs itself.
+    for (const char *sql : {"SELECT * FROM V_STORE_COMMENT_UPDATE", "SELECT ID FROM V_STORE_COMMENT_DELETE",
+                            "UPDATE STORE_COMMENT SET WILL_DELETE = 1 WHERE ID = :ID",
+                            "INSERT INTO STORE_COMMENT (ID, STORE_ID, STORE_NAME, AWARD, CREATE_TIME) "
+                            "VALUES (:ID, :STORE_ID, :STORE_NAME, 5, :CREATE_TIME)",
+                            "DELETE FROM REMOVE_STORE WHERE ID = :ID"}) {
+        FbStatement st(db);
+        if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(QLatin1String(sql)).sql))
+            errors << QLatin1String(sql) + QStringLiteral(": ") + st.lastError().message;
+    }
     TFUserKey::CountRights(*m_dm->QSelect, 1, 2);
     // The goods picker's grid over a topic and over the search, with every filter, and its cache's writes.
     const GoodsCache::Filter filter{QStringLiteral("kPresent"), QStringLiteral("kDefault"), QStringLiteral("kNew"), 2};
@@ -509,6 +529,10 @@ void TestDataModule::routinesRunOnTheSchema()
     QVERIFY(ScriptsTreeStore::store(db, answer, true));
     QTreeWidget scriptsTree;
     QCOMPARE(ScriptsTreeFill::fill(*m_dm->QSelect, &scriptsTree, {}).nodes, 1);
+    // The consoles' table tree, the search's hits and the statistics' summary.
+    QVERIFY(ServerLookups::storeTableTree(m_dm.get(), {{.name = QStringLiteral("ks_store")}}));
+    QVERIFY(ServerLookups::storeHits(m_dm.get(), {{.path = QStringLiteral("/a.css")}}));
+    QCOMPARE(ServerLookups::statSummary(m_dm.get(), {}).size(), 7);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(ModalLayer::shownDialogs().isEmpty());
 }

@@ -220,18 +220,19 @@ void TestOrderManager::firstLoad_data()
     QTest::addColumn<bool>("storeName");
     QTest::addColumn<bool>("autoRefresh");
     // Report and Service as the close writes them back: the report picker's entry (the demo's first, its folder
-    // 1, when the stored report is not listed).
+    // 1, when the stored report is not listed) and the service page's (of the demo's page 2 and a page 9 of the
+    // test's own after it, the first when the stored one is not listed).
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("nothing stored: the first field (not its folder) and the first option")
-        << QByteArray() << QList<int>{2, 0, 1, 0} << false << false << QStringList{"1", "1"};
+        << QByteArray() << QList<int>{2, 0, 1, 0} << false << false << QStringList{"1", "2"};
     QTest::newRow("stored choices")
-        << QByteArray("[OrderManager]\r\nReport=3\r\nService=3\r\nClientField=2\r\nClientFieldPlus=4\r\n"
+        << QByteArray("[OrderManager]\r\nReport=3\r\nService=9\r\nClientField=2\r\nClientFieldPlus=4\r\n"
                       "OptionField=2\r\nOptionFieldPlus=1\r\nStoreName=True\r\nAutoRefresh=True\r\n")
-        << QList<int>{2, 4, 2, 1} << true << true << QStringList{"3", "3"};
+        << QList<int>{2, 4, 2, 1} << true << true << QStringList{"3", "9"};
     QTest::newRow("values that are no numbers")
         << QByteArray("[OrderManager]\r\nService=x\r\nClientField=abc\r\nClientFieldPlus=\r\nOptionField=-\r\n"
                       "StoreName=true\r\nAutoRefresh=1\r\n")
-        << QList<int>{0, 0, 0, 0} << false << false << QStringList{"1", "1"};
+        << QList<int>{0, 0, 0, 0} << false << false << QStringList{"1", "2"};
 }
 
 void TestOrderManager::firstLoad()
@@ -243,6 +244,8 @@ void TestOrderManager::firstLoad()
     QFETCH(QStringList, kept);
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY(serverExec(server, QStringLiteral("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES "
+                                              "(9, NULL, 1, 'Второй', 'http://127.0.0.1:1/', 0, 5)")));
     ProgramFixture f;
     QVERIFY(startProgram(f, server, stored));
     QVERIFY(openWindow(f));

@@ -8,7 +8,13 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "catalogue/filters/FilterEditors.h"
+#include "catalogue/filters/TFSmartFilter.h"
+#include "catalogue/filters/TFrameLocalFilter.h"
 #include "orders/TFOrderManager.h"
+#include "shell/windows/ServicePanel.h"
+#include "ui_TFSmartFilter.h"
+#include "ui_TFrameLocalFilter.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupComboBox.h"
@@ -18,7 +24,10 @@
 #include "shell/TDMMain.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDialog>
 #include <QPushButton>
 #include <QDir>
@@ -121,6 +130,64 @@ void TestOrderScreen::listWithItsChoices()
     part<DBLookupComboBox>("DBLBOptionList")->showPopup();
     screenshot(QStringLiteral("orders-option-picker"));
     part<DBLookupComboBox>("DBLBOptionList")->hidePopup();
+
+    // The local filter beside the list, with the goods lines' fields; a buyer's city as its condition.
+    pick("DBLBClientFieldList", 7);
+    FOrderManager->action(QStringLiteral("ALocalFilter"))->trigger();
+    TFrameLocalFilter *frame = FOrderManager->localFilter();
+    QVERIFY(frame->isVisible());
+    int city = -1;
+    for (int i = 0; i < frame->Packs.size(); ++i) {
+        if (frame->Packs.at(i).TableName == QLatin1String("C_F"))
+            city = i;
+    }
+    QVERIFY(city > 0);
+    frame->Packs[city].StrCond.StrVal = QStringLiteral("Казань");
+    frame->editors()->setTicked(city, true);
+    frame->form()->CLBFields->setCurrentRow(city);
+    frame->CLBFieldsClick();
+    frame->AAcceptFilterExecute();
+    QVERIFY(FOrderManager->FDSOrder->recordCount() > 0 && FOrderManager->FDSOrder->recordCount() < 30);
+    screenshot(QStringLiteral("orders-filter"));
+    QCOMPARE(testsupport::cutTexts(FOrderManager), QStringList());
+
+    // The service page of two selected orders, at the right and then under the rows.
+    part<QCheckBox>("DBCBStoreName")->click();
+    FOrderManager->action(QStringLiteral("AService"))->trigger();
+    QCOMPARE(part<QComboBox>("DBLBService")->currentText(), QStringLiteral("Заказ на сайте"));
+    DBGrid *grid = part<DBGrid>("DBOrder");
+    FbDataSet *orders = FOrderManager->FDSOrder;
+    grid->setSelected(orders->bookmarkAt(0), true);
+    grid->setSelected(orders->bookmarkAt(1), true);
+    QSignalSpy shown(FOrderManager->servicePanel(), &ServicePanel::pageShown);
+    orders->setCurrentRow(1);
+    QVERIFY(shown.wait(20000));
+    QVERIFY(FOrderManager->servicePanel()->lastBody().contains("&order_set="));
+    screenshot(QStringLiteral("orders-service"));
+    QCOMPARE(testsupport::cutTexts(FOrderManager), QStringList());
+    part<QAbstractButton>("SBRotate")->click();
+    screenshot(QStringLiteral("orders-service-bottom"));
+    QCOMPARE(testsupport::cutTexts(FOrderManager), QStringList());
+
+    // The smart filter with the orders' fields, on an option's values.
+    QStringList cut;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        auto *f = static_cast<TFSmartFilter *>(d);
+        (void)QTest::qWaitForWindowExposed(d);
+        for (int i = 0; i < f->Packs.size(); ++i) {
+            if (f->Packs.at(i).TableName == QLatin1String("order_option_set")) {
+                f->form()->CLBFields->setCurrentRow(i);
+                f->CLBFieldsClick();
+                break;
+            }
+        }
+        screenshot(QStringLiteral("orders-smart-filter"));
+        cut = testsupport::cutTexts(d);
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    FOrderManager->action(QStringLiteral("AOrderRequest"))->trigger();
+    QCOMPARE(cut, QStringList());
 }
 
 int main(int argc, char *argv[])

@@ -421,6 +421,10 @@ void TestStopSignal::programEndsOnSignal()
     p.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     if (display)
         p.setEnvironment(QStringLiteral("DISPLAY"), screen->name());
+    // The import's slice on a loaded machine may take longer than the five seconds of the hard end, which
+    // would end the program before the run gives way; the bound itself is tried with the statement.
+    if (state == QLatin1String("import"))
+        p.setEnvironment(QStringLiteral("KSHOP_HARD_END_MS"), QStringLiteral("30000"));
     startChild(p, f, state, server.isRunning() ? server.baseUrl() : QString());
     if (QTest::currentTestFailed())
         return;

@@ -136,6 +136,7 @@ TFEditorHTML::TFEditorHTML(QWidget *parent) : TFToolDialog(parent), ui(std::make
     connectActions();
     ui->POptions->hide();
     LoadLanguageSet(this, LangMessages, MainServices::language());
+    m_caption = windowTitle();
     ui->DBCBSpanFont->addItems(LanguageLines(LangMessages, QStringLiteral("FontList")));
     ui->DBCBSpanSize->addItems(LanguageLines(LangMessages, QStringLiteral("SizeList")));
     for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
@@ -357,6 +358,9 @@ void TFEditorHTML::beginPageOpening(const HtmlPageOpening &page)
     BodyOnly = page.bodyOnly;
     ImageURLs = page.imageUrls;
     StyleSheetURLs = page.styleSheetUrls;
+    UnitInfo = page.unitInfo;
+    if (!UnitInfo.isEmpty())
+        setWindowTitle(m_caption + QStringLiteral(" - ") + UnitInfo);
     StartVisual = false;
 }
 
@@ -371,6 +375,9 @@ void TFEditorHTML::clearOpening()
     ReadOnly = false;
     ImageURLs.clear();
     StyleSheetURLs.clear();
+    if (!UnitInfo.isEmpty() && !m_caption.isEmpty())
+        setWindowTitle(m_caption);
+    UnitInfo.clear();
     ElementStyleSheet.clear();
     OutlineSheet = {};
     PathElement = {};

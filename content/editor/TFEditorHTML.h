@@ -32,6 +32,8 @@ struct HtmlPageOpening
     bool bodyOnly = false;
     QStringList imageUrls;
     QStringList styleSheetUrls;
+    // The description of the page's module, shown in the editor's caption.
+    QString unitInfo;
 };
 
 // The HTML editor: one modal window, reused by every opening, that edits one piece of HTML in a browser in
@@ -65,6 +67,7 @@ public:
     bool ReadOnly = false;
     QStringList ImageURLs;
     QStringList StyleSheetURLs;
+    QString UnitInfo;
     // The text handed in; after the window has closed, the text handed back.
     QString HTMLText;
 
@@ -249,6 +252,8 @@ private:
     bool m_placing = false;
     bool m_switching = false;
     QRect m_frame;
+    // The caption of the language set, before a page's description is added to it.
+    QString m_caption;
 };
 
 extern TFEditorHTML *FEditorHTML;

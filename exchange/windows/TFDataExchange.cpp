@@ -47,12 +47,6 @@ const QStringList kCodeTypes = {QStringLiteral("STORE_ID"),  QStringLiteral("COD
 const QString kRulesSelect = QStringLiteral(
     "SELECT ID, FIRST_VALUE, FIELD_NAME, PARSE_RULE, FIXED_VALUE, NOT_UPDATE, KEY_VALUE, PREVIEW FROM DATA_IMP_RULES");
 
-void applyStyle(DBGridCellParams &p, const QString &style)
-{
-    if (MainServices *main = MainServices::instance())
-        ApplySpecialRow(p.font, p.fontColor, p.background, style, main->gridOptions());
-}
-
 bool isMoneyField(const QString &name)
 {
     const int f = GoodsImportRun::fieldIndex(name);
@@ -157,9 +151,9 @@ void TFDataExchange::setUpRuleGrid()
     grid->view()->horizontalHeader()->setStretchLastSection(true);
     grid->onGetCellParams = [](DBGridCellParams &p) {
         if (p.value(QStringLiteral("FIELD_NAME")).toString() == QLatin1String("NONE"))
-            applyStyle(p, QStringLiteral("NoVisible"));
+            ApplyRowStyle(p, QStringLiteral("NoVisible"));
         if (p.value(QStringLiteral("PARSE_RULE")).toInt() > 0)
-            applyStyle(p, QStringLiteral("WasUpdate"));
+            ApplyRowStyle(p, QStringLiteral("WasUpdate"));
     };
     connect(grid, &DBGrid::columnExit, FDSImpFields, &FbDataSet::post);
 }
@@ -181,9 +175,9 @@ void TFDataExchange::setUpResultGrid()
     grid->onGetCellParams = [](DBGridCellParams &p) {
         const int mark = p.value(QStringLiteral("WAS_UPDATE")).toInt();
         if (mark == 1)
-            applyStyle(p, QStringLiteral("WasUpdate"));
+            ApplyRowStyle(p, QStringLiteral("WasUpdate"));
         else if (mark == 2)
-            applyStyle(p, QStringLiteral("NotUpdate"));
+            ApplyRowStyle(p, QStringLiteral("NotUpdate"));
     };
 }
 

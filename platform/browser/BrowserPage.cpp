@@ -1,5 +1,6 @@
 #include "platform/browser/BrowserPage.h"
 
+#include <QFileInfo>
 #include <QWebEngineLoadingInfo>
 
 BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(parent)
@@ -20,6 +21,18 @@ void BrowserPage::expectLoad(const QUrl &url)
     m_postHost.clear();
 }
 
+namespace {
+
+// The file lies in the folder or below it, links resolved.
+bool isInFolder(const QString &file, const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString path = QFileInfo(file).canonicalFilePath();
+    return !root.isEmpty() && !path.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+}
+
+} // namespace
+
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)
@@ -37,7 +50,9 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
         m_inOwnLoad = true;
         return true;
     }
-    return m_inOwnLoad && type == NavigationTypeRedirect;
+    if (m_inOwnLoad && type == NavigationTypeRedirect)
+        return true;
+    return !m_folder.isEmpty() && url.isLocalFile() && isInFolder(url.toLocalFile(), m_folder);
 }
 
 QWebEnginePage *BrowserPage::createWindow(WebWindowType)

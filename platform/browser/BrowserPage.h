@@ -11,6 +11,8 @@ public:
     explicit BrowserPage(QObject *parent = nullptr);
 
     void setNavigationLocked(bool locked) { m_locked = locked; }
+    // A locked page also follows links to the files of this folder and below it (a help's own pages).
+    void setNavigationFolder(const QString &folder) { m_folder = folder; }
     bool navigationLocked() const { return m_locked; }
     void setFramesAllowed(bool allowed) { m_frames = allowed; }
     bool framesAllowed() const { return m_frames; }
@@ -37,4 +39,5 @@ private:
     bool m_pending = false;
     bool m_inOwnLoad = false;
     QString m_postHost;
+    QString m_folder;
 };

@@ -117,6 +117,11 @@ void EmbeddedBrowser::setNavigationLocked(bool locked)
     m_page->setNavigationLocked(locked);
 }
 
+void EmbeddedBrowser::setNavigationFolder(const QString &folder)
+{
+    m_page->setNavigationFolder(folder);
+}
+
 void EmbeddedBrowser::setFramesAllowed(bool allowed)
 {
     m_page->setFramesAllowed(allowed);

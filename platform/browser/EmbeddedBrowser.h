@@ -33,6 +33,8 @@ public:
     // Locked, the browser goes only where the program sends it (and that load's redirects): link clicks,
     // form posts and page scripts cannot take it elsewhere.
     void setNavigationLocked(bool locked);
+    // Locked, links to the files of this folder (and below) are still followed.
+    void setNavigationFolder(const QString &folder);
     // Frames and inner windows of the page load (on by default).
     void setFramesAllowed(bool allowed);
     // The engine's clipboard commands (Copy, Cut, Paste) may be run from the program's script world. Only for

@@ -482,6 +482,16 @@ QList<HtmlDocumentBridge::SheetSource> HtmlDocumentBridge::styleSheetSources()
     return list;
 }
 
+QList<HtmlDocumentBridge::ContentsEntry> HtmlDocumentBridge::contentsEntries()
+{
+    QList<ContentsEntry> list;
+    for (const QVariant &entry : call(QStringLiteral("contentsEntries"), {}).toList()) {
+        const QVariantList fields = entry.toList();
+        list << ContentsEntry{fields.value(0).toString(), fields.value(1).toString()};
+    }
+    return list;
+}
+
 bool HtmlDocumentBridge::sheetInsertRule(const HtmlElement &styleElement, const QString &rule, int index)
 {
     if (styleElement.isNull())

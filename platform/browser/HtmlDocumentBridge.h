@@ -145,6 +145,14 @@ public:
     };
     // The document's style sheets in their order.
     QList<SheetSource> styleSheetSources();
+    // The entries of a help contents page (OBJECT elements of the body): the values of each object's first and
+    // last children whose NAME attribute is "Name" and "Local", in any letters.
+    struct ContentsEntry
+    {
+        QString name;
+        QString local;
+    };
+    QList<ContentsEntry> contentsEntries();
     // The rules of a style element's sheet.
     bool sheetInsertRule(const HtmlElement &styleElement, const QString &rule, int index);
     bool sheetDeleteRule(const HtmlElement &styleElement, int index);

@@ -333,6 +333,25 @@
             return Array.prototype.map.call(document.querySelectorAll('style, link[rel~="stylesheet" i]'),
                                             function (n) { return n.tagName === 'LINK' ? [n.href, null] : ['', n.textContent]; });
         },
+        // The entries of a help contents page: for every OBJECT of the body, the values of its first and last
+        // child elements named NAME and LOCAL (in any letters), as [name, local].
+        contentsEntries: function () {
+            if (!document.body)
+                return [];
+            return Array.prototype.map.call(document.body.getElementsByTagName('object'), function (o) {
+                var found = ['', ''];
+                [o.firstElementChild, o.lastElementChild].forEach(function (c) {
+                    if (!c)
+                        return;
+                    var name = (c.getAttribute('name') || '').toUpperCase();
+                    if (name === 'NAME')
+                        found[0] = c.getAttribute('value') || '';
+                    else if (name === 'LOCAL')
+                        found[1] = c.getAttribute('value') || '';
+                });
+                return found;
+            });
+        },
         sheetInsertRule: function (n, rule, index) { element(n).sheet.insertRule(rule, index); return true; },
         sheetDeleteRule: function (n, index) {
             var sheet = element(n).sheet;

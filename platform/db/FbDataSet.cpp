@@ -327,10 +327,8 @@ bool FbDataSet::open()
     }
     m_rows.clear();
     m_store.setFields(m_fields);
-    while (s->fetch())
-        m_rows.push_back(Row{m_store.appendFetched(*s), m_nextId++});
-    if (s->lastError().isError()) {
-        fail(p, Select);
+    m_fetchPending = true;
+    if (!readRows(m_fetchRows)) {
         m_rows.clear();
         m_store.clear();
         return false;
@@ -353,6 +351,77 @@ bool FbDataSet::open()
     return true;
 }
 
+bool FbDataSet::readRows(int limit)
+{
+    Prepared &p = m_prepared[Select];
+    FbStatement *s = p.statement.get();
+    if (!m_fetchPending || !s)
+        return true;
+    int read = 0;
+    while ((limit <= 0 || read < limit) && s->fetch()) {
+        m_rows.push_back(Row{m_store.appendFetched(*s), m_nextId++});
+        ++read;
+    }
+    if (s->lastError().isError()) {
+        m_fetchPending = false;
+        s->closeCursor();
+        return fail(&p, Select);
+    }
+    if (limit <= 0 || read < limit || s->atEnd()) {
+        m_fetchPending = false;
+        s->closeCursor();
+    }
+    return true;
+}
+
+bool FbDataSet::fetchMore(int rows)
+{
+    if (!isActive() || !m_fetchPending)
+        return true;
+    const int first = int(m_rows.size());
+    const bool ok = readRows(rows < 0 ? 0 : (rows == 0 ? m_fetchRows : rows));
+    const int added = int(m_rows.size()) - first;
+    if (added > 0) {
+        if (m_eof && m_current == first - 1)
+            m_eof = false;
+        if (!m_disabled)
+            emit rowsAppended(first, added);
+    }
+    return ok;
+}
+
+bool FbDataSet::openRows(const std::vector<FbFieldInfo> &fields, const std::vector<QVector<QVariant>> &rows)
+{
+    if (isActive() && !close())
+        return false;
+    m_fields = fields;
+    m_fieldIndex.clear();
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const QString n = m_fields[size_t(i)].name.toUpper();
+        if (!m_fieldIndex.contains(n))
+            m_fieldIndex.insert(n, i);
+    }
+    m_store.setFields(m_fields);
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const QVector<QVariant> &values : rows)
+        m_rows.push_back(Row{m_store.append(values), m_nextId++});
+    m_givenRows = true;
+    m_fetchPending = false;
+    m_state = dsBrowse;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    emit stateChanged(m_state);
+    emit opened();
+    if (!m_disabled) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    emit afterScroll();
+    return true;
+}
+
 bool FbDataSet::close(PendingEdits pending)
 {
     m_reopenWithMaster = false;
@@ -368,6 +437,8 @@ bool FbDataSet::close(PendingEdits pending)
     m_current = -1;
     m_eof = m_bof = true;
     m_state = dsInactive;
+    m_givenRows = false;
+    m_fetchPending = false;
     for (Prepared &p : m_prepared) {
         if (p.statement)
             p.statement->closeCursor();
@@ -381,6 +452,8 @@ bool FbDataSet::close(PendingEdits pending)
 
 bool FbDataSet::fullRefresh()
 {
+    if (m_givenRows)
+        return true;
     const int idField = fieldIndex(QStringLiteral("ID"));
     const QVariant id = idField >= 0 && m_current >= 0 ? cell(m_current, idField) : QVariant();
     const int row = m_current;
@@ -399,6 +472,8 @@ bool FbDataSet::refresh()
 {
     if (!isActive() || !postPending())
         return false;
+    if (m_givenRows)
+        return true;
     if (m_sql[Refresh].isEmpty())
         return fullRefresh();
     return m_current < 0 || refreshRow(m_current);
@@ -481,6 +556,7 @@ void FbDataSet::last()
 {
     if (!isActive())
         return;
+    fetchMore(-1);
     if (!m_rows.empty())
         setCurrentRow(int(m_rows.size()) - 1);
     m_eof = true;
@@ -588,7 +664,7 @@ bool FbDataSet::edit()
 {
     if (m_state == dsEdit || m_state == dsInsert)
         return true;
-    if (m_state != dsBrowse || m_current < 0)
+    if (m_state != dsBrowse || m_current < 0 || isReadOnly())
         return false;
     m_edit = m_store.values(m_rows[size_t(m_current)].data);
     setState(dsEdit);
@@ -607,7 +683,7 @@ bool FbDataSet::append()
 
 bool FbDataSet::insertRowAt(int at)
 {
-    if (!isActive() || !postPending())
+    if (!isActive() || isReadOnly() || !postPending())
         return false;
     if (at < 0 || at > int(m_rows.size()))
         at = int(m_rows.size());
@@ -687,7 +763,7 @@ void FbDataSet::cancel()
 
 bool FbDataSet::deleteRow()
 {
-    if (!isActive() || m_current < 0 || !postDetails())
+    if (!isActive() || m_current < 0 || isReadOnly() || !postDetails())
         return false;
     if (m_state == dsInsert) {
         cancel();
@@ -724,6 +800,7 @@ bool FbDataSet::locate(const QString &fields, const QVariantList &values, int op
 {
     if (!isActive())
         return false;
+    fetchMore(-1);
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QList<int> idx;
     for (const QString &n : names) {
@@ -779,7 +856,7 @@ void FbDataSet::enableControls()
 
 bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
 {
-    if (!isActive() || !postPending())
+    if (!isActive() || !postPending() || !fetchMore(-1))
         return false;
     const Bookmark keep = bookmark();
     // The keys are read once per row, texts as the collator's sort keys: a lookup field would otherwise be

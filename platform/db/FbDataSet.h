@@ -71,6 +71,23 @@ public:
     void followMaster();
 
     bool open();
+    // Opens on rows the caller gives instead of rows read: the fields and their values (converted to the
+    // fields' types). Such a dataset is read-only; it holds the rows until it closes, and reading it again
+    // (fullRefresh, refresh) keeps them.
+    bool openRows(const std::vector<FbFieldInfo> &fields, const std::vector<QVector<QVariant>> &rows);
+    // A read-only dataset refuses every edit, insert and delete.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly || m_givenRows; }
+    // Rows read as they are needed: an opening reads this many (0, the default: all), the rest when
+    // fetchMore() asks for them (a grid scrolled towards the end); the select's cursor stays open meanwhile,
+    // in the dataset's transaction. What needs every row (last(), sortBy(), locate()) reads the rest first.
+    // recordCount() counts the rows read so far.
+    void setFetchRows(int rows) { m_fetchRows = rows; }
+    int fetchRows() const { return m_fetchRows; }
+    bool canFetchMore() const { return m_fetchPending; }
+    // Reads up to that many more rows (0: the opening's number, -1: all the rest); false when reading failed
+    // (reported; the rows read stay).
+    bool fetchMore(int rows = 0);
     // Posts what is pending first (see above) and refuses to close when that fails; DiscardPending drops it.
     bool close(PendingEdits pending = PostPending);
     bool isActive() const { return m_state != dsInactive; }
@@ -168,6 +185,8 @@ signals:
     void closed();
     void rowsReset();
     void rowInserted(int row);
+    // Rows read later (fetchMore) were added at the end.
+    void rowsAppended(int first, int count);
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentChanged(int row);
@@ -200,6 +219,8 @@ private:
     bool fail(Prepared *p, Kind kind);
     bool runModify(Kind kind, const QVector<QVariant> &values, const QVector<QVariant> &old);
     bool refreshRow(int row);
+    // Reads rows of the open select's cursor (limit 0: all); the cursor is closed at its end.
+    bool readRows(int limit);
     // A new row at the index given (-1: after the last), in the insert state.
     bool insertRowAt(int at);
     void setState(State s);
@@ -240,4 +261,8 @@ private:
     State m_state = dsInactive;
     Bookmark m_nextId = 1;
     int m_disabled = 0;
+    bool m_readOnly = false;
+    bool m_givenRows = false; // opened by openRows
+    int m_fetchRows = 0;
+    bool m_fetchPending = false;
 };

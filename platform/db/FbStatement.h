@@ -67,7 +67,8 @@ public:
     bool setParam(int i, const QVariant &value);
 
     bool isSelect() const;
-    // A select without FOR UPDATE or WITH LOCK: it reads and nothing else.
+    // A select without FOR UPDATE: it reads and nothing else. A WITH LOCK one prepares as plain too (only its
+    // fetch asks for the locks), so run it in a read-only transaction, which refuses them.
     bool isPlainSelect() const;
     bool execute(FbTransaction *transaction);
     // Next row of an open cursor; false at the end (then atEnd() is true) or on failure.

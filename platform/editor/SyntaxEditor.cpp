@@ -5,6 +5,7 @@
 #include <Qsci/qscilexerhtml.h>
 
 #include <QAction>
+#include <QDropEvent>
 
 #include <QFontDatabase>
 
@@ -118,4 +119,74 @@ void SyntaxEditor::completionChosen(int id, const QString &word)
         SendScintilla(SCI_SETSEL, long(m_listStart), caret);
     replaceSelectedText(range > 0 ? word.left(range) : word);
     m_listStart = -1;
+}
+
+void SyntaxEditor::showHint(const QString &text)
+{
+    m_hint = text;
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_CALLTIPSHOW, SendScintilla(SCI_GETCURRENTPOS), bytes.constData());
+}
+
+void SyntaxEditor::hideHint()
+{
+    m_hint.clear();
+    SendScintilla(SCI_CALLTIPCANCEL);
+}
+
+bool SyntaxEditor::hintShown()
+{
+    return SendScintilla(SCI_CALLTIPACTIVE) != 0;
+}
+
+QString SyntaxEditor::selectWordAtCaret()
+{
+    if (!hasSelectedText()) {
+        const long caret = long(SendScintilla(SCI_GETCURRENTPOS));
+        const long start = long(SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L));
+        const long end = long(SendScintilla(SCI_WORDENDPOSITION, caret, 1L));
+        if (end > start)
+            SendScintilla(SCI_SETSEL, start, end);
+    }
+    return selectedText();
+}
+
+void SyntaxEditor::insertAtCaret(const QString &text)
+{
+    const long caret = long(SendScintilla(SCI_GETCURRENTPOS));
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_SETEMPTYSELECTION, caret);
+    SendScintilla(SCI_INSERTTEXT, caret, bytes.constData());
+    SendScintilla(SCI_GOTOPOS, caret + long(bytes.size()));
+}
+
+void SyntaxEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_dropText && event->source() != this && !m_dropText(event->source(), event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void SyntaxEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropText && event->source() != this && !m_dropText(event->source(), event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void SyntaxEditor::dropEvent(QDropEvent *event)
+{
+    const QString text =
+        m_dropText && event->source() != this ? m_dropText(event->source(), event->mimeData()) : QString();
+    if (text.isEmpty()) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    insertAtCaret(text);
+    setFocus();
 }

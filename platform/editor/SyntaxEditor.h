@@ -5,7 +5,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
+class QMimeData;
 
 // The program's syntax memo over QScintilla: an HTML-highlighting text editor whose positions count
 // characters of the text (as QString does), with a completion list that opens after an opening text.
@@ -32,6 +35,26 @@ public:
     void setCompletionWords(const QStringList &words) { m_words = words; }
     QStringList completionWords() const { return m_words; }
 
+    // The hint shown under the caret (a module's parameters), until the caret leaves its line or Escape.
+    void showHint(const QString &text);
+    void hideHint();
+    bool hintShown();
+    QString hintText() const { return m_hint; }
+    // Selects the word at the caret when nothing is selected; the selected text.
+    QString selectWordAtCaret();
+    // Inserts text at the caret and leaves the caret after it.
+    void insertAtCaret(const QString &text);
+
+    // What a drop from another widget inserts at the caret: the handler names the text for the drag's source
+    // and data, or nothing (then the drop is the memo's own: text moved or copied to the drop point).
+    using DropText = std::function<QString(QObject *source, const QMimeData *data)>;
+    void setDropText(DropText handler) { m_dropText = std::move(handler); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     int bytePosition(int characterPosition) const;
     int characterPosition(int bytePosition) const;
@@ -39,6 +62,8 @@ private:
     void completionChosen(int id, const QString &word);
 
     QStringList m_words;
+    QString m_hint;
+    DropText m_dropText;
     // Where the text stood when the completion list opened.
     int m_listStart = -1;
 };

@@ -105,6 +105,12 @@ void SyntaxLexers::apply(SyntaxEditor *memo, const QString &name)
     }
 }
 
+void SyntaxLexers::apply(SyntaxEditor *memo, const QString &name, const QString &knownAs)
+{
+    apply(memo, name);
+    memo->setProperty(kLexerName, knownAs);
+}
+
 QString SyntaxLexers::current(const SyntaxEditor *memo)
 {
     const QString name = memo->property(kLexerName).toString();

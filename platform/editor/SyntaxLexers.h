@@ -18,6 +18,8 @@ QStringList names();
 QString forFileName(const QString &fileName);
 // Gives the memo that highlighting (none for an unknown name or "Text files"), in the memo's fixed font.
 void apply(SyntaxEditor *memo, const QString &name);
+// The same, the memo's highlighting then known by another name (a lexicon's lexer drawn with it).
+void apply(SyntaxEditor *memo, const QString &name, const QString &knownAs);
 // The name of the memo's highlighting.
 QString current(const SyntaxEditor *memo);
 

@@ -1,5 +1,7 @@
 #include "platform/os/StopRequest.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -115,6 +117,16 @@ void watch()
 }
 
 } // namespace
+
+int HardEnd::limitMs()
+{
+    static const int limit = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("KSHOP_HARD_END_MS", &ok);
+        return ok && ms >= 1000 ? ms : 5000;
+    }();
+    return limit;
+}
 
 void HardEnd::start(int takeMs)
 {

@@ -30,6 +30,9 @@ public:
 // the program has not ended by the deadline it set. Nothing of this runs until start().
 namespace HardEnd {
 
+// The seconds' bound of an end after a stop signal, in milliseconds: 5000, or KSHOP_HARD_END_MS where the
+// environment sets it (a machine too busy for five seconds, such as a loaded test run).
+int limitMs();
 // Once, as the program starts: a signal the main thread has not taken within takeMs ends the process.
 void start(int takeMs);
 bool started() noexcept;

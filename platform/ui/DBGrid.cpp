@@ -154,6 +154,16 @@ void DBGrid::attach()
                                      applyFilter();
                                      footerDirty();
                                  })
+                      << connect(d, &FbDataSet::rowsAppended, this,
+                                 [this](int first, int count) {
+                                     m_model->rowsAppendedAt(first, count);
+                                     // New rows are shown unless a filter is set.
+                                     if (std::any_of(m_columns.begin(), m_columns.end(), [](const DBGridColumn *c) {
+                                             return !c->filterText().trimmed().isEmpty();
+                                         }))
+                                         applyFilter();
+                                     footerDirty();
+                                 })
                       << connect(d, &FbDataSet::rowRemoved, this,
                                  [this](int row) {
                                      m_model->rowsRemovedAt(row);

@@ -64,6 +64,12 @@ void DBGridColumn::setCheckBox(bool on, const QVariant &checked, const QVariant 
     emit changed();
 }
 
+void DBGridColumn::setImages(const QList<QIcon> &images)
+{
+    m_images = images;
+    emit changed();
+}
+
 void DBGridColumn::setPickList(const QStringList &lines)
 {
     m_pickList = lines;
@@ -99,6 +105,8 @@ QString DBGridColumn::displayText(int row, const QVariant &value) const
 
 QString DBGridColumn::displayText(const QVariant &value) const
 {
+    if (m_secret)
+        return value.isNull() || value.toString().isEmpty() ? QString() : secretMask();
     if (onGetText)
         return onGetText(value);
     if (!m_keyList.isEmpty() && !value.isNull()) {

@@ -2,6 +2,8 @@
 
 #include "platform/ui/LookupListCombo.h"
 
+#include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QStringList>
@@ -51,6 +53,21 @@ public:
     void setCheckBox(bool on, const QVariant &checked = 1, const QVariant &unchecked = 0);
     QVariant checkedValue() const { return m_checked; }
     QVariant uncheckedValue() const { return m_unchecked; }
+
+    // Shows the image of the list that the value numbers (0 the first) in place of a text; none for a value
+    // outside the list.
+    void setImages(const QList<QIcon> &images);
+    const QList<QIcon> &images() const { return m_images; }
+    bool isImage() const { return !m_images.isEmpty(); }
+    // A secret column (a password): its cells show a fixed mask when they hold a value, its editor opens empty
+    // with the typed characters hidden, and only what was typed replaces the value.
+    bool isSecret() const { return m_secret; }
+    void setSecret(bool on) { m_secret = on; }
+    static QString secretMask() { return QStringLiteral("********"); }
+    // The input mask of the column's editor, in the shop's edit mask notation (EditMask; a broken one is
+    // none); empty for none.
+    QString editMask() const { return m_editMask; }
+    void setEditMask(const QString &mask) { m_editMask = mask; }
 
     QStringList pickList() const { return m_pickList; }
     void setPickList(const QStringList &lines);
@@ -113,8 +130,11 @@ private:
     Qt::Alignment m_alignment;
     int m_tag = 0;
     bool m_checkBox = false;
+    bool m_secret = false;
+    QString m_editMask;
     QVariant m_checked = 1;
     QVariant m_unchecked = 0;
+    QList<QIcon> m_images;
     QStringList m_pickList;
     QStringList m_keyList;
     QList<LookupListColumn> m_dropDown;

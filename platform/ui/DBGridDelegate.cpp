@@ -3,6 +3,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/LookupListCombo.h"
 #include "platform/ui/NumberValidator.h"
 
@@ -37,6 +38,15 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                     (state == Qt::Checked ? QStyle::State_On
                                           : (state == Qt::Unchecked ? QStyle::State_Off : QStyle::State_NoChange));
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    } else if (c && c->isImage()) {
+        bool ok = false;
+        const int image = index.data(Qt::EditRole).toInt(&ok);
+        if (ok && image >= 0 && image < c->images().size()) {
+            const int side = qMin(option.rect.height() - 2, 16);
+            QRect at(0, 0, side, side);
+            at.moveCenter(option.rect.center());
+            c->images()[image].paint(painter, at);
+        }
     } else {
         painter->setFont(p.font);
         painter->setPen(p.fontColor);
@@ -101,6 +111,10 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
+    if (c->isSecret())
+        edit->setEchoMode(QLineEdit::Password);
+    else if (!c->editMask().isEmpty())
+        ApplyEditMask(edit, c->editMask());
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
         edit->setValidator(new QIntValidator(edit));
     else if (type == QMetaType::Double || type == QMetaType::Float)
@@ -128,6 +142,12 @@ void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
         dt->setDateTime(v.isNull() ? QDateTime::currentDateTime() : v.toDateTime());
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        // A secret never reaches the editor: what is typed there replaces it.
+        if (c->isSecret()) {
+            edit->clear();
+            edit->setModified(false);
+            return;
+        }
         const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
         edit->setText(number ? QLocale().toString(v.toDouble(), 'g', 15).remove(QLocale().groupSeparator())
                              : v.toString());
@@ -158,6 +178,8 @@ void DBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         const QMetaType::Type type = f >= 0 ? d->field(f).metaType : QMetaType::UnknownType;
         const QString text = edit->text();
+        if (c->isSecret() && !edit->isModified())
+            return;
         if (text.isEmpty() && type != QMetaType::QString) {
             model->setData(index, QVariant(), Qt::EditRole);
         } else if (type == QMetaType::Double || type == QMetaType::Float) {

@@ -61,7 +61,7 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return c->isCheckBox() ? QVariant()
+        return c->isCheckBox() || c->isImage() ? QVariant()
                                : QVariant(c->displayText(index.row(), fieldValue(index.row(), index.column())));
     case Qt::EditRole:
         return fieldValue(index.row(), index.column());
@@ -151,6 +151,23 @@ void DBGridModel::rowsInsertedAt(int row)
     // The dataset has the row already; the views learn of it here.
     beginInsertRows(QModelIndex(), row, row);
     endInsertRows();
+}
+
+void DBGridModel::rowsAppendedAt(int first, int count)
+{
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    endInsertRows();
+}
+
+bool DBGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->canFetchMore();
+}
+
+void DBGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_dataSet)
+        m_dataSet->fetchMore();
 }
 
 void DBGridModel::rowsRemovedAt(int row)

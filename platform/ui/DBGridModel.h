@@ -23,12 +23,16 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A dataset that reads its rows as they are needed reads more when the view comes near its end.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // The field value behind a cell (for a lookup column, the text it shows).
     QVariant fieldValue(int row, int column) const;
 
     void resetAll();
     void rowsInsertedAt(int row);
+    void rowsAppendedAt(int first, int count);
     void rowsRemovedAt(int row);
     void rowChangedAt(int row);
     void columnsChanged();

@@ -16,6 +16,9 @@ public:
     void setStrings(const QStringList &lines);
     // The rows the list holds (the empty last row not counted).
     int rows() const { return rowCount() - 1; }
+    // The name and the value of a row (0 the first).
+    QString name(int row) const { return text(row, 0); }
+    QString value(int row) const { return text(row, 1); }
     // Whether a row has that name, compared without regard to case.
     bool hasName(const QString &name) const;
     void appendRow(const QString &name, const QString &value);

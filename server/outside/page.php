@@ -14,6 +14,7 @@ const PAGE_TITLES = [
     'help' => 'Справка',
     'goods' => 'Товар на сайте',
     'order' => 'Заказ на сайте',
+    'client' => 'Клиент на сайте',
 ];
 
 // The user the request logs in as, or null: $tried tells a failed login from none.
@@ -81,5 +82,5 @@ http_response_code($status);
 header('Content-Type: text/html; charset=utf-8');
 header('Cache-Control: no-store');
 echo '<!DOCTYPE html><html lang="ru"><head><meta charset="utf-8"><title>', h($title), '</title>',
-    '<style>body{font-family:sans-serif;margin:2em}h1{font-size:1.4em}label{margin-right:1em}</style>',
+    '<style>body{font-family:sans-serif;margin:2em}h1{font-size:1.4em}label{margin-right:1em}#posted{word-break:break-all}</style>',
     '</head><body><h1>', h($title), '</h1>', $body, '</body></html>';

@@ -166,7 +166,7 @@ if ((int)$db->query('SELECT COUNT(*) FROM smart_filter')->fetchColumn() === 0) {
     foreach ([
         [1, 0, 'Дорогие товары', "SELECT id FROM {DBNICK}_store WHERE price > 1000", 1],
         [2, 0, 'Без поставщика', "SELECT id FROM {DBNICK}_store WHERE provider_id IS NULL OR provider_id = 0", 2],
-        [3, 1, 'Заказы за неделю', "SELECT id FROM {DBNICK}_orders WHERE create_time > NOW() - INTERVAL 7 DAY", 1],
+        [3, 1, 'Заказы за неделю', "SELECT id FROM {DBNICK}_orders WHERE date_time > datetime('now', '-7 days')", 1],
         [4, 2, 'Клиенты без заказов',
          "SELECT id FROM {DBNICK}_client WHERE id NOT IN (SELECT client_id FROM {DBNICK}_orders)", 1],
     ] as $q) {

@@ -143,6 +143,10 @@ void ServicePanel::fire()
         restart();
         return;
     }
+    if (canPost && !canPost()) {
+        m_browser->hide();
+        return;
+    }
     if (beforePost)
         beforePost();
     const qint64 id = pageId();

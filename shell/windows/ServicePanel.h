@@ -52,6 +52,8 @@ public:
     std::function<QByteArray()> body;
     // Runs when the timer fires, before the post (the goods picker moves its topic mark then).
     std::function<void()> beforePost;
+    // When set and false (the host has no current row to tell of), the browser hides and nothing is posted.
+    std::function<bool()> canPost;
 
     // FDSServiceGoods (or the host's name for it): ID, NAME, URL, AUTH of the pages the user may open.
     FbDataSet *pagesDataSet() const { return m_pages; }

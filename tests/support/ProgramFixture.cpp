@@ -37,6 +37,7 @@ ProgramFixture::ProgramFixture()
 {
     const QString built = testsupport::programFolder() + QStringLiteral("/");
     QFile::copy(built + QStringLiteral("Install.sql"), folder() + QStringLiteral("Install.sql"));
+    QFile::copy(built + QStringLiteral("Lexicon.lxl"), folder() + QStringLiteral("Lexicon.lxl"));
     for (const char *sub : {"Language", "Cursors", "Icons"})
         copyTree(built + QString::fromLatin1(sub), folder() + QString::fromLatin1(sub));
     // Saved passwords and other per-user files stay inside the test's folder.

@@ -9,7 +9,8 @@ require_once __DIR__ . '/lib/searchlines.php';
 
 // What the order searches may name: orders, and through the current version of an order its buyer's
 // profile fields (a line's key is the field's id), its option values (key: the option's id) and its
-// goods lines.
+// goods lines; an SQL condition on the orders and the stored queries of place 1 for the users with their
+// rights.
 function order_search_host(): SearchHost
 {
     $ofVersion = 't.version_id = r.version_id';
@@ -26,13 +27,13 @@ function order_search_host(): SearchHost
             'status_key' => 'key', 'state_key' => 'key', 'kind_key' => 'key', 'how_count' => 'int',
             'out_price' => 'money', 'pprice' => 'money', 'rprice' => 'money', 'price' => 'money',
             'price2' => 'money', 'price3' => 'money']],
-    ]);
+    ], 1);
 }
 
 // Keeps the orders the lines choose as the sender's choice and answers their number.
 function order_prepare(ShopRequest $r, array $lines): never
 {
-    $where = search_lines_where(order_search_host(), $lines);
+    $where = search_lines_where(order_search_host(), $lines, [], $r->user);
     $count = db_write(function (PDO $db) use ($r, $where) {
         search_register($db);
         $user = (int)$r->user['id'];

@@ -2,11 +2,13 @@
 // The scripts window's commands over the site folder (lib/scripts.php): the tree, loading and saving one
 // file's text with what is kept beside it, and adding, renaming and removing templates, style sheets and
 // scripts, PHP pages and modules, HTML pages, pictures and picture folders; clearing the modules' output
-// cache. Every command needs a right of its own name; every command that writes takes the write lock at its
+// cache; the table tree, one query and the table statistics of the site's database, and the search through
+// the site's files (lib/scriptsql.php). Every command needs a right of its own name; every command that writes takes the write lock at its
 // start, so two users' changes of the site come one after the other.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/scripts.php';
+require_once __DIR__ . '/lib/scriptsql.php';
 
 function scripts_begin(ShopRequest $r, string $command): void
 {
@@ -454,6 +456,72 @@ function scripts_cache_clear(ShopRequest $r): never
     });
 }
 
+// The console's tree of the shop's tables: the prefix, and one NODE per table, column, key folder and key.
+function scripts_table_tree(ShopRequest $r): never
+{
+    scripts_begin($r, 'LOAD_TABLE_TREE');
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $root = $doc->appendChild($doc->createElement('DIRERADORA'));
+    $root->setAttribute('DBNick', scriptsql_prefix());
+    foreach (scriptsql_table_tree() as $node) {
+        $e = $root->appendChild($doc->createElement('NODE'));
+        foreach ($node as $name => $value) {
+            $e->setAttribute($name, (string)$value);
+        }
+    }
+    systalk_zip_result($doc);
+}
+
+// One query of the console: "SQL", rows from "from" (0 the first), at most "how" of them (capped). The
+// rows as the packet of server/README.md ("Site scripts"), or "EMPTY".
+function scripts_test_query(ShopRequest $r): never
+{
+    scripts_begin($r, 'TEST_QUERY_EXECUTE');
+    $sql = scripts_param($r, 'SQL');
+    $from = scriptsql_number($r->param('from'), 'start row', 0);
+    $how = min(SCRIPTSQL_MAX_ROWS, max(1, scriptsql_number($r->param('how'), 'row count', 1000)));
+    if (trim($sql) === '') {
+        throw new ShopAnswer('SQL_ERROR', 'The query is empty');
+    }
+    $result = scriptsql_run($sql, $from, $how);
+    if (isset($result['empty'])) {
+        answer_return_value('EMPTY');
+    }
+    $name = md5(uniqid('', true));
+    answer_bytes('ZIP_RESULT' . $name . zip_bytes([$name . '.xml' => systalk_wire_xml($result['rows'])]));
+}
+
+// The site's files that hold "keyword" ("sansitive" "True": in its case), with the passages around it.
+function scripts_search_command(ShopRequest $r): never
+{
+    scripts_begin($r, 'SCRIPTS_SEARCH');
+    $hits = scripts_search(scripts_param($r, 'keyword'), scripts_param($r, 'sansitive') === 'True');
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $root = $doc->appendChild($doc->createElement('DIRERADORA'));
+    foreach ($hits as $hit) {
+        $e = $root->appendChild($doc->createElement('FILE'));
+        foreach ($hit as $name => $value) {
+            $e->setAttribute($name, (string)$value);
+        }
+    }
+    systalk_zip_result($doc);
+}
+
+// One page ("start=" n from 1, at most max_get_instr rows) of the table statistics, for SYS_TABLE_STAT.
+function scripts_table_stat(ShopRequest $r): never
+{
+    scripts_begin($r, 'LOAD_TABLE_STAT');
+    $start = max(1, (int)$r->option('start', '1'));
+    $limit = $r->maxGetInstr > 0 ? $r->maxGetInstr : 3000;
+    $all = scriptsql_table_stat();
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $root = $doc->appendChild($doc->createElement('ANSWER'));
+    $table = systalk_table($doc, $root, 'SYS_TABLE_STAT', array_slice($all, $start - 1, $limit),
+                           $start === 1 ? 'DeleteBefore' : null);
+    $table->setAttribute('RowsCount', (string)count($all));
+    systalk_zip_result($doc);
+}
+
 shop_run([
     'LOAD_SCRIPTS_TREE' => 'scripts_load_tree',
     'SCRIPTS_PHP_LOAD' => fn(ShopRequest $r) => scripts_load($r, 'SCRIPTS_PHP_LOAD', [KIND_PAGE, KIND_MODULE]),
@@ -481,4 +549,8 @@ shop_run([
     'SCRIPTS_IMAGE_DIR_RENAME' => 'scripts_image_dir_rename',
     'SCRIPTS_IMAGE_DIR_REMOVE' => 'scripts_image_dir_remove',
     'SCRIPTS_CAHCE_CLEAR' => 'scripts_cache_clear',
+    'LOAD_TABLE_TREE' => 'scripts_table_tree',
+    'TEST_QUERY_EXECUTE' => 'scripts_test_query',
+    'SCRIPTS_SEARCH' => 'scripts_search_command',
+    'LOAD_TABLE_STAT' => 'scripts_table_stat',
 ]);

@@ -31,6 +31,7 @@ const SEARCH_CONDITIONS = [
     'key' => ['exact', 'like', 'enum'],   // a key name of a key set
     'money' => ['from_to'],
     'date' => ['dt_from_to'],
+    'ip' => ['ip_from_to'],    // an IPv4 address kept as text
 ];
 // Conditions that may carry a key.
 const SEARCH_KEYED = ['exact', 'like', 'int_fix', 'from_to', 'int_enum', 'enum'];
@@ -162,6 +163,21 @@ function search_condition_sql(string $field, string $kind, string $condition, st
                 $values[] = search_date_time($end, $line);
             }
             return '(' . $field . ' >= ? AND ' . $field . ' <= ?)';
+        case 'ip_from_to':
+            // Either end may be left empty: no bound on that side.
+            $ends = explode('/', $value);
+            if (count($ends) !== 2 || ($ends[0] === '' && $ends[1] === '')) {
+                search_refuse('the address range of ' . $line);
+            }
+            $sql = [];
+            foreach ($ends as $end => $address) {
+                if ($address === '') {
+                    continue;
+                }
+                $values[] = search_ip_value($address, $line);
+                $sql[] = 'search_ip(' . $field . ($end === 0 ? ') >= ?' : ') <= ?');
+            }
+            return '(' . implode(' AND ', $sql) . ')';
         case 'int_enum':
         case 'enum':
             $items = search_items($value, $line);
@@ -221,6 +237,26 @@ function search_date_time(string $text, string $line): string
     return sprintf('%s-%s-%s %s:%s:%s', $m[1], $m[2], $m[3], $m[4] ?? '00', $m[5] ?? '00', $m[6] ?? '00');
 }
 
+// An IPv4 address in a form that sorts as the address does ("010.000.000.017"); null for anything else.
+// (A number would not do: the database's functions take PHP's integers as 32-bit ones.)
+function search_ip_sortable(?string $text): ?string
+{
+    $text = trim((string)$text);
+    if (filter_var($text, FILTER_VALIDATE_IP, FILTER_FLAG_IPV4) === false) {
+        return null;
+    }
+    return vsprintf('%03d.%03d.%03d.%03d', array_map('intval', explode('.', $text)));
+}
+
+function search_ip_value(string $text, string $line): string
+{
+    $sortable = search_ip_sortable($text);
+    if ($sortable === null) {
+        search_refuse('the address "' . $text . '" of ' . $line);
+    }
+    return $sortable;
+}
+
 // The items of a list: 'a','b',... (an item holds no quote).
 function search_items(string $value, string $line): array
 {
@@ -235,6 +271,9 @@ function search_items(string $value, string $line): array
 function search_register(PDO $db): void
 {
     $db->sqliteCreateFunction('search_fold', fn($t) => $t === null ? null : mb_strtolower((string)$t, 'UTF-8'), 1,
+                              PDO::SQLITE_DETERMINISTIC);
+    // A column that holds no IPv4 address is outside every range.
+    $db->sqliteCreateFunction('search_ip', fn($t) => search_ip_sortable($t === null ? null : (string)$t), 1,
                               PDO::SQLITE_DETERMINISTIC);
 }
 

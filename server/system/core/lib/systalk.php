@@ -66,10 +66,19 @@ function systalk_wire_xml(string $xml): string
     if ($bytes !== false) {
         return $bytes;
     }
+    // Piece by piece: only a piece holding such a character goes character by character (a large answer
+    // with one of them stays quick).
     $out = '';
-    foreach (mb_str_split($xml, 1, 'UTF-8') as $c) {
-        $b = @iconv('UTF-8', shop_code_page(), $c);
-        $out .= $b !== false ? $b : '&#' . mb_ord($c, 'UTF-8') . ';';
+    foreach (mb_str_split($xml, 4096, 'UTF-8') as $piece) {
+        $b = @iconv('UTF-8', shop_code_page(), $piece);
+        if ($b !== false) {
+            $out .= $b;
+            continue;
+        }
+        foreach (mb_str_split($piece, 1, 'UTF-8') as $c) {
+            $b = @iconv('UTF-8', shop_code_page(), $c);
+            $out .= $b !== false ? $b : '&#' . mb_ord($c, 'UTF-8') . ';';
+        }
     }
     return $out;
 }

@@ -2,7 +2,9 @@
 // The commands of PUT_TABLES bodies: which commands an operation allows, how they change the server's
 // tables, and a set's upload in several documents, kept until its last document arrives.
 // An operation named "PUT_..." uploads a whole set (its tables are replaced); any other operation is a row
-// upload of a working copy (single rows are added, changed and deleted, each under the row rights).
+// upload of a working copy (single rows are added, changed and deleted, each under the row rights; the rows
+// of a few tables pass their filter first, lib/rowfilters.php).
+require_once __DIR__ . '/rowfilters.php';
 
 function is_set_upload(string $operation): bool
 {
@@ -172,6 +174,7 @@ class CommandRun
                                 $values[substr($nulled, 6)] = null;
                             }
                         }
+                        $values = row_filter('Update', $table, $id, $values);
                         update_row($table, $id, $values, $owner);
                         $this->guard($table, $id);
                     }
@@ -187,6 +190,7 @@ class CommandRun
                         if ($owner !== null) {
                             $values['user_id'] = (string)$owner;
                         }
+                        $values = row_filter('InsertAutoGen', $table, $values['id'], $values);
                         insert_row($table, $values);
                         $this->guard($table, $values['id']);
                         $e = $result->appendChild($this->answer->createElement('ROW'));
