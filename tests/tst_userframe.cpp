@@ -18,6 +18,7 @@
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -220,6 +221,12 @@ void TestUserFrame::checkOutBringsOnlyTheOwnFrameUnmarked()
     QVERIFY(!FUserFrame->findChild<QAction *>(QStringLiteral("AUserFrameCopy"))->isEnabled());
     QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks")),
              QStringList{QStringLiteral("PUT_USER_FRAME#1|1")});
+    // A look at the window as it shows (the screen tests look under a window manager).
+    chooseTopic(s.shop.topicA);
+    chooseMode(1);
+    QDir().mkpath(QStringLiteral("tests/screenshots"));
+    FUserFrame->resize(1200, 700);
+    QVERIFY(FUserFrame->grab().save(QStringLiteral("tests/screenshots/userframe.png")));
 }
 
 void TestUserFrame::topicModes_data()

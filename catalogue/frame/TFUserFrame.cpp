@@ -4,6 +4,7 @@
 #include "catalogue/filters/FilterPack.h"
 #include "catalogue/filters/TFrameLocalFilter.h"
 #include "catalogue/frame/ChangeMarking.h"
+#include "catalogue/frame/FrameQueries.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -91,16 +92,6 @@ bool above(const DBGridCellParams &p, const char *field)
     return !v.isNull() && v.toDouble() > 0;
 }
 
-qint64 count(const QString &sql)
-{
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return 0;
-    const qint64 n = q->eof() ? 0 : q->value(0).toLongLong();
-    q->close();
-    return n;
-}
 
 bool runAutoCommit(const QStringList &statements)
 {
@@ -110,18 +101,6 @@ bool runAutoCommit(const QStringList &statements)
     return work.commit();
 }
 
-QStringList keyLines(const QString &sql)
-{
-    QStringList lines;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return lines;
-    for (; !q->eof(); q->next())
-        lines << q->value(0).toString() + QLatin1Char('=') + q->value(1).toString();
-    q->close();
-    return lines;
-}
 
 } // namespace
 
@@ -536,7 +515,7 @@ void TFUserFrame::rebuildFilterPacks()
     };
     const QString null = FilterPacks::nullItem(text("KorvanNull"));
     const auto keysOf = [](const char *set) {
-        return keyLines(QStringLiteral("SELECT KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' "
+        return FrameQueries::keyLines(QStringLiteral("SELECT KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' "
                                        "ORDER BY POS")
                             .arg(QLatin1String(set)));
     };
@@ -545,11 +524,11 @@ void TFUserFrame::rebuildFilterPacks()
     TFilterPacks packs{id, heading("f_common")};
     for (const char *name : {"code_shop", "code_prov", "code_made", "name"})
         packs << pack(1, name);
-    packs << set("brand_id", QStringList{null} + keyLines(QStringLiteral("SELECT id, name FROM cut_brand ORDER BY pos")));
+    packs << set("brand_id", QStringList{null} + FrameQueries::keyLines(QStringLiteral("SELECT id, name FROM cut_brand ORDER BY pos")));
     packs << pack(3, "clann") << pack(3, "relate_id") << pack(11, "create_time") << pack(11, "update_time");
     packs << heading("f_option");
     packs << set("provider_id",
-                 QStringList{null} + keyLines(QStringLiteral("SELECT id, name FROM cut_provider ORDER BY pos")));
+                 QStringList{null} + FrameQueries::keyLines(QStringLiteral("SELECT id, name FROM cut_provider ORDER BY pos")));
     packs << set("no_visible", {QStringLiteral("0=") + text("f_no_visible_0"), QStringLiteral("1=") + text("f_no_visible_1")});
     packs << set("status_key", keysOf("STORE_STATUS_KEY")) << set("kind_key", keysOf("STORE_KIND_KEY"))
           << set("state_key", keysOf("STORE_STATE_KEY")) << set("templ_key", keysOf("STORE_TEMPL_KEY"));
@@ -738,7 +717,7 @@ void TFUserFrame::updateStoreActions()
 void TFUserFrame::AUserFrameClearExecute()
 {
     ClearDone = false;
-    if (count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1")) >= 1 &&
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1")) >= 1 &&
         LangMessage(LangMessages, QStringLiteral("UpdateLose"), {}, windowTitle(), 52, this) != ModalLayer::IdYes)
         return;
     ClearDone = true;
@@ -763,7 +742,7 @@ void TFUserFrame::ARemoveGhostOldGoodsExecute()
                                   "ts.topic_id = t.id )"),
                    QStringLiteral("DELETE FROM u_store s WHERE NOT EXISTS ( SELECT s.id FROM u_topic_store ts WHERE "
                                   "ts.store_id = s.id )")});
-    if (count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 0")) > kStaleGoodsAsk &&
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 0")) > kStaleGoodsAsk &&
         LangMessage(LangMessages, QStringLiteral("SafeRemoveGoods"), {}, windowTitle(), 36, this) == ModalLayer::IdYes)
         runAutoCommit({QStringLiteral("DELETE FROM u_store u_s WHERE u_s.was_update = 0")});
     if (FDSStore->isActive())
@@ -833,7 +812,7 @@ void TFUserFrame::ComplianceTest()
     work.commit();
     if (FDSStore->isActive())
         FDSStore->fullRefresh();
-    if (count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_edit = 1")) == 0)
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_edit = 1")) == 0)
         return;
     const int answerKey = LangMessage(LangMessages, QStringLiteral("NeedUpdateGoods"), {}, windowTitle(), 51, this);
     // Cancel stops a publishing run that began with this check-in.

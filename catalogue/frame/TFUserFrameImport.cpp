@@ -4,6 +4,7 @@
 #include "catalogue/filters/FilterPack.h"
 #include "catalogue/filters/TFSmartFilter.h"
 #include "catalogue/frame/ChangeMarking.h"
+#include "catalogue/frame/FrameQueries.h"
 #include "catalogue/frame/TFUserFrame.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -28,29 +29,7 @@ const QString kProfiles = QStringLiteral("SmartFilterUserFrame.xml");
 // A search that prepared more goods than this asks first.
 constexpr int kTooMany = 500;
 
-qint64 countOf(const QString &sql)
-{
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return 0;
-    const qint64 n = q->eof() ? 0 : q->value(0).toLongLong();
-    q->close();
-    return n;
-}
 
-QStringList keyLines(const QString &sql)
-{
-    QStringList lines;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return lines;
-    for (; !q->eof(); q->next())
-        lines << q->value(0).toString() + QLatin1Char('=') + q->value(1).toString();
-    q->close();
-    return lines;
-}
 
 } // namespace
 
@@ -130,7 +109,7 @@ void TFUserFrame::DBESearchKeyPress()
 {
     if (!editable())
         return;
-    if (countOf(QStringLiteral("SELECT COUNT(*) FROM u_store")) != 0 &&
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store")) != 0 &&
         LangMessage(LangMessages, QStringLiteral("ClearBefore"), {}, windowTitle(), 36, this) == ModalLayer::IdYes) {
         AUserFrameClearExecute();
         if (!ClearDone)
@@ -164,7 +143,7 @@ void TFUserFrame::AExtendGoodsImportExecute()
     };
     const QString null = FilterPacks::nullItem(text("KorvanNull"));
     const auto keysOf = [](const char *code) {
-        return keyLines(QStringLiteral("SELECT KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' "
+        return FrameQueries::keyLines(QStringLiteral("SELECT KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' "
                                        "ORDER BY POS")
                             .arg(QLatin1String(code)));
     };
@@ -175,18 +154,18 @@ void TFUserFrame::AExtendGoodsImportExecute()
     TFilterPacks packs{id, heading("f_common")};
     for (const char *name : {"code_shop", "code_prov", "code_made", "name"})
         packs << pack(1, name);
-    packs << set("brand_id", QStringList{null} + keyLines(QStringLiteral("SELECT id, name FROM cut_brand ORDER BY pos")));
+    packs << set("brand_id", QStringList{null} + FrameQueries::keyLines(QStringLiteral("SELECT id, name FROM cut_brand ORDER BY pos")));
     packs << pack(3, "clann") << relate << pack(11, "create_time") << pack(11, "update_time") << pack(11, "exist_time");
     packs << heading("f_option");
     packs << set("provider_id",
-                 QStringList{null} + keyLines(QStringLiteral("SELECT id, name FROM cut_provider ORDER BY pos")));
+                 QStringList{null} + FrameQueries::keyLines(QStringLiteral("SELECT id, name FROM cut_provider ORDER BY pos")));
     packs << set("status_key", keysOf("STORE_STATUS_KEY")) << set("state_key", keysOf("STORE_STATE_KEY"));
     packs << set("no_visible", {QStringLiteral("0=") + text("f_no_visible_0"), QStringLiteral("1=") + text("f_no_visible_1")});
     packs << set("kind_key", keysOf("STORE_KIND_KEY")) << set("templ_key", keysOf("STORE_TEMPL_KEY"));
     packs << heading("f_queries");
     packs << pack(15, "sql", QStringLiteral("KORVAN_SQL"));
     packs << set("query",
-                 keyLines(QStringLiteral("SELECT ID, NAME FROM CUT_SMART_FILTER WHERE PLACE = 0 ORDER BY POS")),
+                 FrameQueries::keyLines(QStringLiteral("SELECT ID, NAME FROM CUT_SMART_FILTER WHERE PLACE = 0 ORDER BY POS")),
                  QStringLiteral("KORVAN_QUERY"));
     f->Packs = packs;
     f->ShowFilterMode = true;
@@ -254,7 +233,7 @@ bool TFUserFrame::ALoadStoreExecute()
     const QString missing = QStringLiteral(
         "SELECT COUNT(*) FROM imp_store_info si WHERE NOT EXISTS  ( SELECT iv.base_id FROM u_info_value iv WHERE "
         "si.value_id = iv.base_id ) AND si.value_id IS NOT NULL");
-    while (countOf(missing) != 0) {
+    while (FrameQueries::count(missing) != 0) {
         if (LangMessage(LangMessages, QStringLiteral("NeedInfo"), {}, windowTitle(), 65, this) != ModalLayer::IdOk) {
             ImportAbandoned = true;
             return false;
@@ -265,7 +244,7 @@ bool TFUserFrame::ALoadStoreExecute()
         }
     }
     // Goods changed here as well as in the shop: Yes keeps the frame's copy, No takes the shop's.
-    const qint64 both = countOf(QStringLiteral(
+    const qint64 both = FrameQueries::count(QStringLiteral(
         "SELECT COUNT(*) FROM u_store u_s JOIN imp_store i_s  ON u_s.base_id = i_s.id WHERE u_s.was_update = 1"));
     const bool keepEdits =
         both == 0 || LangMessage(LangMessages, QStringLiteral("EditingLose"), {both}, windowTitle(), 52, this) !=

@@ -2,6 +2,7 @@
 // shop's, in slices of StoreMergeRows goods, under the sender's lock "MERGE_TABLES"; each answer's ids and
 // edit times are written back in a transaction of their own, so a run that stops keeps only whole slices.
 #include "catalogue/QuickTopics.h"
+#include "catalogue/frame/FrameQueries.h"
 #include "catalogue/frame/TFUserFrame.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -20,16 +21,6 @@ namespace {
 
 const QString kLock = QStringLiteral("MERGE_TABLES");
 
-qint64 countOf(const QString &sql)
-{
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return 0;
-    const qint64 n = q->eof() ? 0 : q->value(0).toLongLong();
-    q->close();
-    return n;
-}
 
 } // namespace
 
@@ -75,7 +66,7 @@ void TFUserFrame::AMergeStoreExecute()
     MergeDone = false;
     if (!editable() || !FDSStore->postPending())
         return;
-    if (countOf(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1")) == 0) {
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1")) == 0) {
         LangMessage(LangMessages, QStringLiteral("EmptyUpdate"), {}, windowTitle(), 64, this);
         return;
     }
@@ -83,7 +74,7 @@ void TFUserFrame::AMergeStoreExecute()
     BAcceptClick();
     if (!FServerGo || !FServerGo->Success || ImportAbandoned)
         return;
-    if (countOf(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1 AND was_edit = 1")) > 0 &&
+    if (FrameQueries::count(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1 AND was_edit = 1")) > 0 &&
         LangMessage(LangMessages, QStringLiteral("UserEditLose"), {}, windowTitle(), 49, this) != ModalLayer::IdOk)
         return;
     if (!FServerGo->BeginTransfer(this))
