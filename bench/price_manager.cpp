@@ -17,8 +17,8 @@
 #include "platform/db/FbTransaction.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
-#include "prices/PriceWorkingCopy.h"
-#include "prices/TFPriceManager.h"
+#include "prices/manager/PriceWorkingCopy.h"
+#include "prices/manager/TFPriceManager.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
 

@@ -47,5 +47,8 @@ void RowProgress::step(int row)
         return;
     if (m_bar)
         m_bar->setValue(row);
+    if (m_answered.isValid() && m_answered.elapsed() < 40)
+        return;
+    m_answered.start();
     QApplication::processEvents();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 class BusyFlag;
 class FbDataSet;
 class QProgressBar;
@@ -21,7 +23,8 @@ private:
 };
 
 // The wait cursor and the busy flag (may be null), and a progress bar (may be null) whose panel (its
-// parent) shows for the length of the loop; step() moves it every 10 rows and lets the window answer.
+// parent) shows for the length of the loop; step() moves it every 10 rows and lets the window answer at
+// most every 40 ms (a loop of many quick rows spends its time on the rows, and the window still answers).
 class RowProgress
 {
 public:
@@ -34,4 +37,5 @@ public:
 private:
     QProgressBar *m_bar;
     BusyFlag *m_busy;
+    QElapsedTimer m_answered;
 };

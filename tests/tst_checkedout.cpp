@@ -528,6 +528,8 @@ void TestCheckedOut::positionsReachTheServerOnlyWhenMoved()
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     QVERIFY(server.query(QStringLiteral("UPDATE param SET pos = id * 10")).isEmpty());
+    // Only these goods values, in place of the demo's.
+    QVERIFY(server.query(QStringLiteral("DELETE FROM store_param")).isEmpty());
     QVERIFY(server.query(QStringLiteral("INSERT INTO store_param (id, store_id, param_id, value_name) VALUES "
                                         "(1, 1, 1, '250 г'), (2, 1, 3, 'Высший'), (3, 2, 3, 'Первый')"))
                 .isEmpty());

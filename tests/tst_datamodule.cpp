@@ -30,7 +30,8 @@
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
 #include "prices/TFParam.h"
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
+#include "prices/manager/TFPriceManagerParam.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -449,6 +450,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFScriptsDoc scriptsDoc;
     TFRemoveStore removedGoods;
     TFStoreComment reviews;
+    // The parameters window's datasets are the price manager's children too.
+    TFPriceManagerParam priceParams(&priceManager);
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;

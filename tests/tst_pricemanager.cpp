@@ -3,6 +3,7 @@
 // goods and clans, another user's lock, the reader, and unsent rows at close and after a killed program.
 // The kill runs the program as a child process of this test ("--program").
 
+#include "PriceManagerFixture.h"
 #include "ProgramFixture.h"
 #include "ProgramProcess.h"
 #include "ShopServer.h"
@@ -22,8 +23,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TFPriceManager.h"
-#include "prices/TFStoreNameEdit.h"
+#include "prices/manager/TFPriceManager.h"
+#include "prices/manager/TFStoreNameEdit.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
 #include "shell/KShopApplication.h"
@@ -51,66 +52,7 @@ using namespace ModalLayer;
 
 namespace {
 
-template<typename T> T *part(const char *name)
-{
-    return FPriceManager ? FPriceManager->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-QAction *action(const char *name)
-{
-    return part<QAction>(name);
-}
-
-QTreeWidget *tree()
-{
-    return part<QTreeWidget>("TVTopic");
-}
-
-DBGrid *grid()
-{
-    return part<DBGrid>("DBStore");
-}
-
-FbDataSet *store()
-{
-    return FPriceManager->FDSStore;
-}
-
-QTreeWidgetItem *node(qint64 id)
-{
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
-        if (TreeNodeId(*it) == id)
-            return *it;
-    }
-    return nullptr;
-}
-
-QStringList local(const QString &sql)
-{
-    QStringList rows;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return {QStringLiteral("select failed")};
-    for (; !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    q->close();
-    return rows;
-}
-
-QString one(const QString &sql)
-{
-    return local(sql).value(0);
-}
-
-bool serverExec(const ShopServer &server, const QString &sql)
-{
-    return server.query(sql) != QStringList{QStringLiteral("<query failed>")};
-}
+using namespace pricetest;
 
 int sentCommands(const QString &command)
 {
@@ -118,82 +60,6 @@ int sentCommands(const QString &command)
     for (const QString &line : FLogView->engine()->log().lines())
         n += line.contains(command) && !line.contains(QStringLiteral("ZIP_RESULT")) ? 1 : 0;
     return n;
-}
-
-// The program as a demo user on a fresh server (after the server's own setup SQL), the window opened and
-// loaded.
-bool openWindow(ProgramFixture &f, ShopServer &server, const QStringList &serverSetup = {},
-                const QString &login = ShopServer::cyrillicLogin(),
-                const QString &password = ShopServer::cyrillicPassword())
-{
-    if (!server.start())
-        return false;
-    for (const QString &sql : serverSetup) {
-        if (!serverExec(server, sql))
-            return false;
-    }
-    f.withSystemTalk = false;
-    if (!f.startOnServer(server, login, password, QStringLiteral("Prices")))
-        return false;
-    QAction *open = f.main()->action(QStringLiteral("APriceManager"));
-    if (!open || !open->isEnabled())
-        return false;
-    open->trigger();
-    if (!FPriceManager)
-        return false;
-    QSignalSpy loaded(FPriceManager, &TFPriceManager::firstLoadDone);
-    return (loaded.count() > 0 || loaded.wait(30000)) && tree()->topLevelItemCount() > 0;
-}
-
-void selectTopic(qint64 id)
-{
-    tree()->expandAll();
-    tree()->setCurrentItem(node(id));
-}
-
-void setMode(int mode)
-{
-    part<DBComboBox>("DBCBTopicType")->setCurrentIndex(mode);
-    FPriceManager->DBCBTopicTypeChange();
-}
-
-void fetch(qint64 topic)
-{
-    selectTopic(topic);
-    action("AStoreTopicRequest")->trigger();
-}
-
-// The grid's row of a goods item (and of its place in a topic, when given); -1 when it shows none.
-int rowOf(qint64 goods, qint64 topic = 0)
-{
-    FbDataSet *d = store();
-    for (int r = 0; r < d->recordCount(); ++r) {
-        if (d->valueAt(r, d->fieldIndex(QStringLiteral("ID"))).toLongLong() == goods &&
-            (topic == 0 || d->valueAt(r, d->fieldIndex(QStringLiteral("TOPIC_ID"))).toLongLong() == topic))
-            return r;
-    }
-    return -1;
-}
-
-bool edit(qint64 goods, const QString &field, const QVariant &value, qint64 topic = 0)
-{
-    const int r = rowOf(goods, topic);
-    return r >= 0 && store()->setCurrentRow(r) && store()->edit() && store()->setValue(field, value) && store()->post();
-}
-
-void selectGoods(const QList<qint64> &goods)
-{
-    grid()->clearSelectedRows();
-    for (qint64 id : goods)
-        grid()->setSelected(store()->bookmarkAt(rowOf(id)), true);
-}
-
-QStringList shownGoods()
-{
-    QStringList ids;
-    for (int r = 0; r < store()->recordCount(); ++r)
-        ids << store()->valueAt(r, store()->fieldIndex(QStringLiteral("ID"))).toString();
-    return ids;
 }
 
 // Sends a drag of the grid's rows (or other data) into the tree and over a topic node (the application

@@ -14,17 +14,21 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
+#include "prices/manager/TFPriceManagerParam.h"
+#include "prices/manager/TFPriceManagerSetup.h"
 #include "shell/GridRoutines.h"
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +128,31 @@ bool dragWithTheMouse(const QPoint &from, const QPoint &to, bool copy)
     return done && p.exitCode() == 0;
 }
 
+// The program on the server's demo shop, opened by the strip's first show as the program does, and the
+// price manager loaded.
+bool openPriceManager(ProgramFixture &f, ShopServer &server)
+{
+    const QString shop = f.shopFolder(QStringLiteral("Prices"));
+    f.writeFile(QStringLiteral("ShopList.ini"), ("Prices=" + shop + "\r\n").toUtf8());
+    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
+    f.writeFile(
+        QStringLiteral("Prices/Shop.ini"),
+        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
+    f.withSystemTalk = false;
+    f.createWindows();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::cyrillicPassword());
+        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        return d->result();
+    });
+    f.main()->showAsStrip();
+    if (!QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000))
+        return false;
+    f.main()->action(QStringLiteral("APriceManager"))->trigger();
+    QSignalSpy loaded(FPriceManager, &TFPriceManager::firstLoadDone);
+    return loaded.wait(30000);
+}
+
 } // namespace
 
 class TestPriceScreen : public QObject
@@ -132,6 +161,7 @@ class TestPriceScreen : public QObject
 private slots:
     void init();
     void rowsDraggedWithTheMouse();
+    void formulaPanelAndToolWindows();
 };
 
 void TestPriceScreen::init()
@@ -147,25 +177,7 @@ void TestPriceScreen::rowsDraggedWithTheMouse()
     ProgramFixture f;
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
-    // The shop on the server, opened by the strip's first show as the program does.
-    const QString shop = f.shopFolder(QStringLiteral("Prices"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Prices=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(
-        QStringLiteral("Prices/Shop.ini"),
-        ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=" + ShopServer::cyrillicLogin() + "\r\n").toUtf8());
-    f.withSystemTalk = false;
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::cyrillicPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
-    f.main()->showAsStrip();
-    QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
-    f.main()->action(QStringLiteral("APriceManager"))->trigger();
-    QSignalSpy loaded(FPriceManager, &TFPriceManager::firstLoadDone);
-    QVERIFY(loaded.wait(30000));
+    QVERIFY(openPriceManager(f, server));
     auto *tree = part<QTreeWidget>("TVTopic");
     tree->expandAll();
     tree->setCurrentItem(node(3));
@@ -207,6 +219,66 @@ void TestPriceScreen::rowsDraggedWithTheMouse()
     // Everything is sent: the window closes without asking.
     QVERIFY(FPriceManager->close());
     QVERIFY(ModalLayer::shownKeys().isEmpty());
+    delete FPriceManager;
+    FPriceManager = nullptr;
+}
+
+// The formula panel with its help, the formula menu dropped from a column's edit button, the group setup
+// and the parameters window beside the price manager, as painted in Russian.
+void TestPriceScreen::formulaPanelAndToolWindows()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY(openPriceManager(f, server));
+    auto *tree = part<QTreeWidget>("TVTopic");
+    tree->expandAll();
+    tree->setCurrentItem(node(4));
+    FPriceManager->findChild<QAction *>(QStringLiteral("AStoreTopicRequest"))->trigger();
+    QVERIFY(FPriceManager->FDSStore->recordCount() > 3);
+    FPriceManager->activateWindow();
+
+    FPriceManager->findChild<QAction *>(QStringLiteral("AAutoCalcAdd"))->trigger();
+    part<QLineEdit>("DBEComment")->setText(QStringLiteral("Наценка 10 %"));
+    part<QLineEdit>("DBEFormula")->setText(QStringLiteral("[PRICE]*1,1"));
+    part<QAbstractButton>("DBCBMoreInfo")->click();
+    QTest::qWait(500);
+    QVERIFY(part<QWidget>("GBAutoCalc")->isVisible() && part<QWidget>("MInfo")->isVisible());
+    screenshot(QStringLiteral("price-formula-panel"));
+    QStringList cut = testsupport::cutTexts(FPriceManager);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    part<QPushButton>("BAutoCalcAdd")->click();
+    QVERIFY(!part<QWidget>("GBAutoCalc")->isVisible());
+
+    // The saved formula in the menu under the price column's button.
+    DBGrid *grid = part<DBGrid>("DBStore");
+    DBGridColumn *price = grid->column(GridColumnIndex(grid, QStringLiteral("PRICE")));
+    QTableView *view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(1, GridColumnIndex(grid, QStringLiteral("PRICE"))));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, price->editButtonRect(cell, 0).center());
+    QTRY_VERIFY(FPriceManager->PMAutoCalc->isVisible());
+    QTest::qWait(300);
+    screenshot(QStringLiteral("price-formula-menu"));
+    QCOMPARE(FPriceManager->PMAutoCalc->actions().first()->text(), QStringLiteral("Наценка 10 % [[PRICE]*1,1]"));
+    FPriceManager->PMAutoCalc->hide();
+
+    for (const char *action : {"AGroupSetup", "AStoreParam"}) {
+        FPriceManager->findChild<QAction *>(QLatin1String(action))->trigger();
+        QWidget *tool = QString::fromLatin1(action) == QLatin1String("AGroupSetup") ? static_cast<QWidget *>(FPriceManagerSetup)
+                                                                                  : static_cast<QWidget *>(FPriceManagerParam);
+        QVERIFY(tool && QTest::qWaitForWindowExposed(tool));
+        QTest::qWait(500);
+        screenshot(QString::fromLatin1(action) == QLatin1String("AGroupSetup") ? QStringLiteral("price-group-setup")
+                                                                              : QStringLiteral("price-parameters"));
+        cut = testsupport::cutTexts(tool);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // Both stay on top of the price manager.
+        QVERIFY(tool->windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+    FPriceManager->findChild<QAction *>(QStringLiteral("AGroupSetup"))->trigger();
+    FPriceManager->findChild<QAction *>(QStringLiteral("AStoreParam"))->trigger();
+    QVERIFY(!FPriceManagerSetup->isVisible() && !FPriceManagerParam->isVisible());
+    part<QPushButton>("BClose")->click();
     delete FPriceManager;
     FPriceManager = nullptr;
 }

@@ -21,7 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
 #include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
 #include "shell/TDMMain.h"

@@ -32,7 +32,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -170,6 +172,7 @@ private slots:
     void titlesSortAndTheSortStays();
     void columnFilterHidesRows();
     void mouseSelection();
+    void editButtonsRunOrDropAMenu();
     void editingWritesThroughTheEditState();
     void openEditorIsWrittenBeforeTheRowsGo_data();
     void openEditorIsWrittenBeforeTheRowsGo();
@@ -400,6 +403,45 @@ void TestUiWidgets::mouseSelection()
     QCOMPARE(w.grid->selectedCount(), 0);
     QCOMPARE(g.ds.currentRow(), 1);
     QVERIFY(!w.grid->cellParams(1, 0).selected);
+}
+
+// A click on a column's edit button makes its row the current one and runs the button's work, or drops the
+// menu the button has under it; a click beside the button is a plain click.
+void TestUiWidgets::editButtonsRunOrDropAMenu()
+{
+    Goods g;
+    GridWindow w(g);
+    DBGridColumn *name = w.grid->column(0);
+    DBGridColumn *price = w.grid->column(1);
+    QCOMPARE(name->addEditButton(QStringLiteral("...")), 0);
+    QMenu menu;
+    menu.addAction(QStringLiteral("one"));
+    price->setEditButtonMenu(price->addEditButton(QStringLiteral("...")), &menu);
+    QSignalSpy clicked(name, &DBGridColumn::editButtonClicked);
+    QTableView *v = w.grid->view();
+    const auto cell = [v](int row, int column) { return v->visualRect(v->model()->index(row, column)); };
+
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(2, 0).center() - QPoint(cell(2, 0).width() / 4, 0));
+    QCOMPARE(g.ds.currentRow(), 2);
+    QTest::qWait(20);
+    QCOMPARE(clicked.count(), 0);
+
+    const QRect button = name->editButtonRect(cell(1, 0), 0);
+    QVERIFY(!button.isEmpty() && cell(1, 0).contains(button));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, button.center());
+    QCOMPARE(g.ds.currentRow(), 1);
+    QVERIFY(clicked.wait(1000));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toInt(), 0);
+    QVERIFY(!menu.isVisible());
+
+    const QRect drop = price->editButtonRect(cell(3, 1), 0);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, drop.center());
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(g.ds.currentRow(), 3);
+    QCOMPARE(menu.pos(), v->viewport()->mapToGlobal(drop.bottomLeft()));
+    menu.hide();
+    QCOMPARE(clicked.count(), 1);
 }
 
 void TestUiWidgets::editingWritesThroughTheEditState()

@@ -828,8 +828,9 @@ void DBGrid::viewMousePressed(QMouseEvent *event, bool &handled)
     // A cell's button: its row becomes the current one and the button's work runs once the press is over.
     if (DBGridColumn *c = column(idx.column())) {
         const QRect cell = m_view->visualRect(idx);
+        const QPoint at = event->position().toPoint();
         for (int b = 0; b < c->editButtonCount(); ++b) {
-            if (!c->editButtonRect(cell, b).contains(event->position().toPoint()))
+            if (!c->editButtonRect(cell, b).contains(at))
                 continue;
             handled = true;
             m_view->setCurrentIndex(idx);

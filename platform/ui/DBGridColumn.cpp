@@ -3,9 +3,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DisplayFormat.h"
 
+#include <QMenu>
+#include <QTableView>
+
 DBGridColumn::DBGridColumn(DBGrid *grid, const QString &fieldName)
     : QObject(grid), m_grid(grid), m_fieldName(fieldName), m_title(fieldName)
 {
+    connect(this, &DBGridColumn::editButtonClicked, this, &DBGridColumn::dropEditButtonMenu);
 }
 
 int DBGridColumn::index() const
@@ -168,4 +172,30 @@ int DBGridColumn::editButtonsWidth(const QRect &cell) const
             width += editButtonRect(cell, i).width();
     }
     return width;
+}
+
+void DBGridColumn::setEditButtonMenu(int button, QMenu *menu)
+{
+    if (menu)
+        m_buttonMenus.insert(button, menu);
+    else
+        m_buttonMenus.remove(button);
+}
+
+QMenu *DBGridColumn::editButtonMenu(int button) const
+{
+    return m_buttonMenus.value(button);
+}
+
+void DBGridColumn::dropEditButtonMenu(int button)
+{
+    QMenu *menu = editButtonMenu(button);
+    const FbDataSet *d = m_grid->dataSet();
+    if (!menu || !d || d->currentRow() < 0)
+        return;
+    QTableView *view = m_grid->view();
+    const QRect cell = view->visualRect(view->model()->index(d->currentRow(), index()));
+    const QRect r = editButtonRect(cell, button);
+    const QPoint at = r.isEmpty() ? cell.bottomRight() : r.bottomLeft();
+    menu->popup(view->viewport()->mapToGlobal(at));
 }

@@ -2,9 +2,11 @@
 
 #include "platform/ui/LookupListCombo.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QVariant>
@@ -12,6 +14,7 @@
 #include <functional>
 
 class DBGrid;
+class QMenu;
 
 // One column of a data grid, bound to a field of the grid's dataset by name. A column of a lookup field
 // edits through a drop-down of the lookup rows; a column with a pick list offers those texts; with a key
@@ -90,6 +93,13 @@ public:
     QString filterText() const { return m_filterText; }
     void setFilterText(const QString &text);
 
+    // An edit button that drops a menu under itself when clicked (editButtonClicked is emitted too); null
+    // takes the menu away. The column does not own the menu.
+    void setEditButtonMenu(int button, QMenu *menu);
+    QMenu *editButtonMenu(int button) const;
+    // Drops a button's menu as a click does (at the button of the current row's cell).
+    void dropEditButtonMenu(int button);
+
     // Called with the value a user entered before it reaches the field; set handled to keep it from the
     // field (the handler wrote what it needed), or change the value.
     std::function<void(DBGridColumn *column, QVariant &value, bool &handled)> onUpdateData;
@@ -139,6 +149,7 @@ private:
     QStringList m_keyList;
     QList<LookupListColumn> m_dropDown;
     bool m_emptyEntry = false;
+    QHash<int, QPointer<QMenu>> m_buttonMenus;
     FooterKind m_footerKind = NoFooter;
     QString m_footerFormat;
     QString m_footerText;

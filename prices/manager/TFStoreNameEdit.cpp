@@ -1,4 +1,4 @@
-#include "prices/TFStoreNameEdit.h"
+#include "prices/manager/TFStoreNameEdit.h"
 
 #include "ui_TFStoreNameEdit.h"
 

@@ -1,4 +1,4 @@
-#include "prices/TFPriceManager.h"
+#include "prices/manager/TFPriceManager.h"
 
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
@@ -9,9 +9,11 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
-#include "prices/PriceWorkingCopy.h"
-#include "prices/TFStoreNameEdit.h"
-#include "prices/TopicPlacement.h"
+#include "prices/manager/PriceWorkingCopy.h"
+#include "prices/manager/TFPriceManagerParam.h"
+#include "prices/manager/TFPriceManagerSetup.h"
+#include "prices/manager/TFStoreNameEdit.h"
+#include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
@@ -100,6 +102,8 @@ TFPriceManager::TFPriceManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     setUpDataSets();
     setUpGrid();
     setUpActions();
+    setUpFormulas();
+    setUpParams();
     m_placement = std::make_unique<TopicPlacement>(DMMain, FDSStore, ui->DBStore,
                                                    TopicPlacement::Links{.table = QStringLiteral("PRICE_TOPIC_STORE")});
 
@@ -179,9 +183,7 @@ void TFPriceManager::setUpDataSets()
                            .master = FDSTopic,
                            .autoCommit = true});
     FDSStore->setParam(QStringLiteral("PARAM_ID"), 0);
-    FDSStore->beforePost = [](FbDataSet *d) {
-        return d->setValue(QStringLiteral("UPDATE_TIME"), QDateTime::currentDateTime());
-    };
+    FDSStore->beforePost = [this](FbDataSet *d) { return FDSStoreBeforePost(d); };
     DSStore = NewDataSource(this, "DSStore", FDSStore);
     const QList<std::tuple<const char *, const char *, FbDataSet *, const char *, const char *>> lookups = {
         {"PROVIDER_NAME", "PROVIDER_ID", FDSProvider, "ID", "NAME"},
@@ -256,10 +258,10 @@ void TFPriceManager::setUpGrid()
         {"STATE_NAME", Centred},
         {"CLANN", Hidden, ",0"},
         {"RELATE_ID", Hidden, ",0"},
-        // The parameter's value is edited in the parameters window.
-        {"VALUE_NAME", Hidden | ReadOnly},
-        {"VALUE_SUM", Hidden | ReadOnly, ",0.00"},
-        {"VALUE_CURR_NAME", Hidden | ReadOnly},
+        // The chosen parameter's value: shown while a parameter is chosen.
+        {"VALUE_NAME", Hidden},
+        {"VALUE_SUM", Hidden, ",0.00"},
+        {"VALUE_CURR_NAME", Hidden | Empty},
         {"NO_VISIBLE", Check},
         {"IN_XML", Hidden | Check},
         {"MIN_ORDER", Hidden},
@@ -338,9 +340,9 @@ void TFPriceManager::setUpActions()
     on(ui->AFormDesign, &TFPriceManager::AFormDesignExecute);
     on(ui->AStoreAdd, &TFPriceManager::AStoreAddExecute);
     on(ui->ANewClann, &TFPriceManager::ANewClannExecute);
-    // The formulas, group setup, parameters, filters, searches, related goods, topic commands, reports,
-    // service pages and fast editing come with their own windows and panels.
-    for (QAction *a : {ui->AAutoCalcAdd, ui->AAutoCalcDel, ui->AGroupSetup, ui->AStoreParam, ui->ALocalFilter,
+    // The filters, searches, related goods, topic commands, reports, service pages and fast editing come
+    // with their own windows and panels.
+    for (QAction *a : {ui->ALocalFilter,
                        ui->AApplyFilter, ui->AStoreRequest, ui->AStoreServerRequest, ui->AStoreRefresh,
                        ui->AStoreProfileInit, ui->AStoreGetRelate, ui->ARelateSelect, ui->ATopicAddSub, ui->ATopicEdit,
                        ui->ATopicDel, ui->AReportStart, ui->AServiceGoods, ui->AFastEdit})
@@ -356,6 +358,9 @@ void TFPriceManager::setUpActions()
         {ui->AStoreUp, QStyle::SP_ArrowUp},
         {ui->AStoreDown, QStyle::SP_ArrowDown},
         {ui->AStoreSavePos, QStyle::SP_DialogSaveButton},
+        {ui->AAutoCalcAdd, QStyle::SP_FileDialogContentsView},
+        {ui->AGroupSetup, QStyle::SP_FileDialogListView},
+        {ui->AStoreParam, QStyle::SP_FileDialogInfoView},
         {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
     };
     for (QAction *a : {ui->ATopicRefresh, ui->AStoreClear, ui->ARelativeRefresh})
@@ -405,6 +410,11 @@ QString TFPriceManager::StoreRefreshSql(const QString &filter)
            QStringLiteral(" AND (S.ID = :OLD_ID ) AND (TS.ID = :OLD_TS_ID )");
 }
 
+DBGrid *TFPriceManager::storeGrid() const
+{
+    return ui->DBStore;
+}
+
 int TFPriceManager::topicMode() const
 {
     return qBound(0, ui->DBCBTopicType->currentIndex(), 2);
@@ -436,7 +446,9 @@ void TFPriceManager::showEvent(QShowEvent *event)
         main->OpenFormDataSets(this);
     m_filling = false;
     ui->PProgress->hide();
+    BAutoCalcCancelClick();
     TGetData.start();
+    loadFormulas();
 }
 
 void TFPriceManager::TGetDataTimer()
@@ -462,8 +474,11 @@ void TFPriceManager::TGetDataTimer()
     m_paramId = readSetting(QStringLiteral("ParamList"), firstParam).toLongLong(&ok);
     if (!ok)
         m_paramId = 0;
+    ui->DBLBParamList->refill();
+    ui->DBLBParamList->setKeyValue(m_paramId);
     FilterText.clear();
     FDSStore->setParam(QStringLiteral("PARAM_ID"), m_paramId);
+    showParamColumns();
     DBCBTopicTypeChange();
     emit firstLoadDone();
 }
@@ -484,6 +499,7 @@ void TFPriceManager::refreshLookups()
                          FDSBrand, FDSParamList, FDSDiscGroup})
         d->isActive() ? d->fullRefresh() : d->open();
     reloadStore();
+    refreshParamWindow();
 }
 
 void TFPriceManager::fillTree()
@@ -632,6 +648,7 @@ void TFPriceManager::ALoadStoreExecute()
                ModalLayer::IdNo;
     });
     reloadStore();
+    refreshParamWindow();
 }
 
 void TFPriceManager::AStoreAskPosExecute()
@@ -727,36 +744,58 @@ void TFPriceManager::AStoreClearExecute()
         return;
     ClearDone = PriceWorkingCopy::Wipe(DMMain);
     reloadStore();
+    refreshParamWindow();
 }
 
-bool TFPriceManager::editSelectedRows(const std::function<bool()> &editRow)
+bool TFPriceManager::editSelectedRows(const std::function<RowEdit(UpdateWork &work)> &editRow, bool progress,
+                                      SkippedRows *skipped, const std::function<bool(UpdateWork &work)> &finish)
 {
     DBGrid *grid = ui->DBStore;
     if (!FDSStore->postPending() || FDSStore->isEmpty())
         return false;
     if (grid->selectedCount() == 0)
         grid->setSelected(FDSStore->bookmark(), true);
-    const QList<FbDataSet::Bookmark> rows = grid->selectedRows();
+    // The rows keep their places during the loop: they are gone through by place, in one pass.
+    QList<int> rows;
+    for (int r = 0; r < FDSStore->recordCount(); ++r) {
+        if (grid->isSelected(FDSStore->bookmarkAt(r)))
+            rows << r;
+    }
     const QVariant back = FDSStore->value(QStringLiteral("TS_ID"));
     bool done = false;
     {
-        RowProgress shown(ui->QPBProgress, int(rows.size()), MainServices::instance());
+        RowProgress shown(progress ? ui->QPBProgress : nullptr, int(rows.size()), MainServices::instance());
         FrozenRows frozen(FDSStore);
+        // The rows are read again after the loop, so no post reads its own row back.
+        const QString refresh = FDSStore->refreshSql();
+        FDSStore->setRefreshSql(QString());
         FDSStore->setAutoCommit(false);
         UpdateWork work(DMMain, QStringLiteral("PRICE_STORE_EDIT"));
         for (int i = 0; i < rows.size() && work.ok(); ++i) {
             shown.step(i);
-            if (FDSStore->gotoBookmark(rows[i]) && !(FDSStore->edit() && editRow() && FDSStore->post())) {
+            if (!FDSStore->setCurrentRow(rows[i]))
+                continue;
+            const RowEdit edited = FDSStore->edit() ? editRow(work) : RowEdit::Fail;
+            if (edited == RowEdit::Skip) {
+                FDSStore->cancel();
+                if (skipped && skipped->count++ < 5)
+                    skipped->first << QStringLiteral("%1 (%2)").arg(FDSStore->asString(QStringLiteral("NAME")),
+                                                                    FDSStore->asString(QStringLiteral("ID")));
+            } else if (edited == RowEdit::Fail || !FDSStore->post()) {
                 FDSStore->cancel();
                 work.fail();
             }
         }
+        if (work.ok() && finish && !finish(work))
+            work.fail();
         FDSStore->setAutoCommit(true);
+        FDSStore->setRefreshSql(refresh);
         done = work.commit();
         m_placement->reload();
         FDSStore->locate(QStringLiteral("TS_ID"), {back});
     }
     grid->clearSelectedRows();
+    updateStoreActions();
     return done;
 }
 
@@ -824,7 +863,11 @@ void TFPriceManager::ANewClannExecute()
     FServerGo->EndTransfer(this);
     if (clann <= 0)
         return;
-    editSelectedRows([this, clann] { return FDSStore->setValue(QStringLiteral("CLANN"), clann); });
+    editSelectedRows(
+        [this, clann](UpdateWork &) {
+            return FDSStore->setValue(QStringLiteral("CLANN"), clann) ? RowEdit::Done : RowEdit::Fail;
+        },
+        true);
 }
 
 void TFPriceManager::BSaveClick()
@@ -844,6 +887,7 @@ void TFPriceManager::BSaveClick()
     saveSteps();
     FServerGo->EndTransfer(this);
     reloadStore();
+    refreshParamWindow();
 }
 
 bool TFPriceManager::saveSteps()
@@ -886,6 +930,12 @@ bool TFPriceManager::FormCloseQuery()
 
 void TFPriceManager::FormClose()
 {
+    // The group setup and the parameters window hide with the window.
+    if (ui->AGroupSetup->isChecked())
+        AGroupSetupExecute();
+    if (ui->AStoreParam->isChecked())
+        AStoreParamExecute();
+    saveFormulas();
     writeSetting(QStringLiteral("TopicType"), QString::number(topicMode()));
     writeSetting(QStringLiteral("ParamList"), QString::number(m_paramId));
 }

@@ -1,4 +1,4 @@
-#include "prices/TopicPlacement.h"
+#include "prices/manager/TopicPlacement.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"

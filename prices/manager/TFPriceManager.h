@@ -1,15 +1,21 @@
 #pragma once
 
+#include "prices/formulas/PriceFormulaFile.h"
 #include "shell/TFToolWindow.h"
 
+#include <QPoint>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
+class DBGrid;
 class DataSource;
 class FbDataSet;
+class QMenu;
 class QTreeWidgetItem;
 class TopicPlacement;
+class UpdateWork;
 
 namespace Ui {
 class TFPriceManager;
@@ -51,6 +57,7 @@ public:
     // Result of the last Clear: true when the working copy was emptied.
     bool ClearDone = false;
     TopicPlacement *placement() const { return m_placement.get(); }
+    DBGrid *storeGrid() const;
 
     void TGetDataTimer();
     bool ARelativeRefreshExecute();
@@ -75,6 +82,52 @@ public:
     // Rows of the grid dropped on a topic node.
     void TVTopicDragDrop(qint64 topicId, bool copy);
 
+    // Price relations and formulas (TFPriceManagerFormulas.cpp).
+    bool FDSStoreBeforePost(FbDataSet *dataSet);
+    QString SubstituteRowFields(const QString &formula) const;
+    void AAutoCalcAddExecute();
+    void BAutoCalcGoClick();
+    // Saves the formula of the panel's edits; the user's press checks it on the current row first.
+    void BAutoCalcAddClick(bool pressed);
+    // Applies the formula of a slot (0: the panel's) to the field of the grid's column in the selected rows.
+    void AutoCalcClick(int slot);
+    void AAutoCalcDelExecute();
+    void DelAutoCalcClick(int position);
+    void BAutoCalcCancelClick();
+    void DBCBMoreInfoClick();
+    // The formula menu (the saved formulas, then the fixed items) and the menu of their removal.
+    QMenu *PMAutoCalc = nullptr;
+    QMenu *PMAutoCalcDel = nullptr;
+    // Slot 0 is the formula last applied from the panel; slots 1 to the count are the saved ones.
+    int AutoCalcCount() const { return int(m_autoCalc.size()) - 1; }
+    const TAutoCalc &AutoCalc(int slot) const { return m_autoCalc.at(slot); }
+
+    // Group setup and parameter values (TFPriceManagerParams.cpp).
+    void AGroupSetupExecute();
+    void AStoreParamExecute();
+    void DBLBParamListChange();
+    qint64 chosenParamId() const { return m_paramId; }
+    // The parameters window's rows read again, when it shows.
+    void refreshParamWindow();
+    // The goods grid read again, back on the row of the same place.
+    void refreshStore();
+
+    // What a row loop does with one goods row being edited: keep it (it is posted), leave it as it was
+    // (named after the run), or fail (the whole run is taken back).
+    enum class RowEdit { Done, Skip, Fail };
+    struct SkippedRows
+    {
+        int count = 0;
+        QStringList first; // the first few, as "name (id)"
+    };
+    // The selected rows (the current one selected when none is), frozen, in one piece of local work: each
+    // row is edited, handed to editRow and posted. finish runs after the rows in the same work. False after
+    // a failure, with nothing of it kept. The progress panel shows when asked.
+    bool editSelectedRows(const std::function<RowEdit(UpdateWork &work)> &editRow, bool progress,
+                          SkippedRows *skipped = nullptr, const std::function<bool(UpdateWork &work)> &finish = {});
+    // One message for the rows a formula could not be worked out on (nothing when there are none).
+    static void ReportSkippedRows(QWidget *window, const QStringList &messages, const SkippedRows &skipped);
+
     // The goods query of the topic mode: the select, and the one-row refresh (the row's own place).
     static QString StoreSelectSql(int mode, const QString &filter);
     static QString StoreRefreshSql(const QString &filter);
@@ -98,10 +151,17 @@ private:
     void DBStoreKeyDown(int &key, Qt::KeyboardModifiers modifiers);
     void reloadStore();
     void refreshLookups();
-    // The selected rows (the current one selected when none is), frozen, in one transaction: each row is
-    // edited and posted through the goods dataset; false after a failure, with nothing of it kept.
-    bool editSelectedRows(const std::function<bool()> &editRow);
     bool saveSteps();
+    void setUpFormulas();
+    void setUpParams();
+    void loadFormulas();
+    void saveFormulas();
+    void addFormulaItems(const TAutoCalc &formula);
+    // The formula check on the current row for the field of the grid's column: false after "FormulaError".
+    bool formulaChecked(const QString &formula);
+    QString targetField() const;
+    void showParamColumns();
+    void paramColumnUpdate(const QString &column, QVariant &value, bool &handled);
     QString readSetting(const QString &key, const QString &fallback) const;
     void writeSetting(const QString &key, const QString &value) const;
 
@@ -109,6 +169,9 @@ private:
     std::unique_ptr<TopicPlacement> m_placement;
     bool m_filling = false;
     qint64 m_paramId = 0;
+    QList<TAutoCalc> m_autoCalc{TAutoCalc()};
+    PriceFormulaFile m_formulaFile;
+    QPoint m_autoCalcAt;
 };
 
 extern TFPriceManager *FPriceManager;

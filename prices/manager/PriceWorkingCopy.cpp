@@ -1,4 +1,4 @@
-#include "prices/PriceWorkingCopy.h"
+#include "prices/manager/PriceWorkingCopy.h"
 
 #include "shell/TDMMain.h"
 #include "shell/UpdateWork.h"
