@@ -28,18 +28,29 @@ bool run(QWidget *window, const QStringList &messages, const QString &command,
     for (const auto &[name, value] : params)
         FServerGo->AddParam(name, value);
     FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer);
-    bool released = false;
-    for (int attempt = 0; attempt < ReleaseAttempts && !released; ++attempt)
-        released = FServerGo->UnlockTables(command, TFServerGo::RepeatOnNoAnswer);
+    const bool released = releaseLock(command);
     FServerGo->EndTransfer(window);
-    // The lock stays until it expires or is released in the lock status window.
     if (!released)
-        LangMessage(messages, QStringLiteral("LockNotReleased"), {command}, window->windowTitle(),
-                    ModalLayer::MbOk | ModalLayer::MbIconWarning, window);
+        reportNotReleased(window, messages, command);
     return true;
 }
 
 } // namespace
+
+bool releaseLock(const QString &name)
+{
+    bool released = false;
+    for (int attempt = 0; FServerGo && attempt < ReleaseAttempts && !released; ++attempt)
+        released = FServerGo->UnlockTables(name, TFServerGo::RepeatOnNoAnswer);
+    return released;
+}
+
+void reportNotReleased(QWidget *window, const QStringList &messages, const QString &name)
+{
+    // The lock stays until it expires or is released in the lock status window.
+    LangMessage(messages, QStringLiteral("LockNotReleased"), {name}, window->windowTitle(),
+                ModalLayer::MbOk | ModalLayer::MbIconWarning, window);
+}
 
 bool askName(QWidget *window, QString *name)
 {

@@ -21,6 +21,11 @@ bool askName(QWidget *window, QString *name);
 bool addSubtopic(QWidget *window, const QStringList &messages, qint64 parentId);
 bool rename(QWidget *window, const QStringList &messages, qint64 topicId, const QString &oldName);
 bool remove(QWidget *window, const QStringList &messages, qint64 topicId, const QString &name);
+// Gives back a server lock taken with LockTables, inside the transfer that took it: tried ReleaseAttempts
+// times; false when the server never confirmed it (also for the user frame's IMPORT_GOODS and MERGE_TABLES).
+bool releaseLock(const QString &name);
+// "LockNotReleased" for a lock that releaseLock could not give back, after the transfer ended.
+void reportNotReleased(QWidget *window, const QStringList &messages, const QString &name);
 // CUT_TOPIC fetched again ("GET_SELECT_TOPIC"); a failed download leaves it as it was.
 bool refreshCopy(QWidget *window);
 

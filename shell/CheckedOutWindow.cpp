@@ -74,7 +74,7 @@ void CheckedOutWindow::TGetDataTimer()
     bool done = false;
     {
         const QScopedValueRollback<bool> running(m_loading, true);
-        done = main && main->CheckOutTableSet(this, m_getName, m_putName, m_userId, ReadOnlyIfBusy);
+        done = main && RunCheckOut(main);
     }
     if (!done) {
         m_closeResult = CloseAbort;
@@ -89,6 +89,22 @@ void CheckedOutWindow::TGetDataTimer()
     main->OpenFormDataSets(this);
     m_checkedOut = true;
     CheckedOut();
+}
+
+bool CheckedOutWindow::RunCheckOut(MainServices *main)
+{
+    return main->CheckOutTableSet(this, m_getName, m_putName, m_userId, ReadOnlyIfBusy);
+}
+
+void CheckedOutWindow::abortLoad()
+{
+    m_closeResult = CloseAbort;
+    closeNow();
+}
+
+bool CheckedOutWindow::CancelStep(MainServices *main)
+{
+    return main && main->CancelTableSet(this, m_putName);
 }
 
 bool CheckedOutWindow::SaveLocally()
@@ -117,15 +133,18 @@ bool CheckedOutWindow::checkOutEnded() const
 void CheckedOutWindow::BTimeOutClick()
 {
     m_closeResult = CloseTimeout;
-    if (loading() || SaveLocally())
+    if (loading() || TimeoutStep())
         closeNow();
 }
 
 void CheckedOutWindow::BAcceptClick()
 {
     MainServices *main = MainServices::instance();
-    if (main && editable() && !loading() && SaveLocally() && main->CheckInTableSet(this, m_putName, 0))
+    if (main && editable() && !loading() && SaveLocally() && PrepareCheckIn() &&
+        main->CheckInTableSet(this, m_putName, 0)) {
         CheckedIn();
+        AcceptedCheckIn();
+    }
 }
 
 void CheckedOutWindow::BSentClick()
@@ -135,7 +154,7 @@ void CheckedOutWindow::BSentClick()
     if (!main || !editable() || loading())
         return;
     m_closeResult = CloseSent;
-    if (!SaveLocally())
+    if (!SaveLocally() || !PrepareCheckIn())
         return;
     // A set the server reset ended the check-out too: nothing was sent, and nothing more can be.
     const bool sent = main->CheckInTableSet(this, m_putName, ReleaseLocks);
@@ -160,8 +179,7 @@ void CheckedOutWindow::BCancelClick()
         closeNow();
         return;
     }
-    MainServices *main = MainServices::instance();
-    if (main && main->CancelTableSet(this, m_putName))
+    if (CancelStep(MainServices::instance()))
         closeNow();
 }
 
@@ -182,7 +200,7 @@ bool CheckedOutWindow::FormCloseQuery()
         return m_mayClose = true;
     }
     MainServices *main = MainServices::instance();
-    AskCloseHow(this, button("BTimeOut"), button("BSent"), button("BCancel"),
+    AskCloseHow(this, button("BTimeOut"), closeQuestionSaveButton(), button("BCancel"),
                 main ? main->mainMessages() : QStringList(), MainServices::language());
     return m_mayClose;
 }

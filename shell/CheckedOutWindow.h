@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+class MainServices;
 class QAbstractButton;
 
 // The base of a window that edits a checked-out table set. 100 ms after it shows (TGetData) it checks the
@@ -72,12 +73,33 @@ protected:
     // The server took the set (BAccept, BSent): what the window keeps of it beside the set may follow.
     virtual void CheckedIn() {}
 
+    // Hooks of a window whose buttons do more than the pattern (the user frame); the defaults are the
+    // pattern's own steps.
+    // The check-out itself (the first load's request, or the resume of a kept one).
+    virtual bool RunCheckOut(MainServices *main);
+    // After the save step and before BAccept's or BSent's check-in; false stops the button.
+    virtual bool PrepareCheckIn() { return true; }
+    // After BAccept's check-in the server took (after CheckedIn).
+    virtual void AcceptedCheckIn() {}
+    // BTimeOut's step before it closes; false keeps the window open. By default the save step.
+    virtual bool TimeoutStep() { return SaveLocally(); }
+    // BCancel's step once the check-out answered: true closes the window. By default the check-out is given up.
+    virtual bool CancelStep(MainServices *main);
+    // The button the close question's save-and-exit answer presses (BSent by default).
+    virtual QAbstractButton *closeQuestionSaveButton() const { return button("BSent"); }
+    // A first load that cannot go on: close with the abort result, keeping the check-out.
+    void abortLoad();
+    // Closes without the close question (a window's own button whose work ended the check-out).
+    void closeWindowNow() { closeNow(); }
+    void setCloseResult(CloseResult result) { m_closeResult = result; }
+
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery() override;
     void FormClose() override;
 
-private:
     QAbstractButton *button(const char *name) const;
+
+private:
     // From the show until the check-out answered.
     bool loading() const;
     void closeNow();

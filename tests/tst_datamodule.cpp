@@ -12,6 +12,7 @@
 #include "catalogue/keys/TFKeyValue.h"
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
+#include "catalogue/frame/TFUserFrame.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -455,6 +456,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFPriceManagerParam priceParams(&priceManager);
     TFInfoManager infoManager;
     TFTopic topics;
+    TFUserFrame userFrame;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -466,7 +468,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore,
+        &reviews, &controlStore, &userFrame,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -501,6 +503,15 @@ void TestDataModule::routinesRunOnTheSchema()
         FbStatement st(db);
         if (!st.prepare(m_dm->FIBTransaction, QStringLiteral("SELECT * FROM ") + QLatin1String(view)))
             errors << QLatin1String(view) + QStringLiteral(": ") + st.lastError().message;
+    }
+    // The user frame's goods list and its refresh in every topic mode, with a filter.
+    for (int mode : {0, 1, 2}) {
+        for (const QString &sql : {TFUserFrame::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )")),
+                                   TFUserFrame::StoreRefreshSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"))}) {
+            FbStatement st(db);
+            if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
+                errors << sql + QStringLiteral(": ") + st.lastError().message;
+        }
     }
     // The review window's upload views and the statements it runs itself.
     for (const char *sql : {"SELECT * FROM V_STORE_COMMENT_UPDATE", "SELECT ID FROM V_STORE_COMMENT_DELETE",

@@ -652,7 +652,8 @@ void TestTableSet::folderFilesUploaded()
 
 void TestTableSet::namedLockRetryAndCancel()
 {
-    const QString lock = QStringLiteral("IMPORT_GOODS");
+    // A command lock of an operation no demo group has a right to.
+    const QString lock = QStringLiteral("SEARCH_SQL");
     QVERIFY(f->gateway->BeginTransfer(f->form.get()));
     QVERIFY(f->gateway->LockTables(lock, 0));
     f->gateway->EndTransfer(f->form.get());

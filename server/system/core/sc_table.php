@@ -81,7 +81,8 @@ function table_get_tables(ShopRequest $r): never
         foreach ($tables as $entry) {
             $g = $generators->appendChild($doc->createElement('GENERATOR'));
             $g->setAttribute('Table', $entry['local_table']);
-            $g->setAttribute('Value', (string)generator_value($entry['server_table']));
+            $g->setAttribute('Value', (string)generator_value($entry['server_table'],
+                                                              table_owner($r, $entry['server_table'])));
             if ((int)$entry['files'] === 1) {
                 $files ??= $system->appendChild($doc->createElement('TABLE_FILES'));
                 $files->appendChild($doc->createElement('FILES'))->setAttribute('Table', $entry['local_table']);

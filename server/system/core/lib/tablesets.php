@@ -33,6 +33,41 @@ function set_tables(string $name): array
     return $tables;
 }
 
+// Tables whose rows belong each to one user (the user frame's working copy, schema 68): an upload writes,
+// replaces and numbers only the sender's rows (whatever user_id they carry), its generators are per user,
+// and a set named in per_user_sets is locked per user, so users hold their copies side by side.
+function per_user_table(string $table): bool
+{
+    static $names = null;
+    if ($names === null) {
+        $db = shop_db();
+        $has = (int)$db->query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'per_user_tables'")
+            ->fetchColumn();
+        $names = $has ? $db->query('SELECT name FROM per_user_tables')->fetchAll(PDO::FETCH_COLUMN) : [];
+    }
+    return in_array(strtolower($table), $names, true);
+}
+
+// The user whose rows of the table a request touches, or null for a table of the whole shop.
+function table_owner(ShopRequest $r, string $table): ?int
+{
+    return per_user_table($table) ? (int)$r->user['id'] : null;
+}
+
+// The name a lock is kept under: a per-user set's lock is the sender's own.
+function lock_key(ShopRequest $r, string $name): string
+{
+    $db = shop_db();
+    $has = (int)$db->query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'per_user_sets'")
+        ->fetchColumn();
+    if ($has === 0) {
+        return $name;
+    }
+    $q = $db->prepare('SELECT COUNT(*) FROM per_user_sets WHERE name = ?');
+    $q->execute([$name]);
+    return (int)$q->fetchColumn() > 0 ? $name . '#' . (int)$r->user['id'] : $name;
+}
+
 // Whether the user may run the operation: a member of group 1 (the administrators) runs every operation;
 // anyone else needs a right on an operation carrying that command, of his own, of his group or of his
 // additional group.
@@ -151,9 +186,10 @@ function lock_conflict(ShopRequest $r, string $name): ?array
 
 // Takes (or renews) the lock for the user. Returns null when it is the user's now, else the other holder.
 // A new holder's lock ends what an earlier one left of an upload in parts.
-function lock_take(ShopRequest $r, string $name): ?array
+function lock_take(ShopRequest $r, string $operation): ?array
 {
-    return db_write(function (PDO $db) use ($r, $name) {
+    $name = lock_key($r, $operation);
+    return db_write(function (PDO $db) use ($r, $name, $operation) {
         $other = lock_conflict($r, $name);
         if ($other !== null) {
             return $other;
@@ -161,7 +197,7 @@ function lock_take(ShopRequest $r, string $name): ?array
         $held = lock_current($name);
         $db->prepare('INSERT OR REPLACE INTO table_locks (name, user_id, locked_at) VALUES (?, ?, ?)')
             ->execute([$name, $r->user['id'], time()]);
-        $held === null && systalk_event('kLockTake', (int)$r->user['id'], $name);
+        $held === null && systalk_event('kLockTake', (int)$r->user['id'], $operation);
         $db->prepare('DELETE FROM upload_parts WHERE operation = ? AND user_id <> ?')->execute([$name, $r->user['id']]);
         return null;
     });
@@ -171,7 +207,7 @@ function lock_release(ShopRequest $r, string $name): void
 {
     db_write(function (PDO $db) use ($r, $name) {
         $q = $db->prepare('DELETE FROM table_locks WHERE name = ? AND user_id = ?');
-        $q->execute([$name, $r->user['id']]) && $q->rowCount() > 0
+        $q->execute([lock_key($r, $name), $r->user['id']]) && $q->rowCount() > 0
             && systalk_event('kLockRelease', (int)$r->user['id'], $name);
         upload_drop($r, $name);
     });
@@ -180,6 +216,7 @@ function lock_release(ShopRequest $r, string $name): void
 // A set sent back must still be locked by its sender; a lock that expired or was reset ends the check-out.
 function lock_require(ShopRequest $r, string $name): void
 {
+    $name = lock_key($r, $name);
     $lock = lock_current($name);
     if ($lock === null || (int)$lock['user_id'] !== (int)$r->user['id']) {
         throw new ShopAnswer('TABLES_RESET');
@@ -191,7 +228,7 @@ function lock_require(ShopRequest $r, string $name): void
 // as the answer to a set's lock has it.
 function lock_not_busy(ShopRequest $r, string $name): void
 {
-    $lock = lock_conflict($r, $name);
+    $lock = lock_conflict($r, lock_key($r, $name));
     if ($lock !== null) {
         throw new ShopAnswer('TABLES_BUSY' . lock_holder_text($lock));
     }
@@ -214,26 +251,34 @@ function quoted_name(string $name): string
 }
 
 // The generator of a table: the last id handed out, never below the largest id the table holds.
-function generator_value(string $table): int
+// A per-user table (table_owner) has one generator per user, over that user's rows.
+function generator_value(string $table, ?int $owner = null): int
 {
     $db = shop_db();
     $q = $db->prepare('SELECT value FROM generators WHERE table_name = ?');
-    $q->execute([$table]);
+    $q->execute([$owner === null ? $table : $table . '#' . $owner]);
     $stored = (int)$q->fetchColumn();
-    $max = (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM ' . quoted_name($table))->fetchColumn();
+    if ($owner === null) {
+        $max = (int)$db->query('SELECT COALESCE(MAX(id), 0) FROM ' . quoted_name($table))->fetchColumn();
+    } else {
+        $m = $db->prepare('SELECT COALESCE(MAX(id), 0) FROM ' . quoted_name($table) . ' WHERE user_id = ?');
+        $m->execute([$owner]);
+        $max = (int)$m->fetchColumn();
+    }
     return max($stored, $max);
 }
 
-function generator_set(string $table, int $value): void
+function generator_set(string $table, int $value, ?int $owner = null): void
 {
-    $value = max($value, generator_value($table));
-    shop_db()->prepare('INSERT OR REPLACE INTO generators (table_name, value) VALUES (?, ?)')->execute([$table, $value]);
+    $value = max($value, generator_value($table, $owner));
+    shop_db()->prepare('INSERT OR REPLACE INTO generators (table_name, value) VALUES (?, ?)')
+        ->execute([$owner === null ? $table : $table . '#' . $owner, $value]);
 }
 
-function generator_next(string $table): int
+function generator_next(string $table, ?int $owner = null): int
 {
-    $next = generator_value($table) + 1;
-    generator_set($table, $next);
+    $next = generator_value($table, $owner) + 1;
+    generator_set($table, $next, $owner);
     return $next;
 }
 

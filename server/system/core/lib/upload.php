@@ -82,14 +82,19 @@ function insert_row(string $table, array $values): void
     prepared($sql)->execute(array_values($values));
 }
 
-function update_row(string $table, string $id, array $values): void
+function update_row(string $table, string $id, array $values, ?int $owner = null): void
 {
     if (count($values) === 0) {
         return;
     }
     $sets = implode(', ', array_map(fn($n) => quoted_name($n) . ' = ?', array_keys($values)));
-    prepared('UPDATE ' . quoted_name($table) . ' SET ' . $sets . ' WHERE id = ?')
-        ->execute([...array_values($values), $id]);
+    if ($owner === null) {
+        prepared('UPDATE ' . quoted_name($table) . ' SET ' . $sets . ' WHERE id = ?')
+            ->execute([...array_values($values), $id]);
+    } else {
+        prepared('UPDATE ' . quoted_name($table) . ' SET ' . $sets . ' WHERE id = ? AND user_id = ?')
+            ->execute([...array_values($values), $id, $owner]);
+    }
 }
 
 function row_id(DOMElement $row): string
@@ -133,6 +138,8 @@ class CommandRun
             $name = $command->getAttribute('Name');
             $table = $command->getAttribute('TableName');
             $columns = table_columns($table);
+            // A per-user table: the sender's rows only, whatever user_id the body gives.
+            $owner = table_owner($this->request, $table);
             $rows = [];
             foreach ($command->childNodes as $row) {
                 if ($row instanceof DOMElement) {
@@ -143,7 +150,10 @@ class CommandRun
                 case 'Insert':
                     foreach ($rows as $row) {
                         $values = row_values($row, $columns);
-                        $values['id'] ??= (string)generator_next($table);
+                        $values['id'] ??= (string)generator_next($table, $owner);
+                        if ($owner !== null) {
+                            $values['user_id'] = (string)$owner;
+                        }
                         insert_row($table, $values);
                         $this->guard($table, $values['id']);
                     }
@@ -154,6 +164,9 @@ class CommandRun
                         $id = row_id($row);
                         $this->guard($table, $id);
                         unset($values['id']);
+                        if ($owner !== null) {
+                            unset($values['user_id']);
+                        }
                         foreach ($row->attributes as $a) {
                             $nulled = strtolower($a->name);
                             if (str_starts_with($nulled, 'nulled') && $a->value === '1'
@@ -162,7 +175,7 @@ class CommandRun
                             }
                         }
                         $values = row_filter('Update', $table, $id, $values);
-                        update_row($table, $id, $values);
+                        update_row($table, $id, $values, $owner);
                         $this->guard($table, $id);
                     }
                     break;
@@ -173,7 +186,10 @@ class CommandRun
                     foreach ($rows as $row) {
                         $values = row_values($row, $columns);
                         $localId = $row->getAttribute('id');
-                        $values['id'] = (string)generator_next($table);
+                        $values['id'] = (string)generator_next($table, $owner);
+                        if ($owner !== null) {
+                            $values['user_id'] = (string)$owner;
+                        }
                         $values = row_filter('InsertAutoGen', $table, $values['id'], $values);
                         insert_row($table, $values);
                         $this->guard($table, $values['id']);
@@ -188,21 +204,30 @@ class CommandRun
                         throw new ShopAnswer('PHP_ERROR', 'Delete without a valid ID');
                     }
                     $this->guard($table, $id);
-                    prepared('DELETE FROM ' . quoted_name($table) . ' WHERE id = ?')->execute([$id]);
+                    if ($owner === null) {
+                        prepared('DELETE FROM ' . quoted_name($table) . ' WHERE id = ?')->execute([$id]);
+                    } else {
+                        prepared('DELETE FROM ' . quoted_name($table) . ' WHERE id = ? AND user_id = ?')
+                            ->execute([$id, $owner]);
+                    }
                     break;
                 case 'Clear':
                     // Rows under row rights are never emptied wholesale.
                     if (isset($this->guards[$table])) {
                         throw new ShopAnswer('ACCESS_DENIED');
                     }
-                    $db->exec('DELETE FROM ' . quoted_name($table));
+                    if ($owner === null) {
+                        $db->exec('DELETE FROM ' . quoted_name($table));
+                    } else {
+                        prepared('DELETE FROM ' . quoted_name($table) . ' WHERE user_id = ?')->execute([$owner]);
+                    }
                     break;
                 case 'Generator':
                     $value = $command->getAttribute('GenValue');
                     if (!preg_match('/^-?\d+$/', $value)) {
                         throw new ShopAnswer('PHP_ERROR', 'Generator without a valid GenValue');
                     }
-                    generator_set($table, (int)$value);
+                    generator_set($table, (int)$value, $owner);
                     break;
                 case 'ClearDependent':
                     $q = $db->prepare('SELECT * FROM table_dependents WHERE server_table = ?');

@@ -1,0 +1,217 @@
+<?php
+// The user frame's commands. PREPARE_IMPORT_GOODS (one field per topic id, named by the id, with an empty
+// value) chooses the goods placed in those topics; PREPARE_EXTEND_IMPORT_GOODS the goods that search lines
+// find (lib/searchlines.php, optional sub_topic_id), answering their number. Both run under the sender's
+// IMPORT_GOODS lock, and GET_IMPORT_GOODS then serves the chosen goods. MERGE_INFO_VALUE,
+// LOAD_MERGE_STORE_LIST and MERGE_STORE publish the sender's frame under his MERGE_TABLES lock. TEST_UPDATE_GOODS names the published goods of the sender's frame that were
+// changed in the shop after they came into the frame (the shop's edit_time later than the frame's):
+// <ANSWER><TABLE><ROW id="shop id"/>...</TABLE></ANSWER>.
+require __DIR__ . '/lib/shop.php';
+require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/goodspicker.php';
+
+// The sender's choice replaced by the goods ids given; inside the caller's write.
+function user_frame_choose(PDO $db, int $user, array $ids): void
+{
+    $db->prepare('DELETE FROM user_frame_import WHERE user_id = ?')->execute([$user]);
+    $add = $db->prepare('INSERT OR IGNORE INTO user_frame_import (user_id, store_id) VALUES (?, ?)');
+    foreach ($ids as $id) {
+        $add->execute([$user, (int)$id]);
+    }
+}
+
+function user_frame_prepare_import(ShopRequest $r): never
+{
+    require_right($r, 'PREPARE_IMPORT_GOODS');
+    lock_require($r, 'IMPORT_GOODS');
+    $topics = [];
+    foreach (array_keys($r->params) as $name) {
+        if (!preg_match('/^\d{1,18}$/', (string)$name)) {
+            throw new ShopAnswer('PHP_ERROR', 'Only topic ids are taken as fields, not "' . $name . '"');
+        }
+        $topics[] = (int)$name;
+    }
+    if (count($topics) === 0) {
+        throw new ShopAnswer('PHP_ERROR', 'No topic was given');
+    }
+    $count = db_write(function (PDO $db) use ($r, $topics) {
+        $q = $db->prepare('SELECT DISTINCT store_id FROM topic_store WHERE topic_id IN (SELECT value FROM json_each(?))');
+        $q->execute([json_encode($topics)]);
+        $ids = $q->fetchAll(PDO::FETCH_COLUMN);
+        user_frame_choose($db, (int)$r->user['id'], $ids);
+        return count($ids);
+    });
+    answer_return_value((string)$count);
+}
+
+function user_frame_prepare_extend_import(ShopRequest $r): never
+{
+    require_right($r, 'PREPARE_EXTEND_IMPORT_GOODS');
+    lock_require($r, 'IMPORT_GOODS');
+    $ids = goods_search_ids($r);
+    db_write(fn(PDO $db) => user_frame_choose($db, (int)$r->user['id'], $ids));
+    answer_return_value((string)count($ids));
+}
+
+function user_frame_test_update_goods(ShopRequest $r): never
+{
+    require_right($r, 'TEST_UPDATE_GOODS');
+    $q = shop_db()->prepare(
+        "SELECT DISTINCT s.id FROM u_store u JOIN store s ON s.id = u.base_id
+         WHERE u.user_id = ? AND COALESCE(s.edit_time, '') > COALESCE(u.edit_time, '') ORDER BY s.id");
+    $q->execute([(int)$r->user['id']]);
+    $ids = $q->fetchAll(PDO::FETCH_COLUMN);
+    // What a re-import after the test downloads.
+    db_write(fn(PDO $db) => user_frame_choose($db, (int)$r->user['id'], $ids));
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
+    foreach ($ids as $id) {
+        $table->appendChild($doc->createElement('ROW'))->setAttribute('id', (string)$id);
+    }
+    answer_zip_result(xml_text($doc));
+}
+
+// MERGE_INFO_VALUE: the info values the sender's frame made become shop values; answers their frame ids with
+// the new shop ids. The frame on the server takes the ids too.
+function user_frame_merge_info_value(ShopRequest $r): never
+{
+    require_right($r, 'MERGE_TABLES');
+    lock_require($r, 'MERGE_TABLES');
+    $user = (int)$r->user['id'];
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
+    db_write(function (PDO $db) use ($user, $doc, $table) {
+        $q = $db->prepare('SELECT * FROM u_info_value WHERE user_id = ? AND (base_id IS NULL OR base_id NOT IN
+                           (SELECT id FROM info_value)) ORDER BY id');
+        $q->execute([$user]);
+        $add = $db->prepare('INSERT INTO info_value (id, info_id, name, descr, kind_key, params, seo_code, pos)
+                             VALUES (?, ?, ?, ?, ?, ?, ?, ?)');
+        $mine = $db->prepare('UPDATE u_info_value SET base_id = ? WHERE user_id = ? AND id = ?');
+        foreach ($q->fetchAll() as $v) {
+            $id = generator_next('info_value');
+            $add->execute([$id, $v['info_id'], $v['name'], $v['descr'], $v['kind_key'], $v['params'], $v['seo_code'],
+                           $v['pos']]);
+            $mine->execute([$id, $user, $v['id']]);
+            $row = $table->appendChild($doc->createElement('ROW'));
+            $row->setAttribute('id', (string)$v['id']);
+            $row->setAttribute('base_id', (string)$id);
+        }
+    });
+    answer_zip_result(xml_text($doc));
+}
+
+// LOAD_MERGE_STORE_LIST: the sender's changed goods (frame id, shop id), paged ("start=" n from 1).
+function user_frame_load_merge_store_list(ShopRequest $r): never
+{
+    require_right($r, 'MERGE_TABLES');
+    lock_require($r, 'MERGE_TABLES');
+    $user = (int)$r->user['id'];
+    $db = shop_db();
+    $start = max(1, (int)$r->option('start', '1'));
+    $limit = $r->maxGetInstr > 0 ? $r->maxGetInstr : 3000;
+    $count = $db->prepare('SELECT COUNT(*) FROM u_store WHERE user_id = ? AND was_update = 1');
+    $count->execute([$user]);
+    $q = $db->prepare('SELECT id, base_id, id AS pos FROM u_store WHERE user_id = ? AND was_update = 1 ORDER BY id
+                       LIMIT ? OFFSET ?');
+    $q->execute([$user, $limit, $start - 1]);
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
+    $table->setAttribute('Name', 'MERGE_STORE');
+    $table->setAttribute('RowsCount', (string)$count->fetchColumn());
+    if ($start === 1) {
+        $table->setAttribute('Command', 'DeleteBefore');
+    }
+    foreach ($q->fetchAll() as $row) {
+        $table->appendChild(row_element($doc, 'ROW', $row));
+    }
+    answer_zip_result(xml_text($doc));
+}
+
+// MERGE_STORE: one field per goods, named by its frame id, valued by its shop id (empty for a new goods). Each
+// goods of the sender's frame becomes the shop's: its columns, topic links, info rows (the frame's values by
+// their shop ids), sets and files replace the shop's. A new goods, or one whose shop goods is gone, gets a new
+// shop id. Answers frame id, shop id and the new edit time of every goods merged.
+function user_frame_merge_store(ShopRequest $r): never
+{
+    require_right($r, 'MERGE_TABLES');
+    lock_require($r, 'MERGE_TABLES');
+    $user = (int)$r->user['id'];
+    $pairs = [];
+    foreach ($r->paramLines as [$name, $value]) {
+        if (!preg_match('/^\d{1,18}$/', (string)$name) || ((string)$value !== '' && !preg_match('/^\d{1,18}$/', (string)$value))) {
+            throw new ShopAnswer('PHP_ERROR', 'Only pairs of goods ids are taken');
+        }
+        $pairs[] = [(int)$name, (string)$value === '' ? null : (int)$value];
+    }
+    $doc = new DOMDocument('1.0', 'UTF-8');
+    $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
+    $columns = ['provider_id', 'brand_id', 'code_shop', 'code_prov', 'code_made', 'meas', 'name', 'intro', 'descr',
+                'review', 'no_visible', 'status_key', 'kind_key', 'state_key', 'clann', 'relate_id', 'seo_psu',
+                'seo_title', 'seo_descr', 'seo_keywords', 'seo_link', 'seo_alt', 'templ_key', 'create_time',
+                'update_time', 'option_code'];
+    db_write(function (PDO $db) use ($user, $pairs, $doc, $table, $columns) {
+        $frame = $db->prepare('SELECT * FROM u_store WHERE user_id = ? AND id = ?');
+        $exists = $db->prepare('SELECT COUNT(*) FROM store WHERE id = ?');
+        $now = date('Y-m-d H:i:s');
+        foreach ($pairs as [$id, $base]) {
+            $frame->execute([$user, $id]);
+            $goods = $frame->fetch();
+            $frame->closeCursor();
+            if ($goods === false) {
+                continue;
+            }
+            // The frame's own shop id counts over the one sent: a goods merged before is never made twice.
+            $base = $goods['base_id'] !== null ? (int)$goods['base_id'] : $base;
+            if ($base !== null) {
+                $exists->execute([$base]);
+                if ((int)$exists->fetchColumn() === 0) {
+                    $base = null;
+                }
+            }
+            if ($base === null) {
+                $base = generator_next('store');
+                $db->prepare('INSERT INTO store (id) VALUES (?)')->execute([$base]);
+            }
+            $sets = implode(', ', array_map(fn($c) => "$c = ?", $columns));
+            $db->prepare("UPDATE store SET $sets, edit_time = ? WHERE id = ?")
+                ->execute([...array_map(fn($c) => $goods[$c], $columns), $now, $base]);
+            foreach (['topic_store' => 'store_id', 'store_info' => 'store_id', 'store_set' => 'store_id',
+                      'files_store' => 'elem_id'] as $t => $c) {
+                $db->prepare("DELETE FROM $t WHERE $c = ?")->execute([$base]);
+            }
+            $db->prepare('INSERT INTO topic_store (id, topic_id, store_id, pos)
+                          SELECT NULL, topic_id, ?, pos FROM u_topic_store WHERE user_id = ? AND store_id = ?')
+                ->execute([$base, $user, $id]);
+            $db->prepare('INSERT INTO store_info (id, store_id, info_id, value_id, value_dec)
+                          SELECT NULL, ?, si.info_id, iv.base_id, si.value_dec FROM u_store_info si
+                          LEFT JOIN u_info_value iv ON iv.user_id = si.user_id AND iv.id = si.value_id
+                          WHERE si.user_id = ? AND si.store_id = ?')
+                ->execute([$base, $user, $id]);
+            $db->prepare('INSERT INTO store_set (id, store_id, kind_key, elem_id, params, comment, pos)
+                          SELECT NULL, ?, kind_key, elem_id, params, comment, pos FROM u_store_set
+                          WHERE user_id = ? AND store_id = ?')
+                ->execute([$base, $user, $id]);
+            $db->prepare('INSERT INTO files_store (id, elem_id, kind_key, file_name, file_size, upload_time, upload_ok,
+                              real_name, parent_id, format_xml, pos)
+                          SELECT NULL, ?, kind_key, file_name, file_size, upload_time, 1, real_name, NULL, format_xml, pos
+                          FROM u_files_store WHERE user_id = ? AND elem_id = ?')
+                ->execute([$base, $user, $id]);
+            $db->prepare('UPDATE u_store SET base_id = ?, edit_time = ?, was_update = 0, was_edit = 0
+                          WHERE user_id = ? AND id = ?')->execute([$base, $now, $user, $id]);
+            $row = $table->appendChild($doc->createElement('ROW'));
+            $row->setAttribute('id', (string)$id);
+            $row->setAttribute('base_id', (string)$base);
+            $row->setAttribute('edit_time', $now);
+        }
+    });
+    answer_zip_result(xml_text($doc));
+}
+
+shop_run([
+    'MERGE_INFO_VALUE' => 'user_frame_merge_info_value',
+    'LOAD_MERGE_STORE_LIST' => 'user_frame_load_merge_store_list',
+    'MERGE_STORE' => 'user_frame_merge_store',
+    'PREPARE_IMPORT_GOODS' => 'user_frame_prepare_import',
+    'PREPARE_EXTEND_IMPORT_GOODS' => 'user_frame_prepare_extend_import',
+    'TEST_UPDATE_GOODS' => 'user_frame_test_update_goods',
+]);
