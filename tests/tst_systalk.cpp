@@ -897,7 +897,8 @@ void TestSystemTalk::chatAndNoticesGoOnWhileTheWindowIsClosed()
     QVERIFY(QTest::qWaitFor([] { return FSystemTalk->NoticeRules.size() == 3; }, 5000));
     QSignalSpy spy(FSystemTalk, &TFSystemTalk::answered);
     QVERIFY(answered(spy, QStringLiteral("GET_EVENT_NOTIFICATION")));
-    QVERIFY(!FSystemTalk->chatStartTime().isEmpty());
+    // The chat's first answer may come after the notices' on a busy machine.
+    QVERIFY(QTest::qWaitFor([] { return !FSystemTalk->chatStartTime().isEmpty(); }, 10000));
     QAction *talk = p.program.main()->action(QStringLiteral("ASystemTalk"));
     talk->trigger();
     QVERIFY(!FSystemTalk->isVisible());
