@@ -77,18 +77,8 @@ void TestClientScreen::clientsWithTheirProfile()
         QVERIFY(server.query(QString::fromUtf8(sql)) != QStringList{QStringLiteral("<query failed>")});
     ProgramFixture f;
     f.withSystemTalk = false;
-    const QString shop = f.shopFolder(QStringLiteral("Clients"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Clients=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Clients/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n[ClientManager]\r\nClientFieldList=7\r\n")
-                    .toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Clients"),
+                        "[ClientManager]\r\nClientFieldList=7\r\n");
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
     f.main()->action(QStringLiteral("AClientManager"))->trigger();

@@ -86,17 +86,7 @@ void TestOrderScreen::listWithItsChoices()
     ProgramFixture f;
     f.withSystemTalk = false;
     // The shop on the server, its strip shown as the program shows it (its first show opens the shop).
-    const QString shop = f.shopFolder(QStringLiteral("Orders"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Orders=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Orders/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Orders"));
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
     f.main()->action(QStringLiteral("AOrderManager"))->trigger();
