@@ -46,10 +46,7 @@ VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 template<class T> T *part(const char *name)

@@ -43,17 +43,11 @@ namespace {
 
 VirtualDisplay *display = nullptr;
 
-QString screenshotFolder()
-{
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    return folder;
-}
+using testsupport::screenshotFolder;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 // Every action of the bar has its button on view: nothing folded into the bar's extension.
