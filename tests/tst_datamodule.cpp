@@ -31,6 +31,7 @@
 #include "prices/TFParam.h"
 #include "prices/manager/TFPriceManager.h"
 #include "prices/manager/TFPriceManagerParam.h"
+#include "prices/control/TFControlStore.h"
 #include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
 #include "shell/ProgramPaths.h"
@@ -441,6 +442,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFOrderManager orders;
     TFClientManager clients;
     TFPriceManager priceManager;
+    TFControlStore controlStore;
     TFScripts scripts;
     TFProvider providers;
     TFCurrency currencies;
@@ -464,7 +466,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews,
+        &reviews, &controlStore,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
@@ -488,6 +490,17 @@ void TestDataModule::routinesRunOnTheSchema()
         const QString sql = TFPriceManager::StoreSelectSql(mode, QStringLiteral("AND ( S.NO_VISIBLE = 0 )"));
         if (!st.prepare(m_dm->FIBTransaction, FbParsedSql::parse(sql).sql))
             errors << sql + QStringLiteral(": ") + st.lastError().message;
+        FbStatement control(db);
+        const QString controlSql = TFControlStore::StoreSelectSql(mode, QStringLiteral(" AND ( S.NO_VISIBLE = 0 )"));
+        if (!control.prepare(m_dm->FIBTransaction, FbParsedSql::parse(controlSql).sql))
+            errors << controlSql + QStringLiteral(": ") + control.lastError().message;
+    }
+    // The control store's unsent counts and its upload views.
+    QCOMPARE(TFControlStore::UnsentCount(false), 0);
+    for (const char *view : {"V_TOPIC_STORE_INSERT", "V_TOPIC_STORE_UPDATE", "V_TOPIC_STORE_DELETE"}) {
+        FbStatement st(db);
+        if (!st.prepare(m_dm->FIBTransaction, QStringLiteral("SELECT * FROM ") + QLatin1String(view)))
+            errors << QLatin1String(view) + QStringLiteral(": ") + st.lastError().message;
     }
     // The review window's upload views and the statements it runs itself.
     for (const char *sql : {"SELECT * FROM V_STORE_COMMENT_UPDATE", "SELECT ID FROM V_STORE_COMMENT_DELETE",

@@ -281,7 +281,7 @@ void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
     QVERIFY(m->action(QStringLiteral("AShopReestr"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("AAbout"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("AConnectParam"))->isEnabled());
-    QVERIFY(!m->action(QStringLiteral("AControlStore"))->isEnabled());
+    QVERIFY(!m->action(QStringLiteral("AFilterTopic"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("ASystemTalk"))->isEnabled());
     // Windows register their own actions: the strip opens what it never included.
     for (const QString &name : WindowRegistry::actions())

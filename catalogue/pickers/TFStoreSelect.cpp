@@ -419,24 +419,7 @@ void TFStoreSelect::markCurrentTopic()
 
 QByteArray TFStoreSelect::serviceBody()
 {
-    QByteArray body;
-    if (QTreeWidgetItem *node = ui->TVTopic->currentItem(); node && TreeNodeId(node) > 0)
-        body += "&topic_id=" + QByteArray::number(TreeNodeId(node));
-    if (!FDSStore->isActive() || FDSStore->isEmpty())
-        return body;
-    const qint64 current = FDSStore->value(QStringLiteral("ID")).toLongLong();
-    if (current > 0)
-        body += "&store_id=" + QByteArray::number(current);
-    const QList<FbDataSet::Bookmark> selected = ui->DBStore->selectedRows();
-    if (selected.size() > 1) {
-        // Read by bookmark: the current row stays where it is and no scroll restarts the timer.
-        const int id = FDSStore->fieldIndex(QStringLiteral("ID"));
-        QList<QByteArray> ids;
-        for (FbDataSet::Bookmark b : selected)
-            ids << QByteArray::number(FDSStore->valueAt(FDSStore->rowOfBookmark(b), id).toLongLong());
-        body += "&store_set=" + ids.join(';');
-    }
-    return body;
+    return ServicePanel::goodsFields(TreeNodeId(ui->TVTopic->currentItem()), FDSStore, ui->DBStore);
 }
 
 void TFStoreSelect::BSaveClick()

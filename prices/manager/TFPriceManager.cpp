@@ -704,33 +704,7 @@ void TFPriceManager::AStoreDelExecute()
     AStoreAskPosExecute();
     if (LangMessage(LangMessages, QStringLiteral("DeleteWarning"), {}, windowTitle(), 36, this) != ModalLayer::IdYes)
         return;
-    DBGrid *grid = ui->DBStore;
-    if (!FDSStore->postPending() || FDSStore->isEmpty())
-        return;
-    if (grid->selectedCount() == 0)
-        grid->setSelected(FDSStore->bookmark(), true);
-    const QList<FbDataSet::Bookmark> rows = grid->selectedRows();
-    {
-        RowProgress shown(ui->QPBProgress, int(rows.size()), MainServices::instance());
-        FrozenRows frozen(FDSStore);
-        FDSStore->setAutoCommit(false);
-        UpdateWork work(DMMain, QStringLiteral("PRICE_STORE_REMOVE"));
-        FbQuery *mark = work.prepare(QStringLiteral("UPDATE PRICE_TOPIC_STORE SET WILL_DELETE = 1 WHERE ID = :ID"));
-        for (int i = 0; i < rows.size() && work.ok(); ++i) {
-            shown.step(i);
-            if (!FDSStore->gotoBookmark(rows[i]))
-                continue;
-            // A place the server has goes at the next save; a new one goes at once.
-            if (!FDSStore->isNull(QStringLiteral("TS_BASE_ID")))
-                work.run(mark, {{QStringLiteral("ID"), FDSStore->value(QStringLiteral("TS_ID"))}});
-            else if (!FDSStore->deleteRow())
-                work.fail();
-        }
-        FDSStore->setAutoCommit(true);
-        work.commit();
-        m_placement->reload();
-    }
-    grid->clearSelectedRows();
+    m_placement->remove(ui->QPBProgress, MainServices::instance());
     updateStoreActions();
 }
 

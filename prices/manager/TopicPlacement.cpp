@@ -140,3 +140,35 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
     m_grid->clearSelectedRows();
     return dropped;
 }
+
+bool TopicPlacement::remove(QProgressBar *progress, BusyFlag *busy)
+{
+    if (!m_dataSet->isActive() || !m_dataSet->postPending() || m_dataSet->isEmpty())
+        return false;
+    if (m_grid->selectedCount() == 0)
+        m_grid->setSelected(m_dataSet->bookmark(), true);
+    const QList<FbDataSet::Bookmark> rows = m_grid->selectedRows();
+    bool removed = false;
+    {
+        RowProgress shown(progress, int(rows.size()), busy);
+        FrozenRows frozen(m_dataSet);
+        UpdateWork work(m_dm, QStringLiteral("TOPIC_REMOVE"));
+        FbQuery *mark = work.prepare(QStringLiteral("UPDATE %1 SET WILL_DELETE = 1 WHERE ID = :ID").arg(m_links.table));
+        FbQuery *drop = work.prepare(QStringLiteral("DELETE FROM %1 WHERE ID = :ID").arg(m_links.table));
+        const int linkField = m_dataSet->fieldIndex(m_links.linkField);
+        const int baseField = m_dataSet->fieldIndex(m_links.baseField);
+        for (int i = 0; i < rows.size() && work.ok(); ++i) {
+            shown.step(i);
+            const int r = m_dataSet->rowOfBookmark(rows[i]);
+            if (r < 0)
+                continue;
+            // A place the server has goes at the next save; a new one goes at once.
+            work.run(m_dataSet->valueAt(r, baseField).isNull() ? drop : mark,
+                     {{QStringLiteral("ID"), m_dataSet->valueAt(r, linkField)}});
+        }
+        removed = work.commit();
+        reload();
+    }
+    m_grid->clearSelectedRows();
+    return removed;
+}

@@ -56,6 +56,10 @@ public:
     // the busy flag may be null.
     bool drop(qint64 topicId, bool copy, QProgressBar *progress, BusyFlag *busy);
 
+    // Takes the selected rows (the current one when none is) out of their topics: a place the server has is
+    // marked for deletion, a new one is deleted at once. The goods rows stay.
+    bool remove(QProgressBar *progress, BusyFlag *busy);
+
     // Reopens the grid's rows and goes back to the row of the same place.
     void reload();
 

@@ -4,6 +4,7 @@
 #include "exchange/windows/TFConnectParam.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
+#include "platform/ui/DBGrid.h"
 #include "shell/FormDataSets.h"
 #include "shell/LanguageSet.h"
 #include "shell/PageLogin.h"
@@ -195,4 +196,26 @@ void ServicePanel::fire()
         return;
     browser->show();
     emit pageShown();
+}
+
+QByteArray ServicePanel::goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid)
+{
+    QByteArray body;
+    if (topicId > 0)
+        body += "&topic_id=" + QByteArray::number(topicId);
+    if (!rows->isActive() || rows->isEmpty())
+        return body;
+    const qint64 current = rows->value(QStringLiteral("ID")).toLongLong();
+    if (current > 0)
+        body += "&store_id=" + QByteArray::number(current);
+    const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
+    if (selected.size() > 1) {
+        // Read by bookmark: the current row stays where it is and no scroll restarts the timer.
+        const int id = rows->fieldIndex(QStringLiteral("ID"));
+        QList<QByteArray> ids;
+        for (FbDataSet::Bookmark b : selected)
+            ids << QByteArray::number(rows->valueAt(rows->rowOfBookmark(b), id).toLongLong());
+        body += "&store_set=" + ids.join(';');
+    }
+    return body;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class DBGrid;
 class EmbeddedBrowser;
 class FbDataSet;
 class QAbstractButton;
@@ -54,6 +55,11 @@ public:
     std::function<void()> beforePost;
     // When set and false (the host has no current row to tell of), the browser hides and nothing is posted.
     std::function<bool()> canPost;
+
+    // The goods windows' fields: "&topic_id=" (above 0), "&store_id=" of the current row's ID (above 0) and,
+    // when more than one row is selected, "&store_set=" with the selected rows' IDs in selection order, read
+    // without moving the current row.
+    static QByteArray goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid);
 
     // FDSServiceGoods (or the host's name for it): ID, NAME, URL, AUTH of the pages the user may open.
     FbDataSet *pagesDataSet() const { return m_pages; }
