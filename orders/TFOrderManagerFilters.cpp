@@ -2,13 +2,13 @@
 // the cached list and the service page of the current rows.
 #include "orders/TFOrderManager.h"
 
+#include "catalogue/filters/SmartFilterProfiles.h"
 #include "catalogue/filters/TFSmartFilter.h"
 #include "catalogue/filters/TFrameLocalFilter.h"
 #include "orders/OrderFilterFields.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupComboBox.h"
-#include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
 #include "shell/ReportRun.h"
 #include "shell/TDMMain.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kNoProfile = QStringLiteral("nil");
 // The filter panel's width when it opens.
 constexpr int kFilterWidth = 300;
 
@@ -68,15 +67,7 @@ TFrameLocalFilter *TFOrderManager::localFilter() const
 void TFOrderManager::AOrderProfileInitExecute()
 {
     ui->DBOrder->setFocus();
-    {
-        const QSignalBlocker block(ui->DBCBProfile);
-        ui->DBCBProfile->clear();
-        ui->DBCBProfile->addItem(LangText(LangMessages, QStringLiteral("SelectProfile")), kNoProfile);
-        // A file that cannot be read gives no names.
-        for (const QString &name : TFSmartFilter::ProfileNames(ProfileFile))
-            ui->DBCBProfile->addItem(name, name);
-        ui->DBCBProfile->setCurrentIndex(0);
-    }
+    SmartFilterProfiles::fill(ui->DBCBProfile, ProfileFile, LangText(LangMessages, QStringLiteral("SelectProfile")));
     DBCBProfileChange();
 }
 
@@ -96,17 +87,13 @@ void TFOrderManager::AOrderRefreshExecute()
 
 void TFOrderManager::AOrderRequestExecute()
 {
-    TFSmartFilter *f = TFSmartFilter::instance();
-    f->Packs = OrderFilterFields::smartFilterPacks(DMMain->FIBDatabase, DMMain->FIBTransaction,
-                                                   [this](const QString &key) { return LangText(LangMessages, key); });
-    f->ShowFilterMode = false;
-    f->ShowGoodsMode = false;
-    f->ProfileFile = ProfileFile;
-    const int result = ModalLayer::execDialog(f);
-    AOrderProfileInitExecute();
-    const int chosen = f->profileIndex();
-    if (chosen < ui->DBCBProfile->count())
-        ui->DBCBProfile->setCurrentIndex(chosen);
+    const int result = SmartFilterProfiles::request(
+        ui->DBCBProfile, ProfileFile,
+        OrderFilterFields::smartFilterPacks(DMMain->FIBDatabase, DMMain->FIBTransaction,
+                                            [this](const QString &key) { return LangText(LangMessages, key); }),
+        LangText(LangMessages, QStringLiteral("SelectProfile")));
+    ui->DBOrder->setFocus();
+    DBCBProfileChange();
     if (result == QDialog::Accepted)
         AOrderServerRequestExecute();
 }

@@ -422,3 +422,18 @@ bool RowMarked(const DBGridCellParams &p, const char *field)
     const QVariant v = p.value(QLatin1String(field));
     return !v.isNull() && v.toDouble() > 0;
 }
+
+DBGridColumn *AddFieldColumn(DBGrid *grid, const char *field, int width, bool shown)
+{
+    DBGridColumn *c = grid->addColumn(QLatin1String(field), QLatin1String(field));
+    c->setVisible(shown);
+    if (width > 0)
+        grid->setColumnWidth(c, width);
+    return c;
+}
+
+void SetFieldDropDown(DBGridColumn *column, const char *listField, bool emptyEntry)
+{
+    column->setDropDownColumns({LookupListColumn{QLatin1String(listField), QString(), 0}});
+    column->setDropDownEmptyEntry(emptyEntry);
+}

@@ -5,6 +5,7 @@
 
 class BusyFlag;
 class DBGrid;
+class DBGridColumn;
 struct DBGridCellParams;
 class DBComboBox;
 class DBLookupComboBox;
@@ -46,3 +47,8 @@ int GridColumnIndex(const DBGrid *grid, const QString &fieldName);
 // A cell editor of the grid is open: the grid's keys then belong to it.
 bool GridEditorOpen(const DBGrid *grid);
 int LookupColumnIndex(const DBLookupComboBox *combo, const QString &fieldName);
+// A column of the field, captioned with the field's name until the language set captions it; hidden when not
+// shown, at the width given when there is one.
+DBGridColumn *AddFieldColumn(DBGrid *grid, const char *field, int width = 0, bool shown = true);
+// The column's drop-down list of the one list field, with an empty entry on top when asked.
+void SetFieldDropDown(DBGridColumn *column, const char *listField, bool emptyEntry);

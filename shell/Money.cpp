@@ -141,3 +141,14 @@ bool Money::divide(Money a, Money b, Money *result)
     *result = Money(qint64(quotient));
     return true;
 }
+
+bool Money::mulDiv(Money a, Money b, Money c, Money *result)
+{
+    if (c.m_units == 0)
+        return false;
+    const Wide quotient = divideEven(Wide(a.m_units) * Wide(b.m_units), c.m_units);
+    if (!fits(quotient))
+        return false;
+    *result = Money(qint64(quotient));
+    return true;
+}

@@ -47,6 +47,8 @@ public:
     // 64-bit range.
     static bool multiply(Money a, Money b, Money *result);
     static bool divide(Money a, Money b, Money *result);
+    // a * b / c with one rounding at the end; false when c is zero or the result lies outside the range.
+    static bool mulDiv(Money a, Money b, Money c, Money *result);
 
     constexpr auto operator<=>(const Money &) const = default;
 

@@ -41,10 +41,7 @@ VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 template<class T> T *part(const char *name)
@@ -77,18 +74,8 @@ void TestClientScreen::clientsWithTheirProfile()
         QVERIFY(server.query(QString::fromUtf8(sql)) != QStringList{QStringLiteral("<query failed>")});
     ProgramFixture f;
     f.withSystemTalk = false;
-    const QString shop = f.shopFolder(QStringLiteral("Clients"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Clients=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Clients/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n[ClientManager]\r\nClientFieldList=7\r\n")
-                    .toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Clients"),
+                        "[ClientManager]\r\nClientFieldList=7\r\n");
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
     f.main()->action(QStringLiteral("AClientManager"))->trigger();

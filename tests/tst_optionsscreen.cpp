@@ -37,10 +37,7 @@ VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 // The texts of a window that do not fit, and the tool bar actions it folds away out of sight.
@@ -100,17 +97,7 @@ void TestOptionsScreen::windowsAndDialogs()
     QVERIFY2(server.start(), qPrintable(server.error()));
     ProgramFixture f;
     f.withSystemTalk = false;
-    const QString shop = f.shopFolder(QStringLiteral("Options"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Options=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Options/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Options"));
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();

@@ -46,10 +46,7 @@ VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 template<class T> T *part(const char *name)
@@ -86,17 +83,7 @@ void TestOrderScreen::listWithItsChoices()
     ProgramFixture f;
     f.withSystemTalk = false;
     // The shop on the server, its strip shown as the program shows it (its first show opens the shop).
-    const QString shop = f.shopFolder(QStringLiteral("Orders"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Orders=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Orders/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Orders"));
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
     f.main()->action(QStringLiteral("AOrderManager"))->trigger();

@@ -43,17 +43,11 @@ namespace {
 
 VirtualDisplay *display = nullptr;
 
-QString screenshotFolder()
-{
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    return folder;
-}
+using testsupport::screenshotFolder;
 
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 // Every action of the bar has its button on view: nothing folded into the bar's extension.
@@ -97,17 +91,7 @@ void TestReportScreen::windowDesignerAndPreview()
     QVERIFY2(server.start(), qPrintable(server.error()));
     ProgramFixture f;
     f.withSystemTalk = false;
-    const QString shop = f.shopFolder(QStringLiteral("Reports"));
-    f.writeFile(QStringLiteral("ShopList.ini"), ("Reports=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("KShop.ini"), ("[DBShop]\r\nCurrentDBShop=" + shop + "\r\n").toUtf8());
-    f.writeFile(QStringLiteral("Reports/Shop.ini"),
-                ("[Connect]\r\nURL=" + server.baseUrl() + "\r\nLogin=admin\r\n").toUtf8());
-    f.createWindows();
-    ModalLayer::pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(ShopServer::demoPassword());
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
+    f.prepareServerShop(server, ShopServer::demoLogin(), ShopServer::demoPassword(), QStringLiteral("Reports"));
     f.main()->showAsStrip();
     QVERIFY(QTest::qWaitFor([] { return DMMain->FIBDatabase->isConnected(); }, 20000));
 

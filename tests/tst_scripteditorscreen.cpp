@@ -32,18 +32,9 @@ namespace {
 
 VirtualDisplay *display = nullptr;
 
-QString screenshotFolder()
-{
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void screenshot(const QString &name)
 {
-    QTest::qWait(300);
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name, 300);
 }
 
 bool exposed(QWidget *w)

@@ -138,42 +138,30 @@ void TFClientRules::buildDataSets()
 
 void TFClientRules::buildGrids()
 {
-    const auto column = [](DBGrid *g, const char *field, int width = 0, bool shown = true) {
-        DBGridColumn *c = g->addColumn(QLatin1String(field), QLatin1String(field));
-        c->setVisible(shown);
-        if (width > 0)
-            g->setColumnWidth(c, width);
-        return c;
-    };
-    const auto dropDown = [](DBGridColumn *c, const char *field, bool empty) {
-        c->setDropDownColumns({LookupListColumn{QLatin1String(field), QString(), 0}});
-        c->setDropDownEmptyEntry(empty);
-    };
-
     DBGrid *g = ui->DBFieldSet;
     g->setDataSource(DSFieldSet);
     g->setMultiSelect(true);
-    column(g, "ID", 50)->setReadOnly(true);
-    column(g, "NAME", 220);
-    column(g, "CODE", 100);
-    dropDown(column(g, "KIND_NAME", 130), "VALUE_TXT", false);
+    AddFieldColumn(g, "ID", 50)->setReadOnly(true);
+    AddFieldColumn(g, "NAME", 220);
+    AddFieldColumn(g, "CODE", 100);
+    SetFieldDropDown(AddFieldColumn(g, "KIND_NAME", 130), "VALUE_TXT", false);
 
     g = ui->DBGroup;
     g->setDataSource(DSGroup);
     g->setMultiSelect(true);
-    column(g, "ID", 50)->setReadOnly(true);
-    column(g, "SKEY", 100, false);
-    column(g, "NAME", 260);
-    column(g, "PRICE_NUM", 170)->setKeyList({"0", "1", "2", "3", "4"});
-    column(g, "DISCOUNT", 110)->setDisplayFormat(QStringLiteral("#,##0.0000"));
+    AddFieldColumn(g, "ID", 50)->setReadOnly(true);
+    AddFieldColumn(g, "SKEY", 100, false);
+    AddFieldColumn(g, "NAME", 260);
+    AddFieldColumn(g, "PRICE_NUM", 170)->setKeyList({"0", "1", "2", "3", "4"});
+    AddFieldColumn(g, "DISCOUNT", 110)->setDisplayFormat(QStringLiteral("#,##0.0000"));
 
     g = ui->DBRules;
     g->setDataSource(DSRules);
     g->setMultiSelect(true);
-    column(g, "ORDER_SUM", 130)->setDisplayFormat(QStringLiteral(",0.00"));
-    dropDown(column(g, "SUM_CURR_NAME", 110), "NAME", true);
-    column(g, "SET_DISCOUNT", 110)->setDisplayFormat(QStringLiteral("#,##0.0000"));
-    dropDown(column(g, "SET_GROUP_NAME", 220), "NAME", true);
+    AddFieldColumn(g, "ORDER_SUM", 130)->setDisplayFormat(QStringLiteral(",0.00"));
+    SetFieldDropDown(AddFieldColumn(g, "SUM_CURR_NAME", 110), "NAME", true);
+    AddFieldColumn(g, "SET_DISCOUNT", 110)->setDisplayFormat(QStringLiteral("#,##0.0000"));
+    SetFieldDropDown(AddFieldColumn(g, "SET_GROUP_NAME", 220), "NAME", true);
 
     for (DBGrid *grid : {ui->DBFieldSet, ui->DBGroup, ui->DBRules})
         grid->view()->horizontalHeader()->setStretchLastSection(true);

@@ -1,5 +1,6 @@
 #include "orders/clients/TFClientManager.h"
 
+#include "catalogue/filters/SmartFilterProfiles.h"
 #include "catalogue/filters/TFSmartFilter.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -134,7 +135,7 @@ TFClientManager::TFClientManager(QWidget *parent) : TFToolWindow(parent), ui(std
         ui->AClientRefresh->setEnabled(index > 0);
     });
     connect(ui->DBCBProfile, &QComboBox::activated, this, [this](int index) {
-        if (!m_fillingProfiles && index > 0)
+        if (index > 0)
             AClientRefreshExecute();
     });
     buildActions();
@@ -579,14 +580,9 @@ void TFClientManager::DBClientKeyDown(int &key, Qt::KeyboardModifiers modifiers)
 
 void TFClientManager::fillProfiles()
 {
-    m_fillingProfiles = true;
-    ui->DBCBProfile->clear();
-    ui->DBCBProfile->addItem(LangText(LangMessages, QStringLiteral("SelectProfile")), QStringLiteral("nil"));
-    for (const QString &name : TFSmartFilter::ProfileNames(QLatin1String(ProfileFile)))
-        ui->DBCBProfile->addItem(name, name);
-    ui->DBCBProfile->setCurrentIndex(0);
+    SmartFilterProfiles::fill(ui->DBCBProfile, QLatin1String(ProfileFile),
+                              LangText(LangMessages, QStringLiteral("SelectProfile")));
     ui->AClientRefresh->setEnabled(false);
-    m_fillingProfiles = false;
 }
 
 void TFClientManager::AClientProfileInitExecute()
@@ -665,16 +661,9 @@ void TFClientManager::AClientRequestExecute()
 {
     if (!unsentChangesGuard())
         return;
-    TFSmartFilter *f = TFSmartFilter::instance();
-    f->Packs = clientPacks();
-    f->ShowFilterMode = false;
-    f->ShowGoodsMode = false;
-    f->ProfileFile = QLatin1String(ProfileFile);
-    const int result = ModalLayer::execDialog(f);
-    fillProfiles();
-    const int index = f->profileIndex();
-    if (index >= 0 && index < ui->DBCBProfile->count())
-        ui->DBCBProfile->setCurrentIndex(index);
+    const int result = SmartFilterProfiles::request(ui->DBCBProfile, QLatin1String(ProfileFile), clientPacks(),
+                                                    LangText(LangMessages, QStringLiteral("SelectProfile")));
+    ui->AClientRefresh->setEnabled(ui->DBCBProfile->currentIndex() > 0);
     if (result == QDialog::Accepted)
         AClientServerRequestExecute();
 }

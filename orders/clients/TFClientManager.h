@@ -118,7 +118,6 @@ private:
     ServicePanel *m_service = nullptr;
     QString m_reportKey;
     bool m_settingsRead = false;
-    bool m_fillingProfiles = false;
     bool m_writingValue = false;
 };
 

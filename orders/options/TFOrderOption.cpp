@@ -11,6 +11,7 @@
 #include "platform/ui/ModalLayer.h"
 #include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
+#include "shell/GridRoutines.h"
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/OrderedList.h"
@@ -203,58 +204,46 @@ const RightsArea &TFOrderOption::valueRights()
 
 void TFOrderOption::buildGrids()
 {
-    const auto column = [](DBGrid *g, const char *field, int width = 0, bool shown = true) {
-        DBGridColumn *c = g->addColumn(QLatin1String(field), QLatin1String(field));
-        c->setVisible(shown);
-        if (width > 0)
-            g->setColumnWidth(c, width);
-        return c;
-    };
-    const auto dropDown = [](DBGridColumn *c, const char *field, bool empty) {
-        c->setDropDownColumns({LookupListColumn{QLatin1String(field), QString(), 0}});
-        c->setDropDownEmptyEntry(empty);
-    };
-
     DBGrid *g = ui->DBStoreOption;
     g->setDataSource(DSStoreOption);
     g->setMultiSelect(true);
-    column(g, "ID", 50)->setReadOnly(true);
-    column(g, "SKEY", 100, false);
-    column(g, "NAME", 200);
-    dropDown(column(g, "KIND_NAME", 140), "VALUE_TXT", false);
+    AddFieldColumn(g, "ID", 50)->setReadOnly(true);
+    AddFieldColumn(g, "SKEY", 100, false);
+    AddFieldColumn(g, "NAME", 200);
+    SetFieldDropDown(AddFieldColumn(g, "KIND_NAME", 140), "VALUE_TXT", false);
 
     g = ui->DBStoreOptionValue;
     g->setDataSource(DSStoreOptionValue);
     g->setMultiSelect(true);
-    column(g, "ID", 50)->setReadOnly(true);
-    column(g, "SKEY", 100, false);
-    column(g, "NAME", 220);
-    column(g, "VALUE_SUM", 100)->setDisplayFormat(QStringLiteral(",0.0000"));
-    dropDown(column(g, "SUM_CURR_NAME", 100), "NAME", true);
+    AddFieldColumn(g, "ID", 50)->setReadOnly(true);
+    AddFieldColumn(g, "SKEY", 100, false);
+    AddFieldColumn(g, "NAME", 220);
+    AddFieldColumn(g, "VALUE_SUM", 100)->setDisplayFormat(QStringLiteral(",0.0000"));
+    SetFieldDropDown(AddFieldColumn(g, "SUM_CURR_NAME", 100), "NAME", true);
 
     g = ui->DBOption;
     g->setDataSource(DSOption);
     g->setReadOnly(true);
     g->setMultiSelect(true);
-    column(g, "ID", 50);
-    column(g, "SKEY", 100, false);
-    column(g, "NAME", 220);
-    column(g, "KIND_NAME", 140, false);
+    AddFieldColumn(g, "ID", 50);
+    AddFieldColumn(g, "SKEY", 100, false);
+    AddFieldColumn(g, "NAME", 220);
+    AddFieldColumn(g, "KIND_NAME", 140, false);
 
     g = ui->DBOptionValue;
     g->setDataSource(DSOptionValue);
     g->setReadOnly(true);
     g->setMultiSelect(true);
-    column(g, "ID", 50);
-    column(g, "SKEY", 100, false);
-    column(g, "NAME", 180);
-    column(g, "KIND_NAME", 120, false);
-    column(g, "SOURCE_NUM", 110)->setKeyList(numberKeys());
-    column(g, "OPER_NUM", 110)->setKeyList(numberKeys());
-    column(g, "MODIFY_SUM", 100)->setDisplayFormat(QStringLiteral(",0.0000"));
-    column(g, "SUM_CURR_NAME", 90);
-    column(g, "EMAIL_NAME", 140, false);
-    column(g, "EMAILS", 160, false);
+    AddFieldColumn(g, "ID", 50);
+    AddFieldColumn(g, "SKEY", 100, false);
+    AddFieldColumn(g, "NAME", 180);
+    AddFieldColumn(g, "KIND_NAME", 120, false);
+    AddFieldColumn(g, "SOURCE_NUM", 110)->setKeyList(numberKeys());
+    AddFieldColumn(g, "OPER_NUM", 110)->setKeyList(numberKeys());
+    AddFieldColumn(g, "MODIFY_SUM", 100)->setDisplayFormat(QStringLiteral(",0.0000"));
+    AddFieldColumn(g, "SUM_CURR_NAME", 90);
+    AddFieldColumn(g, "EMAIL_NAME", 140, false);
+    AddFieldColumn(g, "EMAILS", 160, false);
     // Every cell of a value wears its colour; a text that is no colour keeps the grid's own look.
     g->onGetCellParams = [](DBGridCellParams &p) {
         const QString color = p.value(QStringLiteral("COLOR_SET")).toString().trimmed();

@@ -12,24 +12,6 @@ using Wide = __int128;
 
 const Money kHundred = Money::fromInteger(100);
 
-// n / d to the nearest integer, a tie to the even one (d not 0).
-Wide divideEven(Wide n, Wide d)
-{
-    if (d < 0) {
-        n = -n;
-        d = -d;
-    }
-    Wide q = n / d;
-    Wide r = n % d;
-    if (r < 0) {
-        q -= 1;
-        r += d;
-    }
-    if (2 * r > d || (2 * r == d && q % 2 != 0))
-        q += 1;
-    return q;
-}
-
 // Sums of two amounts without a wrap: false beyond the range.
 bool add(Money a, Money b, Money *result)
 {
@@ -51,13 +33,7 @@ Money amount(const FbDataSet *d, const char *field, bool before)
 
 bool MulDiv(Money a, Money b, Money c, Money *result)
 {
-    if (c.units() == 0)
-        return false;
-    const Wide q = divideEven(Wide(a.units()) * Wide(b.units()), Wide(c.units()));
-    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
-        return false;
-    *result = Money::fromUnits(qint64(q));
-    return true;
+    return Money::mulDiv(a, b, c, result);
 }
 
 int Apply(Row &row, const Before &before)

@@ -6,6 +6,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 
@@ -127,3 +132,22 @@ bool testsupport::programExec(const QString &script)
     }
     return true;
 }
+
+namespace testsupport {
+
+QString screenshotFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void saveScreen(const QString &name, int waitMs)
+{
+    if (waitMs > 0)
+        QTest::qWait(waitMs);
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+}
+
+} // namespace testsupport

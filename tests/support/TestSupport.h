@@ -45,6 +45,11 @@ QString programFolder();
 // The labels and buttons shown under the widget whose texts do not fit them (a wrapped label lower than its
 // lines, a one-line text narrower than itself), as "name: text".
 QStringList cutTexts(QWidget *root);
+// The screenshots' folder under the test's working folder ("screenshots/"), made when missing.
+QString screenshotFolder();
+// The whole screen saved there as <name>.png, after a wait of that many milliseconds for the windows to
+// paint and with the pending events handled.
+void saveScreen(const QString &name, int waitMs = 0);
 
 // The process's memory as Linux counts it, in kB: resident now, and the peak since the last resetPeak()
 // (which first gives freed heap memory back, so that it does not hide what comes next); -1 when unknown.
