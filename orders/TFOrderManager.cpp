@@ -3,6 +3,7 @@
 #include "exchange/TFServerGo.h"
 #include "orders/OrderCache.h"
 #include "platform/db/FbDataSet.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/HtmlColor.h"
 #include "platform/ui/DBGridColumn.h"
@@ -367,17 +368,7 @@ void TFOrderManager::buildActions()
         connect(design, &QAction::triggered, this, [grid] { AFormDesignExecute(grid, MainServices::language()); });
 
     const auto popup = [this](DBGrid *grid, const char *name, const QList<QAction *> &actions) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QLatin1String(name));
-        for (QAction *a : actions) {
-            if (a)
-                menu->addAction(a);
-            else
-                menu->addSeparator();
-        }
-        grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid->view(), &QWidget::customContextMenuRequested, menu,
-                [menu, grid](const QPoint &at) { menu->popup(grid->view()->viewport()->mapToGlobal(at)); });
+        AttachContextMenu(grid->view()->viewport(), NewContextMenu(this, name, actions));
     };
     popup(ui->DBOrder, "PMOrder",
           {ui->AOrderRefresh, ui->AOrderRequest, nullptr, ui->AOrderNew, ui->AOrderEdit, ui->AOrderReturn,

@@ -9,6 +9,7 @@
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
@@ -360,9 +361,7 @@ void TFUserFrame::setUpActions()
     storeMenu->addActions({ui->AStoreFilter, ui->AUserFrameClear, ui->AInfoValueClear, ui->ARemoveGhostOldGoods});
     for (const auto &[owner, menu] : {std::pair<QWidget *, QMenu *>{ui->TVTopic->viewport(), treeMenu},
                                       {ui->DBStore->view()->viewport(), storeMenu}}) {
-        owner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(owner, &QWidget::customContextMenuRequested, menu,
-                [menu, owner](const QPoint &at) { menu->popup(owner->mapToGlobal(at)); });
+        AttachContextMenu(owner, menu);
     }
 }
 

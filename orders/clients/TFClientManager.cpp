@@ -6,6 +6,7 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DBLookupComboBox.h"
@@ -308,17 +309,7 @@ void TFClientManager::buildActions()
     ui->AClientRefresh->setEnabled(false);
 
     const auto popup = [this](DBGrid *grid, const char *name, const QList<QAction *> &actions) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QLatin1String(name));
-        for (QAction *a : actions) {
-            if (a)
-                menu->addAction(a);
-            else
-                menu->addSeparator();
-        }
-        grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid->view(), &QWidget::customContextMenuRequested, menu,
-                [menu, grid](const QPoint &at) { menu->popup(grid->view()->viewport()->mapToGlobal(at)); });
+        AttachContextMenu(grid->view()->viewport(), NewContextMenu(this, name, actions));
     };
     popup(ui->DBClient, "PMClient",
           {ui->AClientRefresh, ui->AClientRequest, ui->AClientProfileInit, nullptr, ui->AClientNew, ui->AClientDelete,

@@ -6,6 +6,7 @@
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
@@ -336,9 +337,7 @@ void TFControlStore::setUpActions()
     storeMenu->addActions({ui->ALocalFilter, ui->AServiceGoods, ui->ARelativeRefresh, ui->AFormDesign});
     for (const auto &[owner, menu] : {QPair<QWidget *, QMenu *>{ui->TVTopic->viewport(), topicMenu},
                                       QPair<QWidget *, QMenu *>{ui->DBStore->view()->viewport(), storeMenu}}) {
-        owner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(owner, &QWidget::customContextMenuRequested, menu,
-                [menu, owner](const QPoint &at) { menu->popup(owner->mapToGlobal(at)); });
+        AttachContextMenu(owner, menu);
     }
     updateTopicActions();
 }

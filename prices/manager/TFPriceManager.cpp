@@ -4,6 +4,7 @@
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
@@ -385,9 +386,7 @@ void TFPriceManager::setUpActions()
     menu->addSeparator();
     menu->addAction(ui->AFormDesign);
     for (QWidget *owner : {ui->TVTopic->viewport(), ui->DBStore->view()->viewport()}) {
-        owner->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(owner, &QWidget::customContextMenuRequested, menu,
-                [menu, owner](const QPoint &at) { menu->popup(owner->mapToGlobal(at)); });
+        AttachContextMenu(owner, menu);
     }
 }
 
