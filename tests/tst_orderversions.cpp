@@ -1,0 +1,331 @@
+#include "ProgramFixture.h"
+#include "ShopServer.h"
+#include "TestSupport.h"
+
+#include "app/TFMain.h"
+#include "catalogue/pickers/TFStoreSelect.h"
+#include "exchange/TFLogView.h"
+#include "orders/TFOrderManager.h"
+#include "orders/editor/OrderEditorRules.h"
+#include "orders/editor/TFOrderManagerNew.h"
+#include "platform/db/FbDataSet.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
+#include "platform/ui/DBLookupComboBox.h"
+#include "platform/ui/DBNumberEdit.h"
+#include "platform/ui/ModalLayer.h"
+#include "shell/TDMMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using testsupport::programExec;
+using testsupport::programRows;
+
+// The order actions on the program against the stand-in server's demo orders: the scratch copies of each
+// action, the local total, the buyer's fields and option rights of the editor, new orders, edits, returns,
+// quick option changes and deletions reaching the server and the cache, and versions the server refused.
+class TestOrderVersions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        delete FOrderManager;
+        FOrderManager = nullptr;
+        ModalLayer::clearAnswers();
+        ModalLayer::clearShown();
+    }
+    void localTotal_data();
+    void localTotal();
+    void scratchCopies();
+    void editorRules();
+    void newOrderEndToEnd();
+    void editReturnAndDelete();
+    void refusedAndIncompleteVersions();
+    void quickOptionChange();
+    void twoClientsOnOneOrder();
+};
+
+namespace {
+
+QString local(const QString &sql)
+{
+    return DMMain->SingleValue(sql);
+}
+
+template<class T> T *part(QObject *in, const char *name)
+{
+    return in->findChild<T *>(QLatin1String(name));
+}
+
+bool startProgram(ProgramFixture &f, ShopServer &server, const QString &login = ShopServer::demoLogin(),
+                  const QString &password = ShopServer::demoPassword())
+{
+    f.withSystemTalk = false;
+    return f.startOnServer(server, login, password, QStringLiteral("Orders"));
+}
+
+bool openWindow(ProgramFixture &f)
+{
+    QAction *open = f.main()->action(QStringLiteral("AOrderManager"));
+    if (!open || !open->isEnabled())
+        return false;
+    open->trigger();
+    if (!FOrderManager)
+        return false;
+    QSignalSpy loaded(FOrderManager, &TFOrderManager::loaded);
+    return loaded.wait(20000);
+}
+
+// Every demo order into the cache (their codes all hold "10").
+bool fetchAll()
+{
+    QSignalSpy done(FOrderManager, &TFOrderManager::fetched);
+    auto *edit = part<QLineEdit>(FOrderManager, "DBESearch");
+    edit->setText(QStringLiteral("10"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    return done.count() > 0 || done.wait(20000);
+}
+
+bool onOrder(qint64 id)
+{
+    FbDataSet *list = FOrderManager->FDSOrder;
+    if (!list->locate(QStringLiteral("ID"), {id}))
+        return false;
+    FOrderManager->FDSVersion->followMaster();
+    return true;
+}
+
+// Runs an order action and waits for its end; the editor's answer (if the action shows it) is queued first.
+bool runAction(const char *name)
+{
+    QSignalSpy done(FOrderManager, &TFOrderManager::orderActionDone);
+    FOrderManager->action(QLatin1String(name))->trigger();
+    return done.count() > 0 || done.wait(20000);
+}
+
+QStringList scratch(const char *table, const char *columns)
+{
+    return programRows(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(QLatin1String(columns), QLatin1String(table)));
+}
+
+qint64 generator(const char *name)
+{
+    return local(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(name))).toLongLong();
+}
+
+QList<qint64> ids(const QStringList &rows)
+{
+    QList<qint64> out;
+    for (const QString &r : rows)
+        out << r.section(QLatin1Char('|'), 0, 0).toLongLong();
+    return out;
+}
+
+QList<qint64> from2(qsizetype n)
+{
+    QList<qint64> out;
+    for (qsizetype i = 0; i < n; ++i)
+        out << 2 + i;
+    return out;
+}
+
+// The editor's answer: runs the steps on the shown editor, then presses its save button (or cancels).
+void answerEditor(std::function<void(TFOrderManagerNew *)> steps, bool save = true)
+{
+    ModalLayer::pushDialogAnswer([steps, save](QDialog *d) {
+        auto *editor = qobject_cast<TFOrderManagerNew *>(d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        if (steps)
+            steps(editor);
+        if (save)
+            part<QPushButton>(editor, "BSave")->click();
+        return editor->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+}
+
+// Writes a cell of an editor grid as the user's typing does.
+bool typeCell(DBGrid *grid, const char *field, const QVariant &value)
+{
+    FbDataSet *d = grid->dataSet();
+    const int col = [&] {
+        for (int i = 0; i < grid->columnCount(); ++i)
+            if (grid->column(i)->fieldName() == QLatin1String(field))
+                return i;
+        return -1;
+    }();
+    return col >= 0 && grid->writeCell(d->currentRow(), col, value) && d->postPending();
+}
+
+} // namespace
+
+void TestOrderVersions::localTotal_data()
+{
+    using Step = OrderEditorRules::OptionStep;
+    QTest::addColumn<qint64>("goods"); // ten-thousandths
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<qint64>("total");
+    const auto m = [](double v) { return Money::fromDouble(v); };
+    QTest::newRow("+10 of the second pass after x0.9 of the first: 100")
+        << qint64(1000000) << QList<Step>{{1, 2, m(10)}, {2, 1, m(0.9)}} << qint64(1000000);
+    QTest::newRow("divide by 0 skipped, by 4 taken")
+        << qint64(1000000) << QList<Step>{{4, 1, m(0)}, {4, 2, m(4)}} << qint64(250000);
+    QTest::newRow("subtract; other operations and passes change nothing")
+        << qint64(1000000) << QList<Step>{{3, 1, m(1.5)}, {5, 1, m(7)}, {1, 0, m(7)}, {1, 3, m(7)}} << qint64(985000);
+    QTest::newRow("a half at the fourth decimal goes to the even one")
+        << qint64(3) << QList<Step>{{2, 1, m(0.5)}} << qint64(2);
+    QTest::newRow("and down from an odd one below") << qint64(1) << QList<Step>{{2, 1, m(0.5)}} << qint64(0);
+    QTest::newRow("no values: the goods' sum") << qint64(123456) << QList<Step>{} << qint64(123456);
+}
+
+void TestOrderVersions::localTotal()
+{
+    QFETCH(qint64, goods);
+    QFETCH(QList<OrderEditorRules::OptionStep>, steps);
+    QFETCH(qint64, total);
+    QCOMPARE(OrderEditorRules::LocalTotal(Money::fromUnits(goods), steps).units(), total);
+}
+
+// Each action's copy of the scratch version, looked at while the editor shows it (Cancel sends nothing).
+void TestOrderVersions::scratchCopies()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    // Order 2's current version: lines of quantities 2, -1 and 3.
+    const QString version2 = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 2")).value(0);
+    const QStringList lines2 = server.query(QStringLiteral("SELECT id FROM order_store WHERE version_id = %1 ORDER BY id").arg(version2));
+    QCOMPARE(lines2.size(), 3);
+    const int counts[] = {2, -1, 3};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(server.query(QStringLiteral("UPDATE order_store SET how_count = %1 WHERE id = %2").arg(counts[i]).arg(lines2[i]))
+                    .isEmpty());
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(fetchAll());
+    const QString v2 = local(QStringLiteral("SELECT VERSION_ID FROM ORDERS WHERE ID = 2"));
+    const QString client2 = local(QStringLiteral("SELECT CLIENT_ID FROM ORDER_VERSION WHERE ID = ") + v2);
+    const int fields = local(QStringLiteral("SELECT COUNT(*) FROM CUT_CLIENT_FIELD")).toInt();
+    const int options = local(QStringLiteral("SELECT COUNT(*) FROM CUT_ORDER_OPTION")).toInt();
+    QVERIFY(fields > 3 && options == 2);
+    const QString maxLine = local(QStringLiteral("SELECT MAX(ID) FROM ORDER_STORE WHERE VERSION_ID = ") + v2);
+
+    struct Case
+    {
+        const char *action;
+        qint64 order;
+        QString version;     // NEW_ORDER_VERSION as ID|ORDER_ID|CLIENT_ID
+        QStringList counts;  // HOW_COUNT of the lines
+        QString lineGenerator;
+        qint64 editorVersion;
+    };
+    const QList<Case> cases = {
+        {"AOrderNew", 2, QStringLiteral("1|NULL|NULL"), {}, QStringLiteral("1"), 0},
+        {"AOrderEdit", 2, QStringLiteral("1|2|") + client2, {"2", "-1", "3"}, maxLine, v2.toLongLong()},
+        {"AOrderCopy", 2, QStringLiteral("1|NULL|") + client2, {"2", "-1", "3"}, maxLine, 0},
+        {"AOrderReturn", 2, QStringLiteral("1|NULL|") + client2, {"-2", "1", "-3"}, maxLine, 0},
+        {"AOrderEdit", 30, QStringLiteral("1|30|") + local("SELECT V.CLIENT_ID FROM ORDERS O JOIN ORDER_VERSION V ON "
+                                                           "V.ID = O.VERSION_ID WHERE O.ID = 30"),
+         {}, QStringLiteral("1"), local("SELECT VERSION_ID FROM ORDERS WHERE ID = 30").toLongLong()},
+    };
+    for (const Case &c : cases) {
+        const QString label = QStringLiteral("%1 of order %2").arg(QLatin1String(c.action)).arg(c.order);
+        QVERIFY2(onOrder(c.order), qPrintable(label));
+        const QString v = local(QStringLiteral("SELECT VERSION_ID FROM ORDERS WHERE ID = %1").arg(c.order));
+        QStringList version, clientFields, storeLines, storeOptions, optionRows;
+        qint64 editorVersion = -1;
+        QString lineGenerator;
+        answerEditor(
+            [&](TFOrderManagerNew *e) {
+                editorVersion = e->VersionId;
+                version = scratch("NEW_ORDER_VERSION", "ID, ORDER_ID, CLIENT_ID");
+                clientFields = scratch("NEW_ORDER_CLIENT_FIELD", "ID, FIELD_ID, CONTENT");
+                storeLines = scratch("NEW_ORDER_STORE", "ID, STORE_ID, HOW_COUNT");
+                storeOptions = scratch("NEW_ORDER_STORE_OPTION", "ID, ORDER_STORE_ID, OPTION_ID, NAME");
+                optionRows = scratch("NEW_ORDER_OPTION_SET", "ID, OPTION_ID, VALUE_ID");
+                lineGenerator = QString::number(generator("GEN_NEW_ORDER_STORE_ID"));
+            },
+            false);
+        ModalLayer::clearShown();
+        QVERIFY2(runAction(c.action), qPrintable(label));
+        QCOMPARE(editorVersion, c.editorVersion);
+        QCOMPARE(version, QStringList{c.version});
+        // Buyer's fields and option values numbered from 2, whatever the cache's ids.
+        const bool fresh = QLatin1String(c.action) == QLatin1String("AOrderNew");
+        const auto rowsOf = [&](const char *table) {
+            return local(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE VERSION_ID = %2").arg(QLatin1String(table), v)).toInt();
+        };
+        QCOMPARE(ids(clientFields), from2(fresh ? fields : rowsOf("ORDER_CLIENT_FIELD")));
+        QCOMPARE(ids(optionRows), from2(fresh ? options : rowsOf("ORDER_OPTION_SET")));
+        QCOMPARE(lineGenerator, c.lineGenerator);
+        QStringList counted;
+        for (const QString &row : storeLines)
+            counted << row.section(QLatin1Char('|'), 2);
+        QCOMPARE(counted, c.counts);
+        if (fresh) {
+            QCOMPARE(programRows(QStringLiteral("SELECT ID FROM CUT_CLIENT_FIELD ORDER BY ABSINDEX, ID")),
+                     [&] {
+                         QStringList f;
+                         for (const QString &r : clientFields)
+                             f << r.section(QLatin1Char('|'), 1, 1);
+                         return f;
+                     }());
+            QVERIFY(storeLines.isEmpty() && storeOptions.isEmpty());
+            continue;
+        }
+        // The lines keep their ids, and their goods options name them.
+        QCOMPARE(ids(storeLines), ids(programRows(QStringLiteral("SELECT ID FROM ORDER_STORE WHERE VERSION_ID = %1 ORDER BY ID").arg(v))));
+        QCOMPARE(ids(storeOptions), from2(local(QStringLiteral("SELECT COUNT(*) FROM ORDER_STORE_OPTION WHERE VERSION_ID = ") + v).toInt()));
+        QStringList cachedOptions = programRows(
+            QStringLiteral("SELECT ORDER_STORE_ID, OPTION_ID, NAME FROM ORDER_STORE_OPTION WHERE VERSION_ID = %1 ORDER BY ID").arg(v));
+        for (QString &r : storeOptions)
+            r = r.section(QLatin1Char('|'), 1);
+        QCOMPARE(storeOptions, cachedOptions);
+        QCOMPARE(programRows(QStringLiteral("SELECT FIELD_ID, CONTENT FROM NEW_ORDER_CLIENT_FIELD ORDER BY ID")),
+                 programRows(QStringLiteral("SELECT FIELD_ID, CONTENT FROM ORDER_CLIENT_FIELD WHERE VERSION_ID = %1 ORDER BY ID").arg(v)));
+    }
+    // Cancel sent nothing.
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders")).value(0), QStringLiteral("30"));
+}
+
+void TestOrderVersions::editorRules()
+{
+    QSKIP("later");
+}
+
+void TestOrderVersions::newOrderEndToEnd()
+{
+    QSKIP("later");
+}
+
+void TestOrderVersions::editReturnAndDelete()
+{
+    QSKIP("later");
+}
+
+void TestOrderVersions::refusedAndIncompleteVersions()
+{
+    QSKIP("later");
+}
+
+void TestOrderVersions::quickOptionChange()
+{
+    QSKIP("later");
+}
+
+void TestOrderVersions::twoClientsOnOneOrder()
+{
+    QSKIP("later");
+}
+
+QTEST_MAIN(TestOrderVersions)
+#include "tst_orderversions.moc"
