@@ -147,7 +147,7 @@ void answerEditor(std::function<void(TFOrderManagerNew *)> steps, bool save = tr
             return int(QDialog::Rejected);
         if (steps)
             steps(editor);
-        if (save)
+        if (save && !QTest::currentTestFailed())
             part<QPushButton>(editor, "BSave")->click();
         return editor->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
@@ -302,9 +302,102 @@ void TestOrderVersions::editorRules()
     QSKIP("later");
 }
 
+// A new order of two goods from the picker (a third already in it and a line that is no goods refused),
+// refreshed from the shop, a quantity, a price and a delivery option set: the server holds the version,
+// its notices and the order, the cache lists it.
 void TestOrderVersions::newOrderEndToEnd()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QStringList goods = server.query(QStringLiteral("SELECT id, name, price, how FROM store ORDER BY id LIMIT 2"));
+    QCOMPARE(goods.size(), 2);
+    const auto cell = [](const QString &row, int i) { return row.section(QLatin1Char('|'), i, i); };
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    double price1 = 0;
+    answerEditor([&](TFOrderManagerNew *e) {
+        QCOMPARE(part<QCheckBox>(e, "DBCBResetDateTime")->isChecked(), true);
+        QVERIFY(!part<QCheckBox>(e, "DBCBResetDateTime")->isEnabled());
+        QVERIFY(!part<QPushButton>(e, "BOrderCalc")->isEnabled());
+        ModalLayer::pushDialogAnswer([&](QDialog *picker) {
+            static_cast<TFStoreSelect *>(picker)->SelectedList = {goods[0].section('|', 0, 1).replace('|', '='),
+                                                                  goods[1].section('|', 0, 1).replace('|', '='),
+                                                                  QStringLiteral("x=Не товар")};
+            return int(QDialog::Accepted);
+        });
+        ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+        QSignalSpy refreshed(e, &TFOrderManagerNew::storeRefreshed);
+        e->AStoreAddExecute();
+        QVERIFY(refreshed.count() == 1);
+        QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("StoreDublicate")});
+        // Adding the first again refreshes nothing: the typed quantity stays.
+        FbDataSet *store = e->FDSStore;
+        QCOMPARE(store->recordCount(), 2);
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[0], 0).toLongLong()}));
+        QCOMPARE(store->asString(QStringLiteral("NAME")), cell(goods[0], 1));
+        QCOMPARE(store->value(QStringLiteral("PRICE")).toDouble(), cell(goods[0], 2).toDouble());
+        QCOMPARE(store->value(QStringLiteral("HOW_COUNT")).toInt(), 1);
+        QCOMPARE(store->value(QStringLiteral("RECALC")).toInt(), 1);
+        e->FDSStoreOption->followMaster();
+        QCOMPARE(e->FDSStoreOption->recordCount(), local("SELECT COUNT(*) FROM CUT_STORE_OPTION").toInt());
+        DBGrid *grid = e->grid("DBStore");
+        grid->view()->setFocus();
+        QVERIFY(typeCell(grid, "HOW_COUNT", 3));
+        QVERIFY(typeCell(grid, "OUT_PRICE", 100.5));
+        price1 = 100.5;
+        ModalLayer::pushDialogAnswer([&](QDialog *picker) {
+            static_cast<TFStoreSelect *>(picker)->SelectedList = {goods[0].section('|', 0, 1).replace('|', '=')};
+            return int(QDialog::Accepted);
+        });
+        ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+        e->AStoreAddExecute();
+        QCOMPARE(store->recordCount(), 2);
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[0], 0).toLongLong()}));
+        QCOMPARE(store->value(QStringLiteral("HOW_COUNT")).toInt(), 3);
+        // The second line at its price, once.
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[1], 0).toLongLong()}));
+        QVERIFY(typeCell(grid, "OUT_PRICE", cell(goods[1], 2).toDouble()));
+        // The delivery by courier adds 300 in the first pass.
+        DBGrid *options = e->grid("DBOption");
+        options->view()->setFocus();
+        QVERIFY(e->FDSOption->locate(QStringLiteral("OPTION_ID"), {2}));
+        QVERIFY(!options->isReadOnly());
+        QVERIFY(typeCell(options, "NAME", QStringLiteral("Курьер")));
+        QCOMPARE(e->FDSOption->value(QStringLiteral("MODIFY_SUM")).toDouble(), 300.0);
+        QCOMPARE(e->FDSOption->value(QStringLiteral("VALUE_ID")).toInt(), 7);
+        const double total = 3 * 100.5 + cell(goods[1], 2).toDouble() + 300;
+        QCOMPARE(part<DBNumberEdit>(e, "DBNETotalOrderSum")->value().toDouble(), total);
+        // A text that is no value leaves the option without one.
+        QVERIFY(e->FDSOption->locate(QStringLiteral("OPTION_ID"), {1}));
+        QVERIFY(typeCell(options, "NAME", QStringLiteral("Нет такого")));
+        QCOMPARE(programRows("SELECT VALUE_ID, NAME, MODIFY_SUM FROM NEW_ORDER_OPTION_SET WHERE OPTION_ID = 1"),
+                 QStringList{QStringLiteral("NULL||0")});
+    });
+    QVERIFY(runAction("AOrderNew"));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("StoreDublicate")} << QStringLiteral("StoreDublicate"));
+
+    const QString order = server.query(QStringLiteral("SELECT MAX(id) FROM orders")).value(0);
+    QCOMPARE(order, QStringLiteral("31"));
+    const QString version = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 31")).value(0);
+    QVERIFY(version.toInt() > 0);
+    QCOMPARE(server.query(QStringLiteral("SELECT store_id, how_count, out_price FROM order_store WHERE version_id = %1 ORDER BY pos")
+                              .arg(version)),
+             (QStringList{cell(goods[0], 0) + QStringLiteral("|3|100.5"),
+                          cell(goods[1], 0) + QStringLiteral("|1|") + cell(goods[1], 2)}));
+    QCOMPARE(server.query(QStringLiteral("SELECT option_id, value_id, modify_sum FROM order_option_set WHERE version_id = %1 ORDER BY option_id")
+                              .arg(version)),
+             (QStringList{"1|NULL|0", "2|7|300"}));
+    QCOMPARE(server.query(QStringLiteral("SELECT recipient FROM order_notice WHERE version_id = %1 ORDER BY recipient").arg(version)),
+             (QStringList{"buyer", "manager"}));
+    // The cache lists it with its version and rows as the server has them.
+    QCOMPARE(local("SELECT CODE || '|' || VERSION_ID FROM ORDERS WHERE ID = 31"), QStringLiteral("1031|") + version);
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM ORDER_STORE WHERE VERSION_ID = ") + version), QStringLiteral("2"));
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM ORDER_STORE_OPTION WHERE VERSION_ID = ") + version),
+             server.query(QStringLiteral("SELECT COUNT(*) FROM order_store_option WHERE version_id = ") + version).value(0));
+    QCOMPARE(local(QStringLiteral("SELECT TOTAL_SUM FROM ORDER_VERSION WHERE ID = ") + version).toDouble(),
+             3 * price1 + cell(goods[1], 2).toDouble() + 300);
+    QVERIFY(FOrderManager->FDSOrder->locate(QStringLiteral("ID"), {31}));
 }
 
 void TestOrderVersions::editReturnAndDelete()
