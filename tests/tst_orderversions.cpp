@@ -400,19 +400,239 @@ void TestOrderVersions::newOrderEndToEnd()
     QVERIFY(FOrderManager->FDSOrder->locate(QStringLiteral("ID"), {31}));
 }
 
+// An older version chosen in the version grid is sent as the new version with the order's date reset; a
+// return sends the quantities negated as a new order; three selected orders go with fields "0", "1", "2".
 void TestOrderVersions::editReturnAndDelete()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(fetchAll());
+    // Order 2 has three versions; the oldest has more lines than the current one.
+    QVERIFY(onOrder(2));
+    FbDataSet *versions = FOrderManager->FDSVersion;
+    QVERIFY(versions->recordCount() >= 2);
+    versions->last();
+    const QString older = versions->asString(QStringLiteral("ID"));
+    const QStringList olderLines = server.query(
+        QStringLiteral("SELECT store_id, how_count FROM order_store WHERE version_id = %1 ORDER BY pos").arg(older));
+    QVERIFY(!olderLines.isEmpty());
+    // With the refresh before an edit on, the version grid's own choice is not refreshed away.
+    part<QCheckBox>(FOrderManager, "DBCBAutoRefresh")->setChecked(true);
+    FOrderManager->grid(QStringLiteral("DBVersion"))->view()->setFocus();
+    RequestLog &log = FLogView->engine()->log();
+    log.clear();
+    answerEditor([&](TFOrderManagerNew *e) {
+        QCOMPARE(e->VersionId, older.toLongLong());
+        QVERIFY(part<QCheckBox>(e, "DBCBResetDateTime")->isEnabled());
+        QVERIFY(!part<QCheckBox>(e, "DBCBResetDateTime")->isChecked());
+        auto *to = part<QComboBox>(e, "DBCBToDateTime");
+        to->setCurrentIndex(1);
+        emit to->activated(1);
+        QVERIFY(part<QCheckBox>(e, "DBCBResetDateTime")->isChecked());
+    });
+    QVERIFY(runAction("AOrderEdit"));
+    QVERIFY(!log.lines().join('\n').contains(QStringLiteral("PREPARE_EXTEND_ORDERS")));
+    const QString newest = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 2")).value(0);
+    QVERIFY(newest.toInt() > older.toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT store_id, how_count FROM order_store WHERE version_id = %1 ORDER BY pos").arg(newest)),
+             olderLines);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(server.query(QStringLiteral("SELECT date_time FROM orders WHERE id = 2")).value(0), today + QStringLiteral(" 00:00:00"));
+    QCOMPARE(local("SELECT VERSION_ID FROM ORDERS WHERE ID = 2"), newest);
+    QCOMPARE(FOrderManager->FDSOrder->value(QStringLiteral("DATE_TIME")).toDateTime(),
+             QDateTime(QDate::currentDate(), QTime(0, 0)));
+
+    // The return of the new current version: a new order with the quantities negated.
+    QVERIFY(onOrder(2));
+    FOrderManager->grid(QStringLiteral("DBOrder"))->view()->setFocus();
+    part<QCheckBox>(FOrderManager, "DBCBAutoRefresh")->setChecked(false);
+    answerEditor([](TFOrderManagerNew *e) {
+        QCOMPARE(e->VersionId, 0);
+        QCOMPARE(e->OrderId, 2);
+    });
+    ModalLayer::clearShown();
+    // A return's total is below zero, not zero: no question.
+    QVERIFY(runAction("AOrderReturn"));
+    QVERIFY(ModalLayer::shownKeys().isEmpty());
+    const QString returned = server.query(QStringLiteral("SELECT MAX(id) FROM orders")).value(0);
+    QCOMPARE(returned, QStringLiteral("31"));
+    QStringList negated;
+    for (const QString &line : olderLines)
+        negated << line.section('|', 0, 0) + '|' + QString::number(-line.section('|', 1).toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT s.store_id, s.how_count FROM order_store s JOIN orders o ON o.version_id = s.version_id "
+                                         "WHERE o.id = 31 ORDER BY s.pos")),
+             negated);
+
+    // Three selected orders.
+    DBGrid *list = FOrderManager->grid(QStringLiteral("DBOrder"));
+    for (qint64 id : {3, 4, 5}) {
+        QVERIFY(onOrder(id));
+        list->setSelected(FOrderManager->FDSOrder->bookmark(), true);
+    }
+    ModalLayer::pushBoxAnswer(ModalLayer::IdNo);
+    FOrderManager->action(QStringLiteral("AOrderDelete"))->trigger();
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE id IN (3, 4, 5)")).value(0), QStringLiteral("3"));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    QVERIFY(runAction("AOrderDelete"));
+    QCOMPARE(ModalLayer::shownBoxes().last().key, QStringLiteral("SureOrderDelete"));
+    // The server reads the fields "0", "1", ... up to the first missing one: all three were named.
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE id IN (3, 4, 5)")).value(0), QStringLiteral("0"));
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version WHERE order_id IN (3, 4, 5)")).value(0),
+             QStringLiteral("0"));
+    QCOMPARE(local("SELECT COUNT(*) FROM ORDERS WHERE ID IN (3, 4, 5)"), QStringLiteral("0"));
+    QCOMPARE(local("SELECT COUNT(*) FROM ORDERS"), QStringLiteral("28"));
+    // Nothing selected: the current order only.
+    QVERIFY(onOrder(6));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    QVERIFY(runAction("AOrderDelete"));
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders")).value(0), QStringLiteral("27"));
+    QCOMPARE(local("SELECT COUNT(*) FROM ORDERS"), QStringLiteral("27"));
 }
 
+namespace {
+
+// Adds goods through the picker's answer and waits for their refresh.
+void addGoods(TFOrderManagerNew *e, const QStringList &lines)
+{
+    ModalLayer::pushDialogAnswer([lines](QDialog *picker) {
+        static_cast<TFStoreSelect *>(picker)->SelectedList = lines;
+        return int(QDialog::Accepted);
+    });
+    e->AStoreAddExecute();
+}
+
+} // namespace
+
+// A refused upload keeps the version and offers the editor on it again, whose OK sends it; an order made by
+// ORDER_ADD whose version is refused is listed without a version; a RESULT that is not "OK" shows its message,
+// and the version comes into the cache without becoming the order's current one.
 void TestOrderVersions::refusedAndIncompleteVersions()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(fetchAll());
+    const QString before = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 7")).value(0);
+    QVERIFY(onOrder(7));
+    QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("ACCESS_DENIED")));
+    answerEditor([](TFOrderManagerNew *e) {
+        DBGrid *grid = e->grid("DBStore");
+        grid->view()->setFocus();
+        e->FDSStore->first();
+        QVERIFY(typeCell(grid, "NOTICE", QStringLiteral("Срочно")));
+    });
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    bool kept = false;
+    answerEditor([&](TFOrderManagerNew *e) {
+        e->FDSStore->first();
+        kept = e->FDSStore->asString(QStringLiteral("NOTICE")) == QStringLiteral("Срочно");
+    });
+    QVERIFY(runAction("AOrderEdit"));
+    QCOMPARE(ModalLayer::shownKeys(), (QStringList{"AccessDenied", "VersionNotSent"}));
+    QCOMPARE(ModalLayer::shownDialogs().count(QStringLiteral("FOrderManagerNew")), 2);
+    QVERIFY(kept);
+    const QString after = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 7")).value(0);
+    QVERIFY(after.toInt() > before.toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT notice FROM order_store WHERE version_id = %1 ORDER BY pos LIMIT 1").arg(after)),
+             QStringList{QStringLiteral("Срочно")});
+    QCOMPARE(local("SELECT VERSION_ID FROM ORDERS WHERE ID = 7"), after);
+
+    // ORDER_ADD passes, the version is refused, the user gives up: the order is listed without a version.
+    const QString goods = server.query(QStringLiteral("SELECT id || '=' || name FROM store ORDER BY id LIMIT 1")).value(0);
+    ModalLayer::clearShown();
+    answerEditor([&](TFOrderManagerNew *e) {
+        addGoods(e, {goods});
+        QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("ACCESS_DENIED"), 1, 0, 1));
+    });
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes); // the total is 0: send all the same
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    ModalLayer::pushBoxAnswer(ModalLayer::IdNo);
+    QVERIFY(runAction("AOrderNew"));
+    QCOMPARE(ModalLayer::shownKeys(), (QStringList{"TotalSumNull", "AccessDenied", "VersionNotSent"}));
+    QCOMPARE(server.query(QStringLiteral("SELECT id, version_id FROM orders WHERE id = 31")), QStringList{QStringLiteral("31|NULL")});
+    QCOMPARE(programRows(QStringLiteral("SELECT ID, CODE, VERSION_ID FROM ORDERS WHERE ID = 31")),
+             QStringList{QStringLiteral("31|1031|NULL")});
+    QCOMPARE(local("SELECT ORDER_ID FROM NEW_ORDER_VERSION"), QStringLiteral("31"));
+
+    // Goods the shop removed while the version was made: the server keeps it as no current version.
+    ModalLayer::clearShown();
+    answerEditor([&](TFOrderManagerNew *e) {
+        addGoods(e, {goods});
+        QVERIFY(server.query(QStringLiteral("DELETE FROM store WHERE id = ") + goods.section('=', 0, 0)).isEmpty());
+    });
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    QVERIFY(runAction("AOrderNew"));
+    QCOMPARE(ModalLayer::shownBoxes().size(), 2);
+    const ModalLayer::ShownBox result = ModalLayer::shownBoxes().last();
+    QVERIFY2(result.text.contains(goods.section('=', 1)), qPrintable(result.text));
+    QCOMPARE(result.style, ModalLayer::MbOk | ModalLayer::MbIconWarning);
+    QCOMPARE(result.title, FOrderManager->windowTitle());
+    const QString incomplete = server.query(QStringLiteral("SELECT MAX(id) FROM order_version WHERE order_id = 32")).value(0);
+    QVERIFY(incomplete.toInt() > 0);
+    QCOMPARE(server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 32")), QStringList{QStringLiteral("NULL")});
+    QCOMPARE(programRows(QStringLiteral("SELECT VERSION_ID FROM ORDERS WHERE ID = 32")), QStringList{QStringLiteral("NULL")});
+    QCOMPARE(local(QStringLiteral("SELECT ORDER_ID FROM ORDER_VERSION WHERE ID = ") + incomplete), QStringLiteral("32"));
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM ORDER_STORE WHERE VERSION_ID = ") + incomplete), QStringLiteral("0"));
 }
 
+// A value picked in the order list's option column goes to the server as a new version at once; one that
+// does not reach it leaves the stored value showing; with no option chosen nothing is sent.
 void TestOrderVersions::quickOptionChange()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(fetchAll());
+    QCOMPARE(part<DBLookupComboBox>(FOrderManager, "DBLBOptionList")->keyValue().toInt(), 1);
+    const QString before = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0);
+    const QString total = server.query(QStringLiteral("SELECT total_sum FROM order_version WHERE id = ") + before).value(0);
+    DBGrid *list = FOrderManager->grid(QStringLiteral("DBOrder"));
+    const int column = [&] {
+        for (int i = 0; i < list->columnCount(); ++i)
+            if (list->column(i)->fieldName() == QLatin1String("OPTION_NEW"))
+                return i;
+        return -1;
+    }();
+    const auto pick = [&](int value) {
+        QVERIFY(onOrder(8));
+        QSignalSpy done(FOrderManager, &TFOrderManager::orderActionDone);
+        QVERIFY(list->writeCell(FOrderManager->FDSOrder->currentRow(), column, value));
+        QVERIFY(done.wait(20000));
+    };
+    pick(3);
+    const QString after = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0);
+    QVERIFY(after.toInt() > before.toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT value_id, name FROM order_option_set WHERE version_id = %1 AND option_id = 1").arg(after)),
+             QStringList{QStringLiteral("3|Отправлен")});
+    QCOMPARE(server.query(QStringLiteral("SELECT total_sum FROM order_version WHERE id = ") + after).value(0), total);
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_notice WHERE version_id = ") + after).value(0), QStringLiteral("2"));
+    QVERIFY(onOrder(8));
+    QCOMPARE(FOrderManager->FDSOrder->asString(QStringLiteral("OPTION_NEW")), QStringLiteral("Отправлен"));
+
+    QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("ACCESS_DENIED")));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+    pick(4);
+    QCOMPARE(server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0), after);
+    QVERIFY(onOrder(8));
+    QCOMPARE(FOrderManager->FDSOrder->asString(QStringLiteral("OPTION_NEW")), QStringLiteral("Отправлен"));
+    QCOMPARE(FOrderManager->FDSOrder->value(QStringLiteral("OPTION_ID")).toInt(), 3);
+
+    auto *option = part<DBLookupComboBox>(FOrderManager, "DBLBOptionList");
+    option->setCurrentIndex(option->indexOfKey(0));
+    emit option->activated(option->currentIndex());
+    QCOMPARE(option->keyValue().toInt(), 0);
+    FOrderManager->DBOrderColumns8UpdateData(4);
+    QTest::qWait(200);
+    QCOMPARE(server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0), after);
 }
 
 void TestOrderVersions::twoClientsOnOneOrder()
