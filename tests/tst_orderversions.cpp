@@ -15,9 +15,11 @@
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNumberEdit.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/GridRoutines.h"
 #include "shell/TDMMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -297,9 +299,108 @@ void TestOrderVersions::scratchCopies()
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders")).value(0), QStringLiteral("30"));
 }
 
+// The buyer's fields a field offers under its parent's chosen value, the rows that are never written, and
+// the order option rights (own, group, full access, none), by the rules and in the shown editor.
 void TestOrderVersions::editorRules()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(programExec(QStringLiteral(
+        "DELETE FROM NEW_ORDER_CLIENT_FIELD; DELETE FROM NEW_ORDER_OPTION_SET; DELETE FROM NEW_ORDER_STORE;"
+        "INSERT INTO CUT_CLIENT_FIELD (ID, NAME, ABSINDEX, FOLDER, PARENT_ID, READ_ONLY) VALUES (901, 'Регион', 901, 0, NULL, 0);"
+        "INSERT INTO CUT_CLIENT_FIELD (ID, NAME, ABSINDEX, FOLDER, PARENT_ID, READ_ONLY) VALUES (902, 'Город', 902, 0, 901, 0);"
+        "INSERT INTO CUT_CLIENT_FIELD (ID, NAME, ABSINDEX, FOLDER, PARENT_ID, READ_ONLY) VALUES (903, 'Папка', 903, 1, NULL, 0);"
+        "INSERT INTO CUT_CLIENT_FIELD (ID, NAME, ABSINDEX, FOLDER, PARENT_ID, READ_ONLY) VALUES (904, 'Код', 904, 0, NULL, 1);"
+        "INSERT INTO CUT_CLIENT_FIELD (ID, NAME, ABSINDEX, FOLDER, PARENT_ID, READ_ONLY) VALUES (905, 'Без вида', 905, 0, NULL, 0);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (901, 901, '12', 'Север', 1);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (902, 901, '1_', 'Юг', 2);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (903, 902, '121', 'Архангельск', 1);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (904, 902, '1205', 'Мурманск', 2);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (905, 902, '13', 'Сочи', 3);"
+        "INSERT INTO CUT_CLIENT_FIELD_SET (ID, FIELD_ID, CODE, NAME, POS) VALUES (906, 902, '1_1', 'Ялта', 4);"
+        "INSERT INTO NEW_ORDER_CLIENT_FIELD (ID, VERSION_ID, FIELD_ID, NAME, ABSINDEX, FOLDER, CONTENT) VALUES (2, 1, 901, 'Регион', 1, 0, '');"
+        "INSERT INTO NEW_ORDER_CLIENT_FIELD (ID, VERSION_ID, FIELD_ID, NAME, ABSINDEX, FOLDER, CONTENT) VALUES (3, 1, 902, 'Город', 2, 0, '');"
+        "INSERT INTO NEW_ORDER_CLIENT_FIELD (ID, VERSION_ID, FIELD_ID, NAME, ABSINDEX, FOLDER, CONTENT) VALUES (4, 1, 903, 'Папка', 3, 1, 'x');"
+        "INSERT INTO NEW_ORDER_CLIENT_FIELD (ID, VERSION_ID, FIELD_ID, NAME, ABSINDEX, FOLDER, CONTENT) VALUES (5, 1, 904, 'Код', 4, 0, 'A1');"
+        "INSERT INTO NEW_ORDER_CLIENT_FIELD (ID, VERSION_ID, FIELD_ID, NAME, ABSINDEX, FOLDER, CONTENT) VALUES (6, 1, 905, 'Без вида', 5, NULL, 'y');"
+        "INSERT INTO CUT_USER_SHOP (ID, GROUP_ID, LOGIN) VALUES (901, 31, 'own');"
+        "INSERT INTO CUT_USER_SHOP (ID, GROUP_ID, LOGIN) VALUES (902, 32, 'group');"
+        "INSERT INTO CUT_USER_SHOP (ID, GROUP_ID, LOGIN) VALUES (903, 33, 'full');"
+        "INSERT INTO CUT_USER_SHOP (ID, GROUP_ID, LOGIN) VALUES (904, 34, 'none');"
+        "DELETE FROM CUT_ORDER_RIGHT; DELETE FROM V_ORDER_ACCESS;"
+        "INSERT INTO CUT_ORDER_RIGHT (ID, OPTION_ID, USER_ID) VALUES (1, 1, 901);"
+        "INSERT INTO CUT_ORDER_RIGHT (ID, OPTION_ID, GROUP_ID) VALUES (2, 1, 32);"
+        "INSERT INTO V_ORDER_ACCESS (ID, GROUP_ID) VALUES (1, 33);"
+        "INSERT INTO NEW_ORDER_OPTION_SET (ID, VERSION_ID, OPTION_ID, OPTION_NAME, OPTION_POS) VALUES (2, 1, 1, 'Состояние', 1);"
+        "INSERT INTO NEW_ORDER_OPTION_SET (ID, VERSION_ID, OPTION_ID, OPTION_NAME, OPTION_POS) VALUES (3, 1, 2, 'Доставка', 2)")));
+
+    struct Choice
+    {
+        const char *parent;
+        qint64 field;
+        QStringList offered;
+    };
+    const QList<Choice> choices = {
+        {"Север", 902, {"Архангельск", "Мурманск"}},     // code 12: 121 and 1205
+        {"Юг", 902, {"Ялта"}},                           // code "1_": no wildcard
+        {"", 902, {"Архангельск", "Мурманск", "Сочи", "Ялта"}}, // no parent value
+        {"Запад", 902, {"Архангельск", "Мурманск", "Сочи", "Ялта"}}, // no matching parent value
+        {"Север", 901, {"Север", "Юг"}},                  // no parent field
+    };
+    for (const Choice &c : choices) {
+        QVERIFY(programExec(QStringLiteral("UPDATE NEW_ORDER_CLIENT_FIELD SET CONTENT = '%1' WHERE FIELD_ID = 901")
+                                .arg(QString::fromUtf8(c.parent))));
+        QCOMPARE(OrderEditorRules::ClientFieldChoices(DMMain, c.field), c.offered);
+    }
+    struct Right
+    {
+        qint64 user;
+        qint64 option;
+        bool allowed;
+    };
+    for (const Right &r : QList<Right>{{901, 1, true}, {902, 1, true}, {903, 2, true}, {901, 2, false}, {904, 1, false},
+                                       {999, 1, false}})
+        QVERIFY2(OrderEditorRules::OptionAllowed(DMMain, r.user, r.option) == r.allowed,
+                 qPrintable(QStringLiteral("user %1, option %2").arg(r.user).arg(r.option)));
+
+    // The shown editor: the city's list follows the region, folders and rows without FOLDER are never
+    // written, a read-only field takes no typing, and option 2 is read-only for the user with a right to 1.
+    QVERIFY(programExec(QStringLiteral("UPDATE NEW_ORDER_CLIENT_FIELD SET CONTENT = 'Север' WHERE FIELD_ID = 901")));
+    TFOrderManagerNew *editor = FOrderManager->orderEditor();
+    editor->CurrentUserId = 901;
+    const auto check = [&] {
+        // The grids prepare their current row while they have the focus.
+        QApplication::setActiveWindow(editor);
+        DBGrid *client = editor->grid("DBClient");
+        client->view()->setFocus();
+        FbDataSet *d = editor->FDSClient;
+        QVERIFY(d->locate(QStringLiteral("FIELD_ID"), {902}));
+        QCOMPARE(editor->column(client, "CONTENT")->pickList(), (QStringList{"Архангельск", "Мурманск"}));
+        QVERIFY(typeCell(client, "CONTENT", QStringLiteral("Мурманск")));
+        for (qint64 field : {903, 905}) {
+            QVERIFY(d->locate(QStringLiteral("FIELD_ID"), {field}));
+            QVERIFY(typeCell(client, "CONTENT", QStringLiteral("changed")));
+        }
+        QVERIFY(d->locate(QStringLiteral("FIELD_ID"), {904}));
+        QVERIFY(!client->isCellEditable(d->currentRow(), GridColumnIndex(client, QStringLiteral("CONTENT"))));
+        DBGrid *options = editor->grid("DBOption");
+        options->view()->setFocus();
+        QVERIFY(editor->FDSOption->locate(QStringLiteral("OPTION_ID"), {1}));
+        QVERIFY(!options->isReadOnly());
+        QVERIFY(editor->FDSOption->locate(QStringLiteral("OPTION_ID"), {2}));
+        QVERIFY(options->isReadOnly());
+    };
+    ModalLayer::pushDialogAnswer([&](QDialog *) {
+        check();
+        return int(QDialog::Rejected);
+    });
+    ModalLayer::execDialog(editor);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(programRows(QStringLiteral("SELECT FIELD_ID, CONTENT FROM NEW_ORDER_CLIENT_FIELD WHERE FIELD_ID > 901 ORDER BY ID")),
+             (QStringList{"902|Мурманск", "903|x", "904|A1", "905|y"}));
 }
 
 // A new order of two goods from the picker (a third already in it and a line that is no goods refused),
