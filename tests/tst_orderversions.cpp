@@ -1,10 +1,13 @@
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TalkFixture.h"
 #include "TestSupport.h"
 
 #include "app/TFMain.h"
 #include "catalogue/pickers/TFStoreSelect.h"
+#include "exchange/RequestEngine.h"
 #include "exchange/TFLogView.h"
+#include "platform/os/TextCodec.h"
 #include "orders/TFOrderManager.h"
 #include "orders/editor/OrderEditorRules.h"
 #include "orders/editor/TFOrderManagerNew.h"
@@ -736,9 +739,66 @@ void TestOrderVersions::quickOptionChange()
     QCOMPARE(server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0), after);
 }
 
+// The program and the manager on another client each make a version of one order: both reach the server,
+// and both come into the program's cache and the manager's download after a refresh.
 void TestOrderVersions::twoClientsOnOneOrder()
 {
-    QSKIP("later");
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    QVERIFY(fetchAll());
+    const int before = server.query(QStringLiteral("SELECT COUNT(*) FROM order_version WHERE order_id = 5")).value(0).toInt();
+    QVERIFY(onOrder(5));
+    answerEditor([](TFOrderManagerNew *e) {
+        DBGrid *grid = e->grid("DBStore");
+        e->FDSStore->first();
+        QVERIFY(typeCell(grid, "NOTICE", QStringLiteral("от программы")));
+    });
+    QVERIFY(runAction("AOrderEdit"));
+    const QString mine = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 5")).value(0);
+
+    // The manager's version of the same order, from the version the program made.
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    const QString body =
+        QStringLiteral("<DIRERADORA Version=\"1\"><COMMAND TableName=\"version\" Name=\"Init\">"
+                       "<ROW id=\"1\" order_id=\"5\" client_id=\"105\" total_sum=\"10\"/></COMMAND>"
+                       "<COMMAND TableName=\"store\" Name=\"Init\"><ROW id=\"7\" version_id=\"1\" store_id=\"1\" "
+                       "how_count=\"4\" out_price=\"2.5\" notice=\"от менеджера\" pos=\"1\"/></COMMAND></DIRERADORA>");
+    QString key;
+    QString answer;
+    QByteArray xml;
+    QVERIFY(TextCodec("windows-1251").encode(body, &xml));
+    manager.engine.SendRequest(QStringLiteral("/system/core/sc_order_manager.php"), QStringLiteral("ORDER_VERSION_ADD"),
+                               QString(), QString(), xml, ExtractRule(),
+                               {QStringLiteral("version_id=") + mine, QStringLiteral("order_transport=kManager")}, {}, key,
+                               answer);
+    QVERIFY2(key.isEmpty(), qPrintable(key + answer));
+    QVERIFY2(answer.contains(QStringLiteral("value=\"OK\"")), qPrintable(answer));
+    const QString theirs = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 5")).value(0);
+    QVERIFY(theirs.toInt() > mine.toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version WHERE order_id = 5")).value(0).toInt(), before + 2);
+    QCOMPARE(server.query(QStringLiteral("SELECT recipient FROM order_notice WHERE version_id = ") + theirs),
+             QStringList{QStringLiteral("manager")});
+
+    // The program's refresh of the order brings the manager's version as the current one.
+    QVERIFY(onOrder(5));
+    QSignalSpy fetched(FOrderManager, &TFOrderManager::fetched);
+    FOrderManager->AOrderVersionGetExecute();
+    QCOMPARE(local("SELECT VERSION_ID FROM ORDERS WHERE ID = 5"), theirs);
+    QCOMPARE(programRows(QStringLiteral("SELECT NOTICE FROM ORDER_STORE WHERE VERSION_ID IN (%1, %2) AND NOTICE LIKE 'от %' "
+                                        "ORDER BY VERSION_ID").arg(mine, theirs)),
+             (QStringList{"от программы", "от менеджера"}));
+    // The manager's download of the order holds both.
+    QCOMPARE(manager.send(QStringLiteral("sc_order_manager.php"), QStringLiteral("PREPARE_EXTEND_ORDERS"), QString(),
+                          {QStringLiteral("mode=and"), QStringLiteral("?orders:id:int_fix=5")}, &answer),
+             QString());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("GET_TABLES"),
+                          QStringLiteral("starting=yes&get_command=GET_ORDER_VERSION"), {}, &answer),
+             QString());
+    for (const QString &id : {mine, theirs})
+        QVERIFY2(answer.contains(QStringLiteral("id=\"%1\" order_id=\"5\"").arg(id)), qPrintable(id));
 }
 
 QTEST_MAIN(TestOrderVersions)
