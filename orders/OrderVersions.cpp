@@ -190,7 +190,12 @@ VersionResult readVersionResult(const QDomDocument &answer)
     VersionResult r;
     r.message = result.attribute(QStringLiteral("message"));
     r.stored = result.attribute(QStringLiteral("value")) == QLatin1String("OK");
-    const QDomElement first = root.firstChildElement(QStringLiteral("VERSION")).firstChildElement();
+    // The new version is the first row of the element that writes the versions.
+    QDomElement versions = root.firstChildElement(QStringLiteral("VERSION"));
+    while (!versions.isNull() &&
+           versions.attribute(QStringLiteral("Name")).compare(QLatin1String("ORDER_VERSION"), Qt::CaseInsensitive) != 0)
+        versions = versions.nextSiblingElement(QStringLiteral("VERSION"));
+    const QDomElement first = versions.firstChildElement();
     bool ok = false;
     r.versionId = first.attribute(QStringLiteral("id")).toLongLong(&ok);
     if (!ok)

@@ -8,7 +8,9 @@
 #include "exchange/RequestEngine.h"
 #include "exchange/TFLogView.h"
 #include "platform/os/TextCodec.h"
+#include "orders/OrderVersions.h"
 #include "orders/TFOrderManager.h"
+#include "exchange/TFServerGo.h"
 #include "orders/editor/OrderEditorRules.h"
 #include "orders/editor/TFOrderManagerNew.h"
 #include "platform/db/FbDataSet.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDomDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -57,6 +60,7 @@ private slots:
     void refusedAndIncompleteVersions();
     void quickOptionChange();
     void twoClientsOnOneOrder();
+    void answerTablesAndRights();
 };
 
 namespace {
@@ -799,6 +803,42 @@ void TestOrderVersions::twoClientsOnOneOrder()
              QString());
     for (const QString &id : {mine, theirs})
         QVERIFY2(answer.contains(QStringLiteral("id=\"%1\" order_id=\"5\"").arg(id)), qPrintable(id));
+}
+
+// A version answer writes only its five cache tables, whatever table an element names; each command is a
+// right of its own (the reader has none of them).
+void TestOrderVersions::answerTablesAndRights()
+{
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ProgramFixture f;
+    QVERIFY(startProgram(f, server));
+    QVERIFY(openWindow(f));
+    const QStringList staff = programRows(QStringLiteral("SELECT ID, LOGIN FROM CUT_USER_SHOP ORDER BY ID"));
+    QDomDocument answer;
+    QVERIFY(answer.setContent(QStringLiteral(
+        "<ANSWER><RESULT value=\"OK\" message=\"\"/>"
+        "<VERSION Name=\"CUT_USER_SHOP\" Command=\"DeleteBefore\"><ROW id=\"77\" login=\"intruder\"/></VERSION>"
+        "<VERSION Name=\"ORDER_VERSION\" Command=\"PartInsert\"><ROW id=\"900\" order_id=\"5\" date_time=\"2026-01-02 10:00:00\"/></VERSION>"
+        "<STORE Name=\"ORDERS\" Command=\"DeleteBefore\"><ROW id=\"1\"/></STORE>"
+        "<STORE Name=\"order_store\" Command=\"PartInsert\"><ROW id=\"901\" version_id=\"900\" store_id=\"1\"/></STORE>"
+        "<CLIENT Name=\"ORDER_STORE\" Command=\"PartInsert\"><ROW id=\"902\" version_id=\"900\"/></CLIENT>"
+        "</ANSWER>")));
+    const OrderVersions::VersionResult result = OrderVersions::readVersionResult(answer);
+    QVERIFY(result.stored);
+    QCOMPARE(result.versionId, 900); // of the element that writes the versions
+    QVERIFY(OrderVersions::storeVersionAnswer(FServerGo, answer, true));
+    QVERIFY(OrderVersions::storeVersionAnswer(FServerGo, answer, false));
+    QCOMPARE(programRows(QStringLiteral("SELECT ID, LOGIN FROM CUT_USER_SHOP ORDER BY ID")), staff);
+    QCOMPARE(local("SELECT COUNT(*) FROM ORDER_VERSION WHERE ID = 900"), QStringLiteral("1"));
+    QCOMPARE(programRows(QStringLiteral("SELECT ID FROM ORDER_STORE WHERE VERSION_ID = 900")), QStringList{QStringLiteral("901")});
+
+    OtherClient reader(server, QStringLiteral("reader"), QStringLiteral("reader"));
+    for (const char *command : {"ORDER_ADD", "ORDER_VERSION_ADD", "ORDER_DELETE", "ORDER_STORE_REFRESH"})
+        QCOMPARE(reader.send(QStringLiteral("sc_order_manager.php"), QLatin1String(command), QString(),
+                             {QStringLiteral("0=1")}),
+                 QStringLiteral("AccessDenied"));
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders")).value(0), QStringLiteral("30"));
 }
 
 QTEST_MAIN(TestOrderVersions)
