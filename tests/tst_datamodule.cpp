@@ -2,6 +2,7 @@
 
 #include "catalogue/pickers/GoodsCache.h"
 #include "catalogue/pickers/TFStoreSelect.h"
+#include "orders/editor/TFOrderManagerNew.h"
 #include "catalogue/store/TFRemoveStore.h"
 #include "catalogue/store/TFStoreComment.h"
 #include "exchange/windows/TFOutsidePage.h"
@@ -441,6 +442,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFOrderManagerNew orderEditor;
     TFClientManager clients;
     TFPriceManager priceManager;
     TFControlStore controlStore;
@@ -468,7 +470,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame,
+        &reviews, &controlStore, &userFrame, &orderEditor,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
