@@ -498,6 +498,13 @@ void TFOrderManagerNew::showEvent(QShowEvent *event)
     if (!m_placed) {
         m_placed = true;
         LayoutBounds::restore(this);
+        // The option group's height and the goods options' width, as the user left them.
+        const int options = LayoutBounds::readNumber(this, QStringLiteral("OptionHeight"));
+        if (options > 0)
+            ui->SStore->setSizes({qMax(100, ui->SStore->height() - options), options});
+        const int lineOptions = LayoutBounds::readNumber(this, QStringLiteral("StoreOptionWidth"));
+        if (lineOptions > 0)
+            ui->SOption->setSizes({lineOptions, qMax(100, ui->SOption->width() - lineOptions)});
     }
     m_optionRights.clear();
     const QString profit = readIni("ProfitType", QStringLiteral("0"));
@@ -543,6 +550,8 @@ void TFOrderManagerNew::FormClose()
     writeIni("ProfitType", QString::number(ui->DBCBProfitType->currentIndex()));
     writeIni("StoreOptionList", QString::number(storeOptionKey()));
     LayoutBounds::save(this);
+    LayoutBounds::writeNumber(this, QStringLiteral("OptionHeight"), ui->SStore->sizes().value(1));
+    LayoutBounds::writeNumber(this, QStringLiteral("StoreOptionWidth"), ui->SOption->sizes().value(0));
     if (MainServices *main = MainServices::instance()) {
         main->CloseFormDataSets(this);
     } else {
