@@ -162,6 +162,18 @@ void answerEditor(std::function<void(TFOrderManagerNew *)> steps, bool save = tr
     });
 }
 
+// The goods picker's answer: the lines as its OK leaves them. Its own first load, due after its show, is not
+// waited for: it would run beside the editor's refresh.
+void pickGoods(const QStringList &lines)
+{
+    ModalLayer::pushDialogAnswer([lines](QDialog *d) {
+        auto *picker = static_cast<TFStoreSelect *>(d);
+        picker->TGetData.stop();
+        picker->SelectedList = lines;
+        return int(QDialog::Accepted);
+    });
+}
+
 // Writes a cell of an editor grid as the user's typing does.
 bool typeCell(DBGrid *grid, const char *field, const QVariant &value)
 {
@@ -428,12 +440,8 @@ void TestOrderVersions::newOrderEndToEnd()
         QCOMPARE(part<QCheckBox>(e, "DBCBResetDateTime")->isChecked(), true);
         QVERIFY(!part<QCheckBox>(e, "DBCBResetDateTime")->isEnabled());
         QVERIFY(!part<QPushButton>(e, "BOrderCalc")->isEnabled());
-        ModalLayer::pushDialogAnswer([&](QDialog *picker) {
-            static_cast<TFStoreSelect *>(picker)->SelectedList = {goods[0].section('|', 0, 1).replace('|', '='),
-                                                                  goods[1].section('|', 0, 1).replace('|', '='),
-                                                                  QStringLiteral("x=Не товар")};
-            return int(QDialog::Accepted);
-        });
+        pickGoods({goods[0].section('|', 0, 1).replace('|', '='), goods[1].section('|', 0, 1).replace('|', '='),
+                   QStringLiteral("x=Не товар")});
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
         QSignalSpy refreshed(e, &TFOrderManagerNew::storeRefreshed);
         e->AStoreAddExecute();
@@ -454,10 +462,7 @@ void TestOrderVersions::newOrderEndToEnd()
         QVERIFY(typeCell(grid, "HOW_COUNT", 3));
         QVERIFY(typeCell(grid, "OUT_PRICE", 100.5));
         price1 = 100.5;
-        ModalLayer::pushDialogAnswer([&](QDialog *picker) {
-            static_cast<TFStoreSelect *>(picker)->SelectedList = {goods[0].section('|', 0, 1).replace('|', '=')};
-            return int(QDialog::Accepted);
-        });
+        pickGoods({goods[0].section('|', 0, 1).replace('|', '=')});
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
         e->AStoreAddExecute();
         QCOMPARE(store->recordCount(), 2);
@@ -466,6 +471,28 @@ void TestOrderVersions::newOrderEndToEnd()
         // The second line at its price, once.
         QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[1], 0).toLongLong()}));
         QVERIFY(typeCell(grid, "OUT_PRICE", cell(goods[1], 2).toDouble()));
+        // A goods option in the line's own columns, shown only while one is chosen; the profit's basis.
+        auto *optionList = part<DBLookupComboBox>(e, "DBLBStoreOptionList");
+        const auto chooseOption = [&](int key) {
+            optionList->setCurrentIndex(optionList->indexOfKey(key));
+            emit optionList->activated(optionList->currentIndex());
+        };
+        chooseOption(2);
+        QVERIFY(e->column(grid, "OPTION_NAME")->isVisible() && e->column(grid, "OPTION_SUM")->isVisible());
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[0], 0).toLongLong()}));
+        QVERIFY(typeCell(grid, "OPTION_NAME", QStringLiteral("Подарочная")));
+        QCOMPARE(programRows(QStringLiteral("SELECT SKEY, NAME, MODIFY_SUM FROM NEW_ORDER_STORE_OPTION "
+                                            "WHERE OPTION_ID = 2 AND ORDER_STORE_ID = %1").arg(store->asString(QStringLiteral("ID")))),
+                 QStringList{QStringLiteral("GIFT|Подарочная|150")});
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[0], 0).toLongLong()}));
+        QCOMPARE(store->value(QStringLiteral("OPTION_SUM")).toDouble(), 150.0);
+        chooseOption(0);
+        QVERIFY(!e->column(grid, "OPTION_NAME")->isVisible() && !e->column(grid, "OPTION_SUM")->isVisible());
+        auto *basis = part<QComboBox>(e, "DBCBProfitType");
+        basis->setCurrentIndex(1);
+        emit basis->activated(1);
+        QVERIFY(store->locate(QStringLiteral("STORE_ID"), {cell(goods[0], 0).toLongLong()}));
+        QCOMPARE(store->value(QStringLiteral("PROFIT")).toDouble(), 100.5 - cell(goods[0], 2).toDouble());
         // The delivery by courier adds 300 in the first pass.
         DBGrid *options = e->grid("DBOption");
         options->view()->setFocus();
@@ -496,6 +523,11 @@ void TestOrderVersions::newOrderEndToEnd()
     QCOMPARE(server.query(QStringLiteral("SELECT option_id, value_id, modify_sum FROM order_option_set WHERE version_id = %1 ORDER BY option_id")
                               .arg(version)),
              (QStringList{"1|NULL|0", "2|7|300"}));
+    QCOMPARE(server.query(QStringLiteral("SELECT s.store_id, o.skey, o.modify_sum FROM order_store_option o JOIN order_store s "
+                                         "ON s.id = o.order_store_id WHERE o.version_id = %1 AND o.option_id = 2 ORDER BY s.pos").arg(version)),
+             (QStringList{cell(goods[0], 0) + QStringLiteral("|GIFT|150"), cell(goods[1], 0) + QStringLiteral("|NULL|NULL")}));
+    QCOMPARE(f.main()->settings().ReadShopIni(QStringLiteral("OrderManager"), QStringLiteral("ProfitType"), "-"),
+             QStringLiteral("1"));
     QCOMPARE(server.query(QStringLiteral("SELECT recipient FROM order_notice WHERE version_id = %1 ORDER BY recipient").arg(version)),
              (QStringList{"buyer", "manager"}));
     // The cache lists it with its version and rows as the server has them.
@@ -605,10 +637,7 @@ namespace {
 // Adds goods through the picker's answer and waits for their refresh.
 void addGoods(TFOrderManagerNew *e, const QStringList &lines)
 {
-    ModalLayer::pushDialogAnswer([lines](QDialog *picker) {
-        static_cast<TFStoreSelect *>(picker)->SelectedList = lines;
-        return int(QDialog::Accepted);
-    });
+    pickGoods(lines);
     e->AStoreAddExecute();
 }
 

@@ -774,7 +774,7 @@ void TFOrderManagerNew::refreshLines()
         emit storeRefreshed();
         return;
     }
-    UpdateWork options(DMMain, QStringLiteral("ORDER_STORE_OPTIONS"));
+    QList<qint64> refreshed;
     for (QDomElement e = answer.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         bool isNumber = false;
         const qint64 line = e.attribute(QStringLiteral("row_id")).toLongLong(&isNumber);
@@ -795,8 +795,12 @@ void TFOrderManagerNew::refreshLines()
             FDSStore->setValue(QString::fromLatin1(text).toUpper(), attribute(e, text));
         FDSStore->setValue(QStringLiteral("MIN_ORDER"), attribute(e, "min_order", true));
         FDSStore->setValue(QStringLiteral("STEP_ORDER"), attribute(e, "step_order", true));
-        if (!FDSStore->post())
-            continue;
+        if (FDSStore->post())
+            refreshed << line;
+    }
+    // After the posts, each of which commits: the rebuilt goods options are one piece of work.
+    UpdateWork options(DMMain, QStringLiteral("ORDER_STORE_OPTIONS"));
+    for (qint64 line : refreshed) {
         const QVariantMap id = {{QStringLiteral("ID"), line}};
         options.exec(QStringLiteral("DELETE FROM NEW_ORDER_STORE_OPTION WHERE ORDER_STORE_ID = :ID"), id);
         options.exec(QStringLiteral("INSERT INTO NEW_ORDER_STORE_OPTION (ID, VERSION_ID, ORDER_STORE_ID, OPTION_ID, "
