@@ -168,7 +168,8 @@ QString entryName(zip_t *za, zip_uint64_t index)
 
 } // namespace
 
-bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error)
+bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error,
+                      const ZipPackOptions &options)
 {
     archive->clear();
     zip_error_t ze;
@@ -195,9 +196,21 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
         keep << e.data;
         zip_source_t *s = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
         const QByteArray name = e.name.toUtf8();
-        if (!s || zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index =
+            s ? zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : zip_int64_t(-1);
+        bool ok = index >= 0;
+        if (ok && options.level > 0)
+            ok = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(options.level)) == 0;
+        if (ok && !options.password.isEmpty())
+            ok = zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, options.password.constData()) == 0;
+        if (ok && options.dosAttributes >= 0)
+            ok = zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_DOS,
+                                                  zip_uint32_t(options.dosAttributes)) == 0;
+        if (ok && options.zeroDosTime)
+            ok = zip_file_set_dostime(za, zip_uint64_t(index), 0, 0, 0) == 0;
+        if (!ok) {
             setError(error, QString::fromUtf8(zip_strerror(za)));
-            if (s)
+            if (s && index < 0)
                 zip_source_free(s);
             zip_discard(za);
             zip_source_free(buffer);
@@ -255,11 +268,13 @@ bool ZipArchive::unpack(QByteArrayView archive, QList<ZipEntry> *entries, QStrin
 }
 
 bool ZipArchive::readEntry(QByteArrayView archive, const QString &name, QByteArray *data, QString *error,
-                           UnpackLimit *limit)
+                           UnpackLimit *limit, const QByteArray &password)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
         return false;
+    if (!password.isEmpty())
+        zip_set_default_password(za.get(), password.constData());
     const zip_int64_t index = zip_name_locate(za.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     if (index < 0) {
         setError(error, QStringLiteral("The archive has no entry %1").arg(name));
@@ -268,6 +283,18 @@ bool ZipArchive::readEntry(QByteArrayView archive, const QString &name, QByteArr
     Budget budget(limit);
     return budget.announced(za.get(), {zip_uint64_t(index)}, error) &&
            readIndex(za.get(), zip_uint64_t(index), data, error, budget);
+}
+
+bool ZipArchive::isAes256(QByteArrayView archive, const QString &name)
+{
+    ArchivePtr za = openReader(archive, nullptr);
+    if (!za)
+        return false;
+    const zip_int64_t index = zip_name_locate(za.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return index >= 0 && zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) == 0 &&
+           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_AES_256;
 }
 
 QString ZipArchive::safeRelativePath(const QString &entryName)
