@@ -61,6 +61,8 @@ TFScriptsOptions::TFScriptsOptions(QWidget *parent) : QDialog(parent), ui(std::m
     connect(ui->BMapKeyEdit, &QPushButton::clicked, this, &TFScriptsOptions::BMapKeyEditClick);
     connect(ui->BEncodePath, &QToolButton::clicked, this, &TFScriptsOptions::BEncodePathClick);
     connect(ui->DBCBEncodePassShow, &QCheckBox::toggled, this, &TFScriptsOptions::maskPass);
+    // A hidden pass phrase shows as stars.
+    ui->DBEEncodePass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
@@ -92,7 +94,10 @@ int TFScriptsOptions::execute()
     showOptions(options, phrase);
     m_keyMap.setText(DMMain ? DMMain->SyntKeyMappingText : QString());
     fillLexers();
-    return ModalLayer::execDialog(this);
+    const int result = ModalLayer::execDialog(this);
+    // However it closed: whatever the lexer, style and key editors changed without a Save goes.
+    ReloadEditorFiles();
+    return result;
 }
 
 void TFScriptsOptions::showOptions(const ScriptOptions &o, const QString &passPhrase)
@@ -221,11 +226,4 @@ void TFScriptsOptions::BSaveClick()
     }
     emit saved();
     accept();
-}
-
-void TFScriptsOptions::done(int result)
-{
-    QDialog::done(result);
-    // Whatever the lexer, style and key editors changed without a Save goes.
-    ReloadEditorFiles();
 }

@@ -44,9 +44,6 @@ signals:
     // Save wrote the settings and set UNICODE_ON of every row.
     void saved();
 
-protected:
-    void done(int result) override;
-
 private:
     void showOptions(const ScriptOptions &options, const QString &passPhrase);
     ScriptOptions shownOptions() const;
