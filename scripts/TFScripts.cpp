@@ -138,7 +138,7 @@ void TFScripts::buildToolBar()
         {"AFileTabClose", QStyle::SP_DialogCloseButton}, {"ACacheClear", QStyle::SP_TrashIcon},
         {"ACacheClearModule", QStyle::SP_TrashIcon},     {"AContentSearch", QStyle::SP_FileDialogContentsView},
         {"AScriptTempl", QStyle::SP_FileDialogDetailedView}, {"AContentHTMLEdit", QStyle::SP_DesktopIcon},
-        {"ADocViewer", QStyle::SP_DialogHelpButton},     {"AContentEncoder", QStyle::SP_VistaShield},
+        {"ADocViewer", QStyle::SP_DialogHelpButton},     
         {"AContentFromOriginal", QStyle::SP_FileDialogBack}, {"AScriptsOptions", QStyle::SP_FileDialogInfoView},
     };
     for (const auto &[name, pixmap] : icons)
@@ -151,6 +151,7 @@ void TFScripts::buildToolBar()
     for (const auto &[name, kind] : headerImages)
         action(name)->setIcon(ScriptImage(kind));
     action("ANotPrinted")->setIcon(ScriptMarkImage(QStringLiteral("¶")));
+    action("AContentEncoder")->setIcon(ScriptLockImage());
     QToolBar *bar = ui->TBScripts;
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const char *name : {"AScriptsRefresh", "", "AItemTempl", "AItemFile", "AItemPHP", "AItemHTML",

@@ -20,6 +20,8 @@ TFKeyMapEdit::TFKeyMapEdit(QWidget *parent) : QDialog(parent)
     DBKeys->setObjectName(QStringLiteral("DBKeys"));
     DBKeys->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Key"), QStringLiteral("Other key")});
     DBKeys->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    DBKeys->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    DBKeys->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     DBKeys->verticalHeader()->hide();
     DBKeys->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBKeys->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -34,7 +36,7 @@ TFKeyMapEdit::TFKeyMapEdit(QWidget *parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(DBKeys, &QTableWidget::cellChanged, this, &TFKeyMapEdit::cellChanged);
-    resize(560, 480);
+    resize(680, 480);
     LoadLanguageSet(this, LangMessages, MainServices::language());
 }
 
