@@ -146,8 +146,12 @@ bool TFScripts::archiveAndEncode()
     setEnabled(true);
     if (!ok) {
         QGuiApplication::restoreOverrideCursor();
-        LangMessage(LangMessages, QStringLiteral("EncodeError"), {encoder.errorString()}, windowTitle(),
-                    ModalLayer::MbIconError, this);
+        static const char *const reasons[] = {"",         "EncoderFolder",   "EncoderInput",    "EncoderNotStarted",
+                                              "EncoderStopped", "EncoderExitCode", "EncoderNoOutput", "EncoderEmptyOutput"};
+        const QString reason = LangText(LangMessages, QLatin1String(reasons[encoder.failure()]));
+        LangMessage(LangMessages, QStringLiteral("EncodeError"),
+                    {reason.isEmpty() ? encoder.errorString() : FormatMessage(reason, {encoder.failureDetail()})},
+                    windowTitle(), ModalLayer::MbIconError, this);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         return false;
     }

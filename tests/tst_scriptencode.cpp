@@ -23,6 +23,7 @@
 #include "shell/EditorFiles.h"
 #include "shell/MainServices.h"
 #include "shell/Md5Hex.h"
+#include "shell/ProgramPaths.h"
 #include "shell/ShopSettings.h"
 #include "shell/TDMMain.h"
 
@@ -96,6 +97,7 @@ private slots:
     void optionsSaveResetAndCancel();
     void passPhraseKeptMaskedAndBounded();
     void editorOptionsFallBack();
+    void editorFilesOfAReadOnlyInstall();
 
 private:
     void setEncoder(const QString &options);
@@ -363,13 +365,18 @@ void TestScriptEncode::failedEncoderSendsNothing()
 {
     const QString path = QStringLiteral("/catalog.php");
     QVERIFY(m_program.select(path));
-    for (const QString &options : {QStringLiteral("--fail {INFILE} -o {OUTFILE}"),
-                                   QStringLiteral("--write-nothing {INFILE} -o {OUTFILE}")}) {
+    const QList<QPair<QString, QString>> encoders{{QStringLiteral("--fail {INFILE} -o {OUTFILE}"), QStringLiteral(" 3")},
+                                                  {QStringLiteral("--write-nothing {INFILE} -o {OUTFILE}"),
+                                                   QStringLiteral("KorvanTempEncodeOut.php")}};
+    for (const auto &[options, why] : encoders) {
         setEncoder(options);
         ModalLayer::clearShown();
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
         m_program.windowAction("AContentEncoder")->trigger();
         QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("EncodeError")});
+        // The reason in the user's language, naming what failed.
+        QVERIFY2(ModalLayer::shownBoxes().last().text.contains(why), qPrintable(ModalLayer::shownBoxes().last().text));
+        QVERIFY(!ModalLayer::shownBoxes().last().text.contains(QStringLiteral("The encoder")));
         QCOMPARE(siteFile(path), kSource);
         QCOMPARE(FScripts->memo()->text(), kSource);
         QCOMPARE(m_program.localValue(QStringLiteral("SELECT CONTENT FROM SCRIPTS WHERE PATH = '/catalog.php'")),
@@ -551,6 +558,31 @@ void TestScriptEncode::editorOptionsFallBack()
         QCOMPARE(memo->tabChangesFocus(), c.focus);
         QVERIFY(!memo->autoIndent());
     }
+}
+
+// A program folder that cannot be written: the user's files go to the settings folder and are read from
+// there first; the shipped ones stay where they are.
+void TestScriptEncode::editorFilesOfAReadOnlyInstall()
+{
+    const QString program = ProgramPaths::programFolder();
+    const QString settingsFolder = ProgramPaths::settingsFolder();
+    QTemporaryDir temp;
+    const QString install = temp.path() + QStringLiteral("/install/");
+    const QString config = temp.path() + QStringLiteral("/config/");
+    QVERIFY(QDir().mkpath(install) && QDir().mkpath(config));
+    ProgramPaths::setProgramFolder(install);
+    ProgramPaths::setSettingsFolder(config);
+    QCOMPARE(EditorFiles::customLexicon(), config + QStringLiteral("CustomLexicon.lxl"));
+    QCOMPARE(EditorFiles::customKeyMap(), config + QStringLiteral("CustomKeyMap.ini"));
+    QCOMPARE(EditorFiles::lexiconToRead(), install + QStringLiteral("Lexicon.lxl"));
+    QVERIFY(writeFile(install + QStringLiteral("CustomLexicon.lxl"), "<Lexicon/>"));
+    QCOMPARE(EditorFiles::lexiconToRead(), install + QStringLiteral("CustomLexicon.lxl"));
+    QVERIFY(writeFile(config + QStringLiteral("CustomLexicon.lxl"), "<Lexicon/>"));
+    QVERIFY(writeFile(config + QStringLiteral("CustomKeyMap.ini"), "[KeyMap]"));
+    QCOMPARE(EditorFiles::lexiconToRead(), config + QStringLiteral("CustomLexicon.lxl"));
+    QCOMPARE(EditorFiles::keyMapToRead(), config + QStringLiteral("CustomKeyMap.ini"));
+    ProgramPaths::setProgramFolder(program);
+    ProgramPaths::setSettingsFolder(settingsFolder);
 }
 
 QTEST_MAIN(TestScriptEncode)

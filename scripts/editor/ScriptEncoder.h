@@ -35,11 +35,18 @@ public:
     // does not end well (its exit code, or a crash), or it leaves no output, or an empty one.
     bool run(const QString &program, const QString &options, const QByteArray &source, QByteArray *encoded);
     QString errorString() const { return m_error; }
+    // Why the last run failed, and what it names (the folder, the program, the exit code or the file).
+    enum Failure { NoFailure, FolderFailed, InputFailed, NotStarted, Stopped, ExitCode, NoOutput, EmptyOutput };
+    Failure failure() const { return m_failure; }
+    QString failureDetail() const { return m_detail; }
 
 private:
     bool prepareFolder();
+    bool fail(Failure failure, const QString &detail, const QString &error);
 
     QString m_folder;
     std::function<bool()> m_stop;
     QString m_error;
+    Failure m_failure = NoFailure;
+    QString m_detail;
 };
