@@ -11,7 +11,10 @@
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/ModalLayer.h"
 #include "scripts/TFScripts.h"
+#include "platform/editor/SyntaxEditor.h"
 #include "shell/KShopApplication.h"
+#include "shell/MainServices.h"
+#include "shell/ShopSettings.h"
 
 #include <QAction>
 #include <QDialog>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
 
 namespace {
@@ -39,6 +43,7 @@ private slots:
     void initTestCase();
     void optionsShowTheirTextsWhole();
     void searchPanelHoldsTheSiteSearch();
+    void encodedAndRestored();
 
 private:
     ScriptsProgram m_program;
@@ -100,6 +105,24 @@ void TestScriptOptionsScreen::searchPanelHoldsTheSiteSearch()
     FScripts->findChild<QPushButton *>(QStringLiteral("BScriptsSearch"))->click();
     QVERIFY(FScripts->FDSScriptsSearch->recordCount() > 0);
     look(FScripts, QStringLiteral("scripts-search-panel"));
+    QVERIFY2(m_cut.isEmpty(), qPrintable(m_cut.join(QLatin1Char('\n'))));
+}
+
+// The stand-in encoder of the demo: the file encoded, its source restored, both on view.
+void TestScriptOptionsScreen::encodedAndRestored()
+{
+    ShopSettings &settings = MainServices::instance()->settings();
+    settings.WriteShopIni(QStringLiteral("Scripts"), QStringLiteral("EncodePath"),
+                          QStringLiteral(KSHOP_FIXTURES_DIR "/encoder/php-encoder"));
+    settings.WriteShopIni(QStringLiteral("Scripts"), QStringLiteral("EncodeWarn"), QStringLiteral("False"));
+    QVERIFY(m_program.select(QStringLiteral("/catalog.php")));
+    m_program.windowAction("AContentEncoder")->trigger();
+    QVERIFY(FScripts->memo()->text().startsWith(QStringLiteral("<?php /* ionCube Loader */ ?>")));
+    look(FScripts, QStringLiteral("scripts-encoded"));
+    m_program.windowAction("AContentFromOriginal")->trigger();
+    QVERIFY(!FScripts->memo()->text().contains(QStringLiteral("ionCube Loader")));
+    QVERIFY(FScripts->tree()->currentItem()->font(0).bold());
+    look(FScripts, QStringLiteral("scripts-restored"));
     QVERIFY2(m_cut.isEmpty(), qPrintable(m_cut.join(QLatin1Char('\n'))));
 }
 
