@@ -21,6 +21,7 @@
 #include "scripts/options/ScriptOptions.h"
 #include "scripts/options/TFScriptsOptions.h"
 #include "shell/EditorFiles.h"
+#include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/Md5Hex.h"
 #include "shell/ProgramPaths.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -96,6 +98,7 @@ private slots:
     void failedEncoderSendsNothing();
     void optionsSaveResetAndCancel();
     void passPhraseKeptMaskedAndBounded();
+    void withoutSecretServiceTheDefaultRuleApplies();
     void editorOptionsFallBack();
     void editorFilesOfAReadOnlyInstall();
 
@@ -526,6 +529,36 @@ void TestScriptEncode::passPhraseKeptMaskedAndBounded()
     QVERIFY(ScriptArchive::passBytes(stored, "windows-1251", &phraseBytes));
     QVERIFY(ZipArchive::readEntry(zip, QStringLiteral("catalog.php"), &data, nullptr, nullptr,
                                   Md5Hex(phraseBytes + "TIDE_LOCK_ORCHARDS").toLatin1()));
+    QCOMPARE(QString::fromUtf8(data), kSource);
+}
+
+void TestScriptEncode::withoutSecretServiceTheDefaultRuleApplies()
+{
+    const QString key = ScriptOptions::passPhraseKey(m_program.shopFolder());
+    {
+        const SecretService::Absent absent;
+        ModalLayer::pushDialogAnswer([](QDialog *d) {
+            auto *note = d->findChild<QLabel *>(QStringLiteral("LEncodeSecret"));
+            if (note->isHidden() || note->text() != LangText(FScriptsOptions->LangMessages, QStringLiteral("NoSecretService")) ||
+                note->text().isEmpty())
+                return int(QDialog::Rejected);
+            d->findChild<QLineEdit *>(QStringLiteral("DBEEncodePass"))->setText(QStringLiteral("Другая"));
+            d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+            return d->result();
+        });
+        m_program.windowAction("AScriptsOptions")->trigger();
+        QCOMPARE(FScriptsOptions->result(), int(QDialog::Accepted));
+        QVERIFY(ModalLayer::shownKeys().isEmpty());
+        QVERIFY(m_program.select(QStringLiteral("/catalog.php")));
+        m_program.windowAction("AContentEncoder")->trigger();
+    }
+    QString stored;
+    QVERIFY(!SecretStore(ConnectParams::storageService()).read(key, &stored));
+    QByteArray zip;
+    QVERIFY(Base64Lines::decode(
+        m_program.localValue(QStringLiteral("SELECT ORIGINAL FROM SCRIPTS WHERE PATH = '/catalog.php'")), &zip));
+    QByteArray data;
+    QVERIFY(ZipArchive::readEntry(zip, QStringLiteral("catalog.php"), &data, nullptr, nullptr, "DavuVozur"));
     QCOMPARE(QString::fromUtf8(data), kSource);
 }
 
