@@ -42,6 +42,7 @@
 #include <QtTest>
 
 #include <Qsci/qscicommand.h>
+#include <zip.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
@@ -196,6 +197,29 @@ void TestScriptEncode::archiveAndItsPasswords()
     QByteArray zip;
     QVERIFY(Base64Lines::decode(original, &zip));
     QVERIFY(ZipArchive::isAes256(zip, QStringLiteral("catalog.php")));
+    // The entry's DOS time and date (the local header's bytes 10 to 13) are 0; made on DOS with the archive
+    // attribute, deflated.
+    QCOMPARE(zip.mid(10, 4), QByteArray(4, '\0'));
+    {
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t *src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &ze);
+        zip_t *za = zip_open_from_source(src, ZIP_RDONLY, &ze);
+        QVERIFY(za);
+        QCOMPARE(zip_get_num_entries(za, 0), zip_int64_t(1));
+        zip_uint8_t opsys = 0xff;
+        zip_uint32_t attributes = 0;
+        QCOMPARE(zip_file_get_external_attributes(za, 0, 0, &opsys, &attributes), 0);
+        QCOMPARE(int(opsys), int(ZIP_OPSYS_DOS));
+        QCOMPARE(attributes, zip_uint32_t(0x20));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        QCOMPARE(zip_stat_index(za, 0, 0, &st), 0);
+        QCOMPARE(int(st.comp_method), int(ZIP_CM_DEFLATE));
+        QVERIFY(st.comp_size < st.size);
+        zip_discard(za);
+        zip_error_fini(&ze);
+    }
     QByteArray data;
     QVERIFY(!ZipArchive::readEntry(zip, QStringLiteral("catalog.php"), &data, nullptr, nullptr, "wrong"));
     QVERIFY(ZipArchive::readEntry(zip, QStringLiteral("catalog.php"), &data, nullptr, nullptr, password));

@@ -166,6 +166,49 @@ QString entryName(zip_t *za, zip_uint64_t index)
     return name ? QString::fromUtf8(name) : QString();
 }
 
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// libzip writes a DOS time through a calendar time, which has no 0: the headers' time and date fields are set
+// to 0 in the finished archive (no checksum covers them; an AES entry's authentication covers its data only).
+bool zeroDosTimes(QByteArray *archive)
+{
+    QByteArray &b = *archive;
+    constexpr qsizetype eocdSize = 22;
+    qsizetype eocd = -1;
+    for (qsizetype at = b.size() - eocdSize; at >= 0 && at >= b.size() - eocdSize - 0xffff; --at) {
+        if (le32(b, at) == 0x06054b50u) {
+            eocd = at;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return false;
+    const int entries = le16(b, eocd + 10);
+    qsizetype at = qsizetype(le32(b, eocd + 16));
+    for (int i = 0; i < entries; ++i) {
+        if (at < 0 || at + 46 > eocd || le32(b, at) != 0x02014b50u)
+            return false;
+        const qsizetype local = qsizetype(le32(b, at + 42));
+        if (local < 0 || local + 30 > at || le32(b, local) != 0x04034b50u)
+            return false;
+        for (qsizetype k = 0; k < 4; ++k) {
+            b[at + 12 + k] = 0;
+            b[local + 10 + k] = 0;
+        }
+        at += 46 + le16(b, at + 28) + le16(b, at + 30) + le16(b, at + 32);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error,
@@ -206,8 +249,6 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
         if (ok && options.dosAttributes >= 0)
             ok = zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_DOS,
                                                   zip_uint32_t(options.dosAttributes)) == 0;
-        if (ok && options.zeroDosTime)
-            ok = zip_file_set_dostime(za, zip_uint64_t(index), 0, 0, 0) == 0;
         if (!ok) {
             setError(error, QString::fromUtf8(zip_strerror(za)));
             if (s && index < 0)
@@ -236,8 +277,14 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
     if (!ok) {
         archive->clear();
         setError(error, QStringLiteral("The archive could not be read back from memory"));
+        return false;
     }
-    return ok;
+    if (options.zeroDosTime && !zeroDosTimes(archive)) {
+        archive->clear();
+        setError(error, QStringLiteral("The archive's headers could not be read"));
+        return false;
+    }
+    return true;
 }
 
 bool ZipArchive::unpack(QByteArrayView archive, QList<ZipEntry> *entries, QString *error, UnpackLimit *limit)
