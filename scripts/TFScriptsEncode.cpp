@@ -144,6 +144,9 @@ bool TFScripts::archiveAndEncode()
     setEnabled(false);
     const bool ok = encoder.run(options.encodePath, options.encodeOption, encodeText(content, codePage), &encoded);
     setEnabled(true);
+    // Stopped by the window's close or the program's end: nobody is there to be told.
+    if (!ok && encoder.failure() == ScriptEncoder::Stopped)
+        return false;
     if (!ok) {
         QGuiApplication::restoreOverrideCursor();
         static const char *const reasons[] = {"",         "EncoderFolder",   "EncoderInput",    "EncoderNotStarted",

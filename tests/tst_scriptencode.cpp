@@ -94,6 +94,7 @@ private slots:
     void encoderRun_data();
     void encoderRun();
     void encoderArgumentsStayWhole();
+    void encoderStopsWhenAsked();
 
     void encodeRefuseAndRestore();
     void failedEncoderSendsNothing();
@@ -313,6 +314,21 @@ void TestScriptEncode::encoderArgumentsStayWhole()
     qputenv("TEMP", "/tmp/some temp");
     QCOMPARE(ScriptEncoder::workFolder().left(15), QStringLiteral("/tmp/some temp/"));
     qunsetenv("TEMP");
+}
+
+void TestScriptEncode::encoderStopsWhenAsked()
+{
+    QTemporaryDir temp;
+    ScriptEncoder encoder(temp.path() + QStringLiteral("/encode"));
+    int polls = 0;
+    encoder.setStop([&polls] { return ++polls > 3; });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray encoded;
+    QVERIFY(!encoder.run(kEncoder, QStringLiteral("--wait {INFILE} -o {OUTFILE}"), "<?php ?>", &encoded));
+    QCOMPARE(encoder.failure(), ScriptEncoder::Stopped);
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(encoded.isEmpty());
 }
 
 void TestScriptEncode::encodeRefuseAndRestore()
