@@ -11,6 +11,8 @@
 class DataSource;
 class FbDataSet;
 class QTreeWidgetItem;
+class UserFrameFastView;
+class UserFrameInfoPage;
 
 namespace Ui {
 class TFUserFrame;
@@ -46,6 +48,9 @@ public:
     DataSource *DSStore = nullptr;
 
     Ui::TFUserFrame *form() const { return ui.get(); }
+    // The info page with the quick commands of both trees, and the fast view under the goods grid.
+    UserFrameInfoPage *infoPage() const { return m_info; }
+    UserFrameFastView *fastView() const { return m_fast; }
     int topicMode() const;
     qint64 infoId() const;
 
@@ -98,6 +103,8 @@ protected:
     void FormClose() override;
 
 private:
+    friend class UserFrameInfoPage;
+    friend class UserFrameFastView;
     // The common run of the imports: lock, prepare, count question (search ways), download, release, transfer.
     bool importRun(const QString &command, const std::function<void()> &addParams, bool search);
     bool reImportChanged();
@@ -121,6 +128,8 @@ private:
     QString setting(const QString &key, const QString &fallback) const;
 
     std::unique_ptr<Ui::TFUserFrame> ui;
+    UserFrameInfoPage *m_info = nullptr;
+    UserFrameFastView *m_fast = nullptr;
     QList<FbDataSet *> m_lookups;
     bool m_refreshingLines = false;
 };
