@@ -722,6 +722,7 @@ void TFUserFrame::AInfoValueClearExecute()
 {
     runAutoCommit({QStringLiteral("DELETE FROM u_info_value"), QStringLiteral("DELETE FROM u_files_info_value")});
     refreshOpen(FDSValueName);
+    m_info->reopen();
     if (FDSStore->isActive())
         FDSStore->fullRefresh();
 }

@@ -30,7 +30,6 @@ public:
     explicit TFUserFrame(QWidget *parent = nullptr);
     ~TFUserFrame() override;
 
-    QStringList LangMessages;
     // True while a tree of the window is being filled: its change handlers do nothing meanwhile.
     bool TreeFilling = false;
     // The local filter's WHERE fragment; empty when the filter is off.

@@ -254,8 +254,14 @@ void UserFrameFastView::AStoreDescrFastEditExecute()
     if (editorShows() || id <= 0 || !store->edit())
         return;
     const QPoint origin = m_frame->mapToGlobal(QPoint(0, 0));
-    const QString text = EditHTMLText(origin, 1, store->asString(QStringLiteral("DESCR")), QStringLiteral("u_files_store"),
-                                      m_frame->userId(), int(id), false, true);
+    const QString old = store->asString(QStringLiteral("DESCR"));
+    const QString text =
+        EditHTMLText(origin, 1, old, QStringLiteral("u_files_store"), m_frame->userId(), int(id), false, true);
+    // An editor closed without a save changes nothing, and marks nothing changed.
+    if (text == old) {
+        store->cancel();
+        return;
+    }
     store->setValue(QStringLiteral("DESCR"), text);
     if (!store->post())
         return;
