@@ -13,6 +13,7 @@
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/editor/TFUserFrameStore.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -457,6 +458,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;
+    // The goods editor's datasets are the frame's children too.
+    TFUserFrameStore storeEditor(&userFrame);
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});

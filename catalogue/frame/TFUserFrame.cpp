@@ -5,6 +5,7 @@
 #include "catalogue/filters/TFrameLocalFilter.h"
 #include "catalogue/frame/ChangeMarking.h"
 #include "catalogue/frame/FrameQueries.h"
+#include "catalogue/frame/TFUserFrameGoods.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -363,6 +364,7 @@ void TFUserFrame::setUpActions()
                                       {ui->DBStore->view()->viewport(), storeMenu}}) {
         AttachContextMenu(owner, menu);
     }
+    new UserFrameGoods(this);
 }
 
 QString TFUserFrame::StoreSelectSql(int mode, const QString &filter)
