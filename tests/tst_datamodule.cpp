@@ -13,6 +13,8 @@
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/dialogs/TFUserFrameCopy.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -457,6 +459,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;
+    TFUserFrameStoreSelect frameGoods;
+    TFUserFrameCopy frameCopy;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -468,7 +472,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame,
+        &reviews, &controlStore, &userFrame, &frameGoods, &frameCopy,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

@@ -330,8 +330,7 @@ void TFUserFrame::setUpActions()
     });
     setUpImport();
     setUpMerge();
-    // The frame copy comes with its own part of the window; publishing waits for the check-out.
-    ui->AUserFrameCopy->setEnabled(false);
+    // Publishing waits for the check-out.
     ui->AStoreRefresh->setEnabled(false);
     for (QAction *a : {ui->AMergeStore, ui->AMergeStoreExit})
         a->setEnabled(false);
@@ -358,11 +357,13 @@ void TFUserFrame::setUpActions()
     auto *treeMenu = new QMenu(this);
     treeMenu->addActions({ui->ATopicRefresh, ui->ATopicManager, ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel});
     auto *storeMenu = new QMenu(this);
+    storeMenu->setObjectName(QStringLiteral("PMStore"));
     storeMenu->addActions({ui->AStoreFilter, ui->AUserFrameClear, ui->AInfoValueClear, ui->ARemoveGhostOldGoods});
     for (const auto &[owner, menu] : {std::pair<QWidget *, QMenu *>{ui->TVTopic->viewport(), treeMenu},
                                       {ui->DBStore->view()->viewport(), storeMenu}}) {
         AttachContextMenu(owner, menu);
     }
+    setUpDialogs();
 }
 
 QString TFUserFrame::StoreSelectSql(int mode, const QString &filter)
@@ -683,7 +684,7 @@ void TFUserFrame::refreshGoodsLines()
 {
     // Every line of the posted goods reads its row again, so one line's old values never overwrite an edit
     // made through another line of the same goods.
-    if (m_refreshingLines || !FDSStore->isActive())
+    if (m_refreshingLines || KeepGoodsLines || !FDSStore->isActive())
         return;
     const QScopedValueRollback<bool> guard(m_refreshingLines, true);
     const int current = FDSStore->currentRow();
