@@ -19,6 +19,7 @@
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +39,11 @@ private slots:
     void initTestCase() { ModalLayer::setAnswering(true); }
     void cleanup();
     void pickerChoosesAGoodsOfATopic();
+    void groupSetupOneRow_data();
+    void groupSetupOneRow();
+    void groupSetupChoices();
+    void groupSetupInfoValues();
+    void groupSetupRowThatFailsTakesAllBack();
 };
 
 namespace {
@@ -154,6 +160,30 @@ QStringList column(FbDataSet *d, const char *field)
     return out;
 }
 
+// The group setup over the frame's goods list in mode 2 (every line: goods 1 twice, goods 2 once).
+TFUserFrameGroupSetup *openGroupSetup()
+{
+    auto *mode = part<DBComboBox>(FUserFrame, "DBCBTopicType");
+    mode->setCurrentIndex(2);
+    FUserFrame->DBCBTopicTypeChange();
+    FUserFrame->AStoreGroupSetup->trigger();
+    return FUserFrameGroupSetup;
+}
+
+void choose(TFUserFrameGroupSetup *setup, const char *name, const QString &key)
+{
+    auto *c = part<DBComboBox>(setup, name);
+    c->setCurrentIndex(int(c->keyItems().indexOf(key)));
+}
+
+void selectLines(const QList<int> &rows)
+{
+    DBGrid *grid = part<DBGrid>(FUserFrame, "DBStore");
+    grid->clearSelectedRows();
+    for (int r : rows)
+        grid->setSelected(FUserFrame->FDSStore->bookmarkAt(r), true);
+}
+
 } // namespace
 
 void TestFrameDialogs::cleanup()
@@ -199,6 +229,160 @@ void TestFrameDialogs::pickerChoosesAGoodsOfATopic()
     });
     QCOMPARE(execDialog(picker), int(QDialog::Rejected));
     QCOMPARE(picker->SelectedId, qint64(0));
+}
+
+void TestFrameDialogs::groupSetupOneRow_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::newRow("Yes: every row") << int(IdYes) << QStringList{"1|kNew|1", "2|kNew|1"};
+    QTest::newRow("No: that row") << int(IdNo) << QStringList{"1|kDefault|0", "2|kNew|1"};
+}
+
+// One selected row asks "SureAllStore": Yes applies the choice to every line, No to the selected one only.
+void TestFrameDialogs::groupSetupOneRow()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, kinds);
+    Started s("FrameSetupOne");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(local(QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES "
+                                 "(9001, 'STORE_KIND_KEY', 'kNew', 'Новинка', 99)")));
+    TFUserFrameGroupSetup *setup = openGroupSetup();
+    QVERIFY(setup && setup->isVisible());
+    QCOMPARE(column(FUserFrame->FDSStore, "ID"), (QStringList{"1", "1", "2"}));
+    choose(setup, "DBCBKindKey", QStringLiteral("kNew"));
+    QVERIFY(part<QWidget>(setup, "LKindKey")->font().bold());
+    selectLines({2});
+    pushBoxAnswer(answer);
+    setup->BAcceptClick();
+    QCOMPARE(shownKeys(), QStringList{QStringLiteral("SureAllStore")});
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, KIND_KEY, WAS_UPDATE FROM U_STORE ORDER BY ID")), kinds);
+    // Every line shows what was written, and the choosers start again from "no change".
+    const QStringList lines =
+        answer == IdYes ? QStringList{"kNew", "kNew", "kNew"} : QStringList{"kDefault", "kDefault", "kNew"};
+    QCOMPARE(column(FUserFrame->FDSStore, "KIND_KEY"), lines);
+    QCOMPARE(part<DBComboBox>(setup, "DBCBKindKey")->currentIndex(), 0);
+    // The frame's close takes the dialog along and unchecks its action.
+    FUserFrame->AStoreGroupSetup->trigger();
+    QVERIFY(!setup->isVisible());
+    FUserFrame->AStoreGroupSetup->trigger();
+    QVERIFY(setup->isVisible());
+    setup->close();
+    QVERIFY(!setup->isVisible() && !FUserFrame->AStoreGroupSetup->isChecked());
+}
+
+// The brand's empty entry clears BRAND_ID and "no change" keeps it; a field's text goes into its column,
+// RELATE_ID takes "abc" as 0; the date goes into the column chosen. Two lines of one goods are one goods.
+void TestFrameDialogs::groupSetupChoices()
+{
+    Started s("FrameSetupChoices");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    TFUserFrameGroupSetup *setup = openGroupSetup();
+    QVERIFY(setup);
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET RELATE_ID = 7")));
+    FUserFrame->FDSStore->fullRefresh();
+    const QDateTime when(QDate(2025, 3, 4), QTime(10, 20, 0));
+    struct Step
+    {
+        const char *combo;
+        QString key;
+        QString text;
+        QList<int> lines;
+        QStringList rows; // ID|BRAND_ID|NAME|RELATE_ID|CREATE_TIME set
+    };
+    const QList<Step> steps = {
+        // Goods 1 by both its lines: the brand cleared, the name written once.
+        {"DBCBBrandID", QStringLiteral("Clear"), QString(), {0, 1}, {"1|NULL|Первый|7|0", "2|1|Второй|7|0"}},
+        {"DBCBFieldType", QStringLiteral("NAME"), QStringLiteral("Новое имя"), {0, 1, 2},
+         {"1|NULL|Новое имя|7|0", "2|1|Новое имя|7|0"}},
+        {"DBCBFieldType", QStringLiteral("RELATE_ID"), QStringLiteral("abc"), {2},
+         {"1|NULL|Новое имя|7|0", "2|1|Новое имя|0|0"}},
+        {"DBCBFieldType", QStringLiteral("RELATE_ID"), QStringLiteral("12"), {0},
+         {"1|NULL|Новое имя|12|0", "2|1|Новое имя|0|0"}},
+        {"DBCBDateType", QStringLiteral("CREATE_TIME"), QString(), {0, 2},
+         {"1|NULL|Новое имя|12|1", "2|1|Новое имя|0|1"}},
+    };
+    for (const Step &step : steps) {
+        choose(setup, step.combo, step.key);
+        part<QLineEdit>(setup, "DBEFormula")->setText(step.text);
+        part<QDateTimeEdit>(setup, "DBDTDateValue")->setDateTime(when);
+        selectLines(step.lines);
+        clearShown();
+        if (step.lines.size() == 1)
+            pushBoxAnswer(IdNo);
+        setup->BAcceptClick();
+        QCOMPARE(shownKeys(), step.lines.size() == 1 ? QStringList{QStringLiteral("SureAllStore")} : QStringList());
+        QCOMPARE(localRows(QStringLiteral("SELECT ID, BRAND_ID, NAME, RELATE_ID, CASE WHEN CREATE_TIME = "
+                                          "'2025-03-04 10:20:00' THEN 1 ELSE 0 END FROM U_STORE ORDER BY ID")),
+                 step.rows);
+    }
+    QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE WHERE WAS_UPDATE = 1")), QStringList{"2"});
+}
+
+// A value of a listed field is added once (a goods that has it gets no second row); "ResetItem" removes every
+// row of the field, a decimal field's row too.
+void TestFrameDialogs::groupSetupInfoValues()
+{
+    Started s("FrameSetupInfo");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    const QString country = localRows(QStringLiteral("SELECT ID FROM CUT_INFO WHERE NAME = 'Страна'")).value(0);
+    const QString weight = localRows(QStringLiteral("SELECT ID FROM CUT_INFO WHERE NAME = 'Вес, г'")).value(0);
+    const QString india = localRows(QStringLiteral("SELECT ID FROM U_INFO_VALUE WHERE NAME = 'Индия'")).value(0);
+    QVERIFY(!country.isEmpty() && !weight.isEmpty() && !india.isEmpty());
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (1, 1, %1, %2)")
+                      .arg(country, india)));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (1, 1, %1, 250)")
+                      .arg(weight)));
+    TFUserFrameGroupSetup *setup = openGroupSetup();
+    QVERIFY(setup);
+    auto *values = part<DBComboBox>(setup, "DBCBInfoValue");
+    // A decimal field has no values to choose: only "ResetItem".
+    choose(setup, "DBCBInfo", weight);
+    QVERIFY(!values->isEnabled() && values->count() == 1 && !part<QWidget>(setup, "DBCBInfo")->font().bold());
+    choose(setup, "DBCBInfo", country);
+    QVERIFY(values->isEnabled() && part<QWidget>(setup, "DBCBInfo")->font().bold());
+    choose(setup, "DBCBInfoValue", india);
+    selectLines({0, 1, 2});
+    setup->BAcceptClick();
+    const QString rows = QStringLiteral("SELECT STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC FROM U_STORE_INFO ORDER BY "
+                                        "STORE_ID, INFO_ID");
+    QCOMPARE(localRows(rows), (QStringList{"1|" + country + "|" + india + "|NULL", "1|" + weight + "|NULL|250",
+                                          "2|" + country + "|" + india + "|NULL"}));
+    for (const QString &field : {country, weight}) {
+        choose(setup, "DBCBInfo", field);
+        selectLines({0, 1, 2});
+        setup->BAcceptClick();
+    }
+    QCOMPARE(localRows(rows), QStringList());
+}
+
+// A value a column cannot hold stops the accept: every row is taken back, and the goods is named.
+void TestFrameDialogs::groupSetupRowThatFailsTakesAllBack()
+{
+    Started s("FrameSetupFails");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    TFUserFrameGroupSetup *setup = openGroupSetup();
+    QVERIFY(setup);
+    const QStringList before = localRows(QStringLiteral("SELECT ID, MEAS, BRAND_ID, WAS_UPDATE FROM U_STORE ORDER BY ID"));
+    choose(setup, "DBCBBrandID", QStringLiteral("Clear"));
+    choose(setup, "DBCBFieldType", QStringLiteral("MEAS"));
+    part<QLineEdit>(setup, "DBEFormula")->setText(QString(40, QLatin1Char('x')));
+    selectLines({0, 1, 2});
+    pushDialogAnswer([](QDialog *) { return int(QDialog::Rejected); }); // the database error report
+    pushBoxAnswer(IdOk);
+    setup->BAcceptClick();
+    QVERIFY(shownKeys().contains(QStringLiteral("GroupSetupFailed")));
+    QString texts;
+    for (const ShownBox &box : shownBoxes())
+        texts += box.text;
+    QVERIFY2(texts.contains(QStringLiteral("Первый (1)")), qPrintable(texts));
+    QCOMPARE(localRows(QStringLiteral("SELECT ID, MEAS, BRAND_ID, WAS_UPDATE FROM U_STORE ORDER BY ID")), before);
+    QCOMPARE(column(FUserFrame->FDSStore, "BRAND_ID"), (QStringList{"1", "1", "1"}));
 }
 
 QTEST_MAIN(TestFrameDialogs)
