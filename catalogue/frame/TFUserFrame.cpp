@@ -684,7 +684,7 @@ void TFUserFrame::refreshGoodsLines()
 {
     // Every line of the posted goods reads its row again, so one line's old values never overwrite an edit
     // made through another line of the same goods.
-    if (m_refreshingLines || KeepGoodsLines || !FDSStore->isActive())
+    if (m_refreshingLines || !FDSStore->isActive())
         return;
     const QScopedValueRollback<bool> guard(m_refreshingLines, true);
     const int current = FDSStore->currentRow();

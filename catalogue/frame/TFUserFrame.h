@@ -93,8 +93,6 @@ public:
     QAction *AStoreGroupSetup = nullptr;
     void AStoreGroupSetupExecute();
     void AUserFrameCopyExecute();
-    // While a loop posts many rows, the other lines of a posted goods are read again once after it instead.
-    bool KeepGoodsLines = false;
 
 protected:
     bool RunCheckOut(MainServices *main) override;

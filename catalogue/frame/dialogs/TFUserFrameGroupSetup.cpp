@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QSet>
 
 TFUserFrameGroupSetup *FUserFrameGroupSetup = nullptr;
 
@@ -233,41 +234,35 @@ void TFUserFrameGroupSetup::BAcceptClick()
     if (grid->selectedCount() == 1 &&
         LangMessage(LangMessages, QStringLiteral("SureAllStore"), {}, windowTitle(), 36, this) == ModalLayer::IdYes)
         grid->selectAllRows();
-    // The rows keep their places during the loop: they are gone through by place, in one pass.
+    // The goods of the selected lines in the list's order, each once (a goods stands on a line per topic).
+    const int idField = store->fieldIndex(QStringLiteral("ID"));
     QList<int> rows;
+    QSet<qint64> seen;
     for (int r = 0; r < store->recordCount(); ++r) {
-        if (grid->isSelected(store->bookmarkAt(r)))
+        if (grid->isSelected(store->bookmarkAt(r)) && !seen.contains(store->valueAt(r, idField).toLongLong())) {
+            seen.insert(store->valueAt(r, idField).toLongLong());
             rows << r;
+        }
     }
     QString failedRow;
     bool done = false;
     {
         RowProgress shown(m_frame->form()->QPBProgress, int(rows.size()), MainServices::instance());
         FrozenRows frozen(store);
-        // Every line is read again after the loop, so no post reads its own row back.
-        const QString refresh = store->refreshSql();
-        store->setRefreshSql(QString());
-        store->setAutoCommit(false);
         UpdateWork work(DMMain, QStringLiteral("USER_FRAME_GROUP_SETUP"));
-        m_addValue = work.prepare(QStringLiteral(
-            "INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_ID) SELECT :USER_ID, :STORE_ID, :INFO_ID, "
-            ":VALUE_ID FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM U_STORE_INFO WHERE STORE_ID = :STORE_ID AND "
-            "VALUE_ID = :VALUE_ID)"));
-        m_dropField = work.prepare(QStringLiteral("DELETE FROM U_STORE_INFO WHERE STORE_ID = :STORE_ID AND INFO_ID = :INFO_ID"));
+        prepareRowWork(work);
+        const int nameField = store->fieldIndex(QStringLiteral("NAME"));
         for (int i = 0; i < rows.size() && work.ok(); ++i) {
             shown.step(i);
-            if (!store->setCurrentRow(rows[i]) || !store->edit() || !ApplyGroupSetupToRow(work)) {
-                failedRow = QStringLiteral("%1 (%2)").arg(store->asString(QStringLiteral("NAME")),
-                                                        store->asString(QStringLiteral("ID")));
-                store->cancel();
+            const qint64 goods = store->valueAt(rows[i], idField).toLongLong();
+            if (!ApplyGroupSetupToRow(work, goods)) {
+                failedRow = QStringLiteral("%1 (%2)").arg(store->valueAt(rows[i], nameField).toString()).arg(goods);
                 work.fail();
             }
         }
-        m_addValue = m_dropField = nullptr;
-        store->setAutoCommit(true);
-        store->setRefreshSql(refresh);
+        m_rowUpdate = m_addValue = m_dropField = nullptr;
         done = work.commit();
-        // The lines show what the table holds: all of the accept, or none of it.
+        // Every line shows what the table holds now: all of the accept, or none of it.
         store->fullRefresh();
     }
     store->locate(QStringLiteral("TS_ID"), {back});
@@ -279,12 +274,16 @@ void TFUserFrameGroupSetup::BAcceptClick()
     BResetClick();
 }
 
-bool TFUserFrameGroupSetup::ApplyGroupSetupToRow(UpdateWork &work)
+void TFUserFrameGroupSetup::prepareRowWork(UpdateWork &work)
 {
-    FbDataSet *store = m_frame->FDSStore;
-    bool ok = store->setValue(QStringLiteral("UPDATE_TIME"), QDateTime::currentDateTime());
-    const auto set = [store, &ok](const QString &field, const QVariant &value) {
-        ok = store->setValue(field, value) && ok;
+    // The columns come from the program's lists; the chosen values are the statement's parameters, the same
+    // for every row.
+    m_rowValues.clear();
+    QStringList sets{QStringLiteral("WAS_UPDATE = 1"), QStringLiteral("UPDATE_TIME = :UPDATE_TIME")};
+    const auto put = [this, &sets](const QString &column, const QVariant &value) {
+        if (!m_rowValues.contains(column))
+            sets << column + QStringLiteral(" = :") + column;
+        m_rowValues.insert(column, value);
     };
     const int field = ui->DBCBFieldType->currentIndex();
     if (field > 0 && field <= FieldColumns().size()) {
@@ -295,37 +294,55 @@ bool TFUserFrameGroupSetup::ApplyGroupSetupToRow(UpdateWork &work)
             Money number;
             if (!Money::parse(text.trimmed(), &number) && !Money::parse(text.trimmed(), &number, QLatin1Char(',')))
                 number = Money();
-            set(column, qint64(qRound64(number.toDouble())));
+            put(column, qint64(qRound64(number.toDouble())));
         } else {
-            set(column, text);
+            put(column, text);
         }
     }
     if (ui->DBCBBrandID->currentIndex() == 1)
-        set(QStringLiteral("BRAND_ID"), QVariant());
+        put(QStringLiteral("BRAND_ID"), QVariant());
     else if (ui->DBCBBrandID->currentIndex() > 1)
-        set(QStringLiteral("BRAND_ID"), ui->DBCBBrandID->value().toLongLong());
+        put(QStringLiteral("BRAND_ID"), ui->DBCBBrandID->value().toLongLong());
     const QList<std::pair<DBComboBox *, const char *>> keys = {
         {ui->DBCBKindKey, "KIND_KEY"}, {ui->DBCBStateKey, "STATE_KEY"}, {ui->DBCBTemplKey, "TEMPL_KEY"}};
     for (const auto &[combo, column] : keys) {
         if (combo->currentIndex() > 0)
-            set(QLatin1String(column), combo->value().toString());
+            put(QLatin1String(column), combo->value().toString());
     }
+    // The update time chosen here stands over the row's own stamp.
     const int date = ui->DBCBDateType->currentIndex();
-    if (date > 0 && date < kDateColumns.size())
-        set(kDateColumns.at(date), ui->DBDTDateValue->dateTime());
-    // The update statement marks the goods changed.
-    if (!ok || !store->post())
-        return false;
+    m_dateChosen = date > 0 && date < kDateColumns.size() ? kDateColumns.at(date) : QString();
+    if (!m_dateChosen.isEmpty() && m_dateChosen != QLatin1String("UPDATE_TIME"))
+        put(m_dateChosen, ui->DBDTDateValue->dateTime());
+    m_rowUpdate = work.prepare(QStringLiteral("UPDATE U_STORE SET ") + sets.join(QStringLiteral(", ")) +
+                               QStringLiteral(" WHERE ID = :ID"));
+    m_addValue = work.prepare(QStringLiteral(
+        "INSERT INTO U_STORE_INFO (USER_ID, STORE_ID, INFO_ID, VALUE_ID) SELECT :USER_ID, :STORE_ID, :INFO_ID, "
+        ":VALUE_ID FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM U_STORE_INFO WHERE STORE_ID = :STORE_ID AND "
+        "VALUE_ID = :VALUE_ID)"));
+    m_dropField = work.prepare(QStringLiteral("DELETE FROM U_STORE_INFO WHERE STORE_ID = :STORE_ID AND INFO_ID = :INFO_ID"));
+    m_info = ui->DBCBInfo->currentIndex() > 0 ? ui->DBCBInfo->value().toLongLong() : 0;
+    m_infoValue = ui->DBCBInfoValue->currentIndex() > 0 ? ui->DBCBInfoValue->value().toLongLong() : 0;
+}
 
-    const qint64 info = ui->DBCBInfo->currentIndex() > 0 ? ui->DBCBInfo->value().toLongLong() : 0;
-    if (info <= 0)
+bool TFUserFrameGroupSetup::ApplyGroupSetupToRow(UpdateWork &work, qint64 goods)
+{
+    if (!m_rowUpdate)
+        return false;
+    // The goods is stamped and marked changed, as an edit of its row is.
+    QVariantMap row = m_rowValues;
+    row.insert(QStringLiteral("ID"), goods);
+    row.insert(QStringLiteral("UPDATE_TIME"), m_dateChosen == QLatin1String("UPDATE_TIME")
+                                                  ? ui->DBDTDateValue->dateTime()
+                                                  : QDateTime::currentDateTime());
+    if (!work.run(m_rowUpdate, row))
+        return false;
+    if (m_info <= 0)
         return true;
-    const qint64 value = ui->DBCBInfoValue->currentIndex() > 0 ? ui->DBCBInfoValue->value().toLongLong() : 0;
-    const QVariant goods = store->value(QStringLiteral("ID"));
-    if (value > 0)
+    if (m_infoValue > 0)
         return work.run(m_addValue, {{QStringLiteral("USER_ID"), m_frame->userId()},
                                      {QStringLiteral("STORE_ID"), goods},
-                                     {QStringLiteral("INFO_ID"), info},
-                                     {QStringLiteral("VALUE_ID"), value}});
-    return work.run(m_dropField, {{QStringLiteral("STORE_ID"), goods}, {QStringLiteral("INFO_ID"), info}});
+                                     {QStringLiteral("INFO_ID"), m_info},
+                                     {QStringLiteral("VALUE_ID"), m_infoValue}});
+    return work.run(m_dropField, {{QStringLiteral("STORE_ID"), goods}, {QStringLiteral("INFO_ID"), m_info}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -37,9 +38,9 @@ public:
     void BAcceptClick();
     void DBCBInfoChange();
 
-    // Writes the choices into the goods list's current row and its info rows (through the work of the
-    // accept); false when the row did not take them.
-    bool ApplyGroupSetupToRow(UpdateWork &work);
+    // Writes the choices into one goods row and its info rows, through the work of the accept (after
+    // prepareRowWork); false when the row did not take them.
+    bool ApplyGroupSetupToRow(UpdateWork &work, qint64 goods);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,11 +51,18 @@ protected:
 private:
     void fillChoosers();
     void markChoices();
+    // The statements of one accept, made from the choices.
+    void prepareRowWork(UpdateWork &work);
 
     TFUserFrame *m_frame;
     std::unique_ptr<Ui::TFUserFrameGroupSetup> ui;
+    FbQuery *m_rowUpdate = nullptr;
     FbQuery *m_addValue = nullptr;
     FbQuery *m_dropField = nullptr;
+    QVariantMap m_rowValues;
+    QString m_dateChosen;
+    qint64 m_info = 0;
+    qint64 m_infoValue = 0;
 };
 
 extern TFUserFrameGroupSetup *FUserFrameGroupSetup;
