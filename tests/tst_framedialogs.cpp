@@ -44,6 +44,11 @@ private slots:
     void groupSetupChoices();
     void groupSetupInfoValues();
     void groupSetupRowThatFailsTakesAllBack();
+    void serverCopiesAFrameUnderNewIds();
+    void serverRefusesACopy_data();
+    void serverRefusesACopy();
+    void frameCopy_data();
+    void frameCopy();
 };
 
 namespace {
@@ -111,10 +116,10 @@ Shop seedFrames(const ShopServer &server)
                   .toLongLong();
     s.goods1 = server.query(QStringLiteral("SELECT id FROM store ORDER BY id LIMIT 1")).value(0).toLongLong();
     server.query(QStringLiteral(
-        "INSERT INTO u_store (id, user_id, base_id, was_update, was_edit, brand_id, code_shop, name, kind_key, meas) "
-        "VALUES (1, 1, %1, 0, 0, 1, 'A-1', 'Первый', 'kDefault', 'шт.'), "
-        "(2, 1, NULL, 0, 0, 1, 'A-2', 'Второй', 'kDefault', 'шт.'), (1, 2, NULL, 0, 0, NULL, 'M-1', 'Чужой', "
-        "'kDefault', 'кг')")
+        "INSERT INTO u_store (id, user_id, base_id, was_update, was_edit, brand_id, code_shop, name, kind_key, meas, "
+        "edit_time) VALUES (1, 1, %1, 0, 0, 1, 'A-1', 'Первый', 'kDefault', 'шт.', '2099-01-01 00:00:00'), "
+        "(2, 1, NULL, 0, 0, 1, 'A-2', 'Второй', 'kDefault', 'шт.', NULL), (1, 2, NULL, 0, 0, NULL, 'M-1', 'Чужой', "
+        "'kDefault', 'кг', NULL)")
                      .arg(s.goods1));
     server.query(QStringLiteral("INSERT INTO u_topic_store (id, user_id, topic_id, store_id, pos) VALUES "
                                 "(1, 1, %1, 1, 1), (2, 1, %2, 1, 2), (3, 1, %2, 2, 3), (1, 2, %3, 1, 1)")
@@ -182,6 +187,12 @@ void selectLines(const QList<int> &rows)
     grid->clearSelectedRows();
     for (int r : rows)
         grid->setSelected(FUserFrame->FDSStore->bookmarkAt(r), true);
+}
+
+QString rowsOf(const ShopServer &server, const QString &table, const QString &columns, int user)
+{
+    return server.query(QStringLiteral("SELECT %1 FROM %2 WHERE user_id = %3 ORDER BY id").arg(columns, table).arg(user))
+        .join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -383,6 +394,174 @@ void TestFrameDialogs::groupSetupRowThatFailsTakesAllBack()
     QVERIFY2(texts.contains(QStringLiteral("Первый (1)")), qPrintable(texts));
     QCOMPARE(localRows(QStringLiteral("SELECT ID, MEAS, BRAND_ID, WAS_UPDATE FROM U_STORE ORDER BY ID")), before);
     QCOMPARE(column(FUserFrame->FDSStore, "BRAND_ID"), (QStringList{"1", "1", "1"}));
+}
+
+// The copy replaces the target's frame whole: goods, links, info rows (by the copied values' new ids), sets,
+// values and files, the source's frame untouched.
+void TestFrameDialogs::serverCopiesAFrameUnderNewIds()
+{
+    ShopServer server;
+    QVERIFY(server.start());
+    const Shop shop = seedFrames(server);
+    QVERIFY(shop.topicA > 0);
+    // The manager's generator is ahead: his new rows are numbered after it, not as the administrator's.
+    server.query(QStringLiteral("INSERT OR REPLACE INTO generators (table_name, value) VALUES ('u_store#2', 40), "
+                                "('u_info_value#2', 60)"));
+    server.query(QStringLiteral("INSERT INTO u_info_value (id, base_id, user_id, info_id, name, pos) VALUES "
+                                "(5, NULL, 1, 2, 'Своё', 1), (9, 1, 2, 2, 'Старое', 1)"));
+    server.query(QStringLiteral("INSERT INTO u_store_info (id, user_id, store_id, info_id, value_id, value_dec) VALUES "
+                                "(1, 1, 2, 2, 5, NULL), (2, 1, 1, 3, NULL, 12.5), (1, 2, 1, 2, 9, NULL)"));
+    server.query(QStringLiteral("INSERT INTO u_store_set (id, user_id, store_id, kind_key, elem_id, comment, pos) VALUES "
+                                "(1, 1, 2, 'kDefault', 77, 'Вместе', 1)"));
+    server.query(QStringLiteral("INSERT INTO u_files_store (id, base_id, user_id, elem_id, kind_key, file_name, "
+                                "upload_time, upload_ok, pos) VALUES (3, 1, 1, 2, 'kPicture', 'a.jpg', "
+                                "'2026-01-02 10:00:00', 1, 1)"));
+    server.query(QStringLiteral("INSERT INTO u_files_info_value (id, base_id, user_id, elem_id, kind_key, file_name, "
+                                "upload_time, upload_ok, pos) VALUES (4, 1, 1, 5, 'kPicture', 'v.jpg', "
+                                "'2026-01-02 10:00:00', 1, 1)"));
+    const QString source = rowsOf(server, QStringLiteral("u_store"), QStringLiteral("id, code_shop"), 1);
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QString answer;
+    QCOMPARE(manager.send(QStringLiteral("sc_user_frame.php"), QStringLiteral("COPY_USER_FRAME"), QString(),
+                          {QStringLiteral("from_user=1"), QStringLiteral("to_user=2")}, &answer),
+             QString());
+    QCOMPARE(answer, QStringLiteral("2"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_store"), QStringLiteral("id, base_id, code_shop, name"), 2),
+             QStringLiteral("41|%1|A-1|Первый 42|NULL|A-2|Второй").arg(shop.goods1));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_topic_store"), QStringLiteral("topic_id, store_id, pos"), 2),
+             QStringLiteral("%1|41|1 %2|41|2 %2|42|3").arg(shop.topicA).arg(shop.topicB));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_info_value"), QStringLiteral("id, base_id, name"), 2),
+             QStringLiteral("61|NULL|Своё"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_store_info"), QStringLiteral("store_id, info_id, value_id, value_dec"), 2),
+             QStringLiteral("42|2|61|NULL 41|3|NULL|12.5"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_store_set"), QStringLiteral("store_id, elem_id, comment"), 2),
+             QStringLiteral("42|77|Вместе"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_files_store"), QStringLiteral("elem_id, file_name"), 2),
+             QStringLiteral("42|a.jpg"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_files_info_value"), QStringLiteral("elem_id, file_name"), 2),
+             QStringLiteral("61|v.jpg"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_store"), QStringLiteral("id, code_shop"), 1), source);
+    // The target's generators stand after its new rows.
+    QCOMPARE(server.query(QStringLiteral("SELECT value FROM generators WHERE table_name = 'u_store#2'")),
+             QStringList{"42"});
+}
+
+void TestFrameDialogs::serverRefusesACopy_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("answer");
+    const QString admin = ShopServer::demoLogin(), adminPass = ShopServer::demoPassword();
+    QTest::newRow("onto itself") << admin << adminPass << QStringList{"from_user=1", "to_user=1"}
+                                 << QStringLiteral("PHPError") << QString();
+    QTest::newRow("an unknown user") << admin << adminPass << QStringList{"from_user=1", "to_user=999"}
+                                     << QStringLiteral("PHPError") << QString();
+    QTest::newRow("no user id") << admin << adminPass << QStringList{"from_user=1", "to_user=2 OR 1=1"}
+                                << QStringLiteral("PHPError") << QString();
+    QTest::newRow("the sender is neither") << ShopServer::cyrillicLogin() << ShopServer::cyrillicPassword()
+                                           << QStringList{"from_user=1", "to_user=3"} << QStringLiteral("AccessDenied")
+                                           << QString();
+    QTest::newRow("no right") << QStringLiteral("reader") << QStringLiteral("reader")
+                              << QStringList{"from_user=1", "to_user=3"} << QStringLiteral("AccessDenied") << QString();
+    QTest::newRow("a held frame") << admin << adminPass << QStringList{"from_user=1", "to_user=2"} << QString()
+                                  << QStringLiteral("USER_TABLE_BUSY");
+}
+
+// Every refusal leaves both frames as they were.
+void TestFrameDialogs::serverRefusesACopy()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QStringList, params);
+    QFETCH(QString, key);
+    QFETCH(QString, answer);
+    ShopServer server;
+    QVERIFY(server.start());
+    QVERIFY(seedFrames(server).topicA > 0);
+    QCOMPARE(server.query(QStringLiteral("SELECT id FROM user_shop WHERE login = 'reader'")), QStringList{"3"});
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    if (answer == QLatin1String("USER_TABLE_BUSY"))
+        QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
+                              QStringLiteral("get_command=GET_USER_FRAME&put_command=PUT_USER_FRAME")),
+                 QString());
+    const QStringList before = server.query(QStringLiteral("SELECT user_id, id, code_shop FROM u_store ORDER BY 1, 2"));
+    OtherClient sender(server, login, password);
+    QString text;
+    QCOMPARE(sender.send(QStringLiteral("sc_user_frame.php"), QStringLiteral("COPY_USER_FRAME"), QString(), params, &text),
+             key);
+    if (!answer.isEmpty())
+        QCOMPARE(text, answer);
+    QCOMPARE(server.query(QStringLiteral("SELECT user_id, id, code_shop FROM u_store ORDER BY 1, 2")), before);
+}
+
+void TestFrameDialogs::frameCopy_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("managerFrame");
+    QTest::addColumn<QStringList>("myCodes");
+    QTest::newRow("from me, checked in first") << int(TFUserFrameCopy::FromMe) << false
+                                               << QStringLiteral("A-1|Первый A-2|Изменён") << QStringList{"A-1", "A-2"};
+    QTest::newRow("into a held frame") << int(TFUserFrameCopy::FromMe) << true << QStringLiteral("M-1|Чужой")
+                                       << QStringList{"A-1", "A-2"};
+    QTest::newRow("to me, checked out again") << int(TFUserFrameCopy::FromUser) << false
+                                              << QStringLiteral("M-1|Чужой") << QStringList{"M-1"};
+}
+
+// The administrator copies his frame to the manager or the manager's to himself. From me the frame goes up
+// first, with an edit not sent yet; into a frame the manager holds nothing is copied ("UserTableBusy") and my
+// own lock is gone; otherwise my frame is checked out again, a copy to me with the copied goods.
+void TestFrameDialogs::frameCopy()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, held);
+    QFETCH(QString, managerFrame);
+    QFETCH(QStringList, myCodes);
+    Started s("FrameCopy");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET NAME = 'Изменён', WAS_UPDATE = 1 WHERE ID = 2")));
+    OtherClient manager(s.server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    if (held)
+        QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
+                              QStringLiteral("get_command=GET_USER_FRAME&put_command=PUT_USER_FRAME")),
+                 QString());
+    const qint64 group = s.server.query(QStringLiteral("SELECT group_id FROM user_shop WHERE id = 2")).value(0).toLongLong();
+    QStringList asked;
+    pushBoxAnswer(IdOk); // no direction
+    pushBoxAnswer(IdOk); // the warning
+    pushDialogAnswer([&](QDialog *d) {
+        auto *copy = static_cast<TFUserFrameCopy *>(d);
+        part<QPushButton>(d, "BSave")->click();
+        asked = shownKeys();
+        part<RadioGroup>(d, "RGCopyDirection")->setItemIndex(direction);
+        copy->FDSUserGroup->locate(QStringLiteral("ID"), {group});
+        copy->FDSUsers->followMaster();
+        copy->FDSUsers->locate(QStringLiteral("ID"), {2});
+        part<QPushButton>(d, "BSave")->click();
+        return d->isVisible() ? int(QDialog::Rejected) : d->result();
+    });
+    if (held)
+        pushBoxAnswer(IdOk); // UserTableBusy
+    FUserFrame->AUserFrameCopyExecute();
+    QCOMPARE(asked, QStringList{QStringLiteral("NotSelectDirection")});
+    const QString warning = direction == TFUserFrameCopy::FromMe ? QStringLiteral("WarningEraseUser")
+                                                                 : QStringLiteral("WarningEraseYou");
+    QCOMPARE(shownKeys().mid(1, 1), QStringList{warning});
+    QCOMPARE(shownKeys().contains(QStringLiteral("UserTableBusy")), held);
+    QCOMPARE(rowsOf(s.server, QStringLiteral("u_store"), QStringLiteral("code_shop, name"), 2), managerFrame);
+    if (held) {
+        QCOMPARE(s.server.query(QStringLiteral("SELECT name FROM table_locks ORDER BY name")),
+                 QStringList{QStringLiteral("PUT_USER_FRAME#2")});
+        QVERIFY(!FUserFrame->editable());
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([] { return FUserFrame->editable(); }, 15000));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT name FROM table_locks ORDER BY name")),
+             QStringList{QStringLiteral("PUT_USER_FRAME#1")});
+    QCOMPARE(localRows(QStringLiteral("SELECT CODE_SHOP FROM U_STORE ORDER BY ID")), myCodes);
 }
 
 QTEST_MAIN(TestFrameDialogs)
