@@ -14,6 +14,8 @@
 #include "catalogue/references/TFProvider.h"
 #include "catalogue/frame/TFUserFrame.h"
 #include "catalogue/frame/editor/TFUserFrameStore.h"
+#include "catalogue/frame/dialogs/TFUserFrameCopy.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -460,6 +462,8 @@ void TestDataModule::routinesRunOnTheSchema()
     TFUserFrame userFrame;
     // The goods editor's datasets are the frame's children too.
     TFUserFrameStore storeEditor(&userFrame);
+    TFUserFrameStoreSelect frameGoods;
+    TFUserFrameCopy frameCopy;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -471,7 +475,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame,
+        &reviews, &controlStore, &userFrame, &frameGoods, &frameCopy,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

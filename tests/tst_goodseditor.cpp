@@ -6,6 +6,7 @@
 #include "catalogue/TFTopicSelect.h"
 #include "catalogue/frame/TFUserFrame.h"
 #include "catalogue/frame/TFUserFrameGoods.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "catalogue/frame/editor/TFUserFrameStore.h"
 #include "catalogue/pickers/TFStoreSelect.h"
 #include "catalogue/frame/editor/TFUserFrameInfoValueEdit.h"
@@ -391,7 +392,12 @@ void TestGoodsEditor::infoValueEdits()
     const QStringList before = localRows(QStringLiteral("SELECT id, info_id, value_id FROM u_store_info WHERE store_id = 1 ORDER BY id"));
     e->InfoGetFrom(1);
     QCOMPARE(localRows(QStringLiteral("SELECT id, info_id, value_id FROM u_store_info WHERE store_id = 1 ORDER BY id")), before);
-    e->InfoGetFrom(2);
+    const auto pickFrameGoods = [](QDialog *) {
+        TFUserFrameStoreSelect::instance()->SelectedId = 2;
+        return int(QDialog::Accepted);
+    };
+    pushDialogAnswer(pickFrameGoods);
+    part<QAction>(e, "AInfoGetFrom")->trigger();
     QCOMPARE(localRows(rowsSql), QStringList{QStringLiteral("9203|NULL")});
     QCOMPARE(infoNode(9003)->text(0), QStringLiteral("Notes => Three"));
     // The number's reset removes only the decimal row.
@@ -399,6 +405,12 @@ void TestGoodsEditor::infoValueEdits()
     e->AValueDecSetExecute();
     e->BValueDecResetClick();
     QCOMPARE(localRows(rowsSql), QStringList{QStringLiteral("9203|NULL")});
+    // The description and intro of another frame goods.
+    QVERIFY(local(QStringLiteral("UPDATE u_store SET descr = '<p>D2</p>', intro = 'I2' WHERE id = 2")));
+    pushDialogAnswer(pickFrameGoods);
+    part<QAction>(e, "ADescrGetFrom")->trigger();
+    QCOMPARE(part<DBEdit>(e, "DBEDescr")->text(), QStringLiteral("<p>D2</p>"));
+    QCOMPARE(part<DBEdit>(e, "DBEIntro")->text(), QStringLiteral("I2"));
 }
 
 void TestGoodsEditor::storeSetsKeepTheirOrder()

@@ -3,6 +3,7 @@
 #include "catalogue/TFTopicSelect.h"
 #include "catalogue/frame/FrameQueries.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "catalogue/frame/editor/TFUserFrameStore.h"
 #include "catalogue/pickers/TFStoreSelect.h"
 #include "exchange/TFServerGo.h"
@@ -144,6 +145,11 @@ TFUserFrameStore *UserFrameGoods::editor()
     const bool made = FUserFrameStore != nullptr;
     TFUserFrameStore *e = UserFrameStore(m_frame);
     if (!made) {
+        // The copies of info values and descriptions pick a goods of this frame.
+        e->setFrameGoodsPicker([] {
+            TFUserFrameStoreSelect *picker = TFUserFrameStoreSelect::instance();
+            return ModalLayer::execDialog(picker) == QDialog::Accepted ? picker->SelectedId : qint64(0);
+        });
         e->onFastClose = [this] {
             AStoreFastEdit->setEnabled(true);
             AStoreFastEdit->setChecked(false);
