@@ -80,10 +80,10 @@ void TestUserFrame::checkOutBringsOnlyTheOwnFrameUnmarked()
              (QStringList{"1|1|A-1|0", "2|1|A-2|0"}));
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE_INFO")), QStringList{"1"});
     QVERIFY(ChangeMarkingOff::marking(DMMain));
-    // The edit look offers the imports and publishing; the frame copy is not there yet.
+    // The edit look offers the imports, publishing and the frame copy.
     QVERIFY(part<QPushButton>(FUserFrame, "BMergeStoreExit")->isEnabled());
     QVERIFY(FUserFrame->findChild<QAction *>(QStringLiteral("ATopicImport"))->isEnabled());
-    QVERIFY(!FUserFrame->findChild<QAction *>(QStringLiteral("AUserFrameCopy"))->isEnabled());
+    QVERIFY(FUserFrame->findChild<QAction *>(QStringLiteral("AUserFrameCopy"))->isEnabled());
     QCOMPARE(s.server.query(QStringLiteral("SELECT name, user_id FROM table_locks")),
              QStringList{QStringLiteral("PUT_USER_FRAME#1|1")});
     // A look at the window as it shows (the screen tests look under a window manager).

@@ -8,12 +8,14 @@
 #include "catalogue/frame/TFUserFrameFastView.h"
 #include "catalogue/frame/TFUserFrameInfo.h"
 #include "catalogue/info/TFInfoNameEdit.h"
+#include "catalogue/frame/editor/TFUserFrameStore.h"
 #include "content/editor/TFEditorHTML.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "exchange/TFServerGo.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/FileStore.h"
@@ -31,7 +33,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -116,6 +120,19 @@ void answerName(const QString &name, const QString &type = QString(), bool *type
     });
 }
 
+// The info value dialog answered with a name typed, then OK or Cancel.
+void answerValue(const QString &name, bool ok)
+{
+    pushDialogAnswer([name, ok](QDialog *d) {
+        d->findChild<DBEdit *>(QStringLiteral("DBEName"))->setValueText(name);
+        if (ok)
+            d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+        else
+            d->reject();
+        return d->result();
+    });
+}
+
 // The manager's goods M-1 as the current row of the goods list ("every goods").
 FbDataSet *managersGoods()
 {
@@ -143,26 +160,17 @@ void TestUserFramePages::infoValuesMadeCancelledDeletedAndPublished()
     QVERIFY(s.ok);
     QVERIFY(showFrame());
     UserFrameInfoPage *page = FUserFrame->infoPage();
-    // Without the value dialog there is nothing to add or edit with.
-    QVERIFY(!ui()->AInfoValueAdd->isEnabled());
-    QString typed;
-    bool accept = false;
-    page->editValue = [&] {
-        page->FDSInfoValue->setValue(QStringLiteral("NAME"), typed);
-        return accept;
-    };
     ui()->TVInfo->setCurrentItem(node(ui()->TVInfo, s.shop.info));
     QCOMPARE(page->FDSInfo->value(QStringLiteral("ID")).toLongLong(), s.shop.info);
     QVERIFY(ui()->AInfoValueAdd->isEnabled());
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM U_INFO_VALUE WHERE INFO_ID = %1").arg(s.shop.info);
     const QString before = localRows(countSql).value(0);
 
-    typed = QStringLiteral("Отменённое");
+    answerValue(QStringLiteral("Отменённое"), false);
     ui()->AInfoValueAdd->trigger();
     QCOMPARE(localRows(countSql).value(0), before);
 
-    typed = QStringLiteral("Синий");
-    accept = true;
+    answerValue(QStringLiteral("Синий"), true);
     // Insert in the grid adds as the action does.
     int key = Qt::Key_Insert;
     ui()->DBInfoValue->onKeyDown(key, Qt::NoModifier);
@@ -539,15 +547,24 @@ void TestUserFramePages::topicMarkAndEditorDoubleClicks()
 
     UserFrameFastView *fast = FUserFrame->fastView();
     QStringList opened;
-    bool shows = false;
-    fast->editor.shows = [&] { return shows; };
-    fast->editor.openAt = [&](const QString &page) { opened << page; };
+    const auto recordPage = [&opened](QDialog *d) {
+        opened << d->findChild<QTabWidget *>(QStringLiteral("PCMain"))->currentWidget()->objectName();
+        d->reject();
+        return d->result();
+    };
     managersGoods();
+    pushDialogAnswer(recordPage);
     fast->DBStoreInfoDblClick();
+    pushDialogAnswer(recordPage);
     fast->DBStoreSetDblClick();
-    shows = true;
-    fast->DBStoreInfoDblClick();
     QCOMPARE(opened, (QStringList{"TSStoreInfo", "TSStoreSet"}));
+    QCOMPARE(store->state(), FbDataSet::dsBrowse);
+    // The fast editor shows: the double click opens nothing.
+    FUserFrame->findChild<QAction *>(QStringLiteral("AStoreFastEdit"))->trigger();
+    QVERIFY(QTest::qWaitFor([] { return FUserFrameStore && FUserFrameStore->isVisible(); }, 5000));
+    fast->DBStoreInfoDblClick();
+    QCOMPARE(opened.size(), 2);
+    FUserFrame->findChild<QAction *>(QStringLiteral("AStoreFastEdit"))->trigger();
 }
 
 int main(int argc, char *argv[])

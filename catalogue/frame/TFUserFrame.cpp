@@ -6,6 +6,7 @@
 #include "catalogue/frame/ChangeMarking.h"
 #include "catalogue/frame/FrameQueries.h"
 #include "catalogue/frame/TFUserFrameFastView.h"
+#include "catalogue/frame/TFUserFrameGoods.h"
 #include "catalogue/frame/TFUserFrameInfo.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
@@ -319,8 +320,7 @@ void TFUserFrame::setUpActions()
     });
     setUpImport();
     setUpMerge();
-    // The frame copy comes with its own part of the window; publishing waits for the check-out.
-    ui->AUserFrameCopy->setEnabled(false);
+    // Publishing waits for the check-out.
     ui->AStoreRefresh->setEnabled(false);
     for (QAction *a : {ui->AMergeStore, ui->AMergeStoreExit})
         a->setEnabled(false);
@@ -347,11 +347,14 @@ void TFUserFrame::setUpActions()
     auto *treeMenu = new QMenu(this);
     treeMenu->addActions({ui->ATopicRefresh, ui->ATopicManager, ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel});
     auto *storeMenu = new QMenu(this);
+    storeMenu->setObjectName(QStringLiteral("PMStore"));
     storeMenu->addActions({ui->AStoreFilter, ui->AUserFrameClear, ui->AInfoValueClear, ui->ARemoveGhostOldGoods});
     for (const auto &[owner, menu] : {std::pair<QWidget *, QMenu *>{ui->TVTopic->viewport(), treeMenu},
                                       {ui->DBStore->view()->viewport(), storeMenu}}) {
         AttachContextMenu(owner, menu);
     }
+    new UserFrameGoods(this);
+    setUpDialogs();
 }
 
 QString TFUserFrame::StoreSelectSql(int mode, const QString &filter)

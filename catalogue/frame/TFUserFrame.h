@@ -9,6 +9,7 @@
 #include <memory>
 
 class DataSource;
+class QAction;
 class FbDataSet;
 class QTreeWidgetItem;
 class UserFrameFastView;
@@ -91,6 +92,12 @@ public:
     // The test of goods the shop changed since they came into the frame (after an accepted check-in).
     void ComplianceTest();
 
+    // The dialogs of the frame (TFUserFrameDialogs.cpp): the group setup, shown and hidden by its check
+    // action, and the copy of a whole frame from one user to another on the server.
+    QAction *AStoreGroupSetup = nullptr;
+    void AStoreGroupSetupExecute();
+    void AUserFrameCopyExecute();
+
 protected:
     bool RunCheckOut(MainServices *main) override;
     void CheckedOut() override;
@@ -109,6 +116,7 @@ private:
     bool reImportChanged();
     void setUpImport();
     void setUpMerge();
+    void setUpDialogs();
     // The children of the answer's TABLE element, each written back by the statement in one transaction.
     bool writeBack(const QString &sql, const QStringList &attributes, const QStringList &params);
     void setUpDataSets();

@@ -1,6 +1,8 @@
 #include "catalogue/frame/TFUserFrameFastView.h"
 
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/TFUserFrameGoods.h"
+#include "catalogue/frame/editor/TFUserFrameStore.h"
 #include "content/editor/TFEditorHTML.h"
 #include "content/files/TFFilesControl.h"
 #include "exchange/TransferFiles.h"
@@ -125,6 +127,14 @@ UserFrameFastView::UserFrameFastView(TFUserFrame *frame) : QObject(frame), m_fra
     ui->SFastView->setStretchFactor(0, 3);
     ui->SFastView->setStretchFactor(1, 1);
     qApp->installEventFilter(this);
+
+    // The goods editor of the goods actions (it follows the current row by itself in fast edit).
+    if (auto *goods = frame->findChild<UserFrameGoods *>()) {
+        editor.shows = [] { return FUserFrameStore && FUserFrameStore->isVisible(); };
+        editor.openAt = [goods](const QString &page) {
+            goods->editModal(goods->editor()->findChild<QWidget *>(page));
+        };
+    }
 }
 
 void UserFrameFastView::reopenPages(int userId)

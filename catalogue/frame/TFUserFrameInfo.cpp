@@ -3,11 +3,13 @@
 #include "catalogue/QuickInfo.h"
 #include "catalogue/QuickTopics.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/editor/TFUserFrameInfoValueEdit.h"
 #include "catalogue/info/TFInfoManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/ActionBar.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
@@ -44,6 +46,12 @@ UserFrameInfoPage::UserFrameInfoPage(TFUserFrame *frame) : QObject(frame), m_fra
     };
     DSInfoValue = NewDataSource(frame, "DSInfoValue", FDSInfoValue);
     DSInfoValue->setAutoEdit(false);
+    // The value dialog on the list's current row, made on first use.
+    editValue = [this] {
+        if (!FUserFrameInfoValueEdit)
+            FUserFrameInfoValueEdit = new TFUserFrameInfoValueEdit(DSInfoValue, m_frame);
+        return ModalLayer::execDialog(FUserFrameInfoValueEdit) == QDialog::Accepted;
+    };
 
     DBGrid *grid = ui->DBInfoValue;
     grid->setDataSource(DSInfoValue);

@@ -5,7 +5,9 @@
 // IMPORT_GOODS lock, and GET_IMPORT_GOODS then serves the chosen goods. MERGE_INFO_VALUE,
 // LOAD_MERGE_STORE_LIST and MERGE_STORE publish the sender's frame under his MERGE_TABLES lock. TEST_UPDATE_GOODS names the published goods of the sender's frame that were
 // changed in the shop after they came into the frame (the shop's edit_time later than the frame's):
-// <ANSWER><TABLE><ROW id="shop id"/>...</TABLE></ANSWER>. ADD_FAST_INFO ("parent_id", 0 for the top; "name";
+// <ANSWER><TABLE><ROW id="shop id"/>...</TABLE></ANSWER>. COPY_USER_FRAME (from_user, to_user) replaces one
+// user's frame by a copy of another's.
+// ADD_FAST_INFO ("parent_id", 0 for the top; "name";
 // "type_key", a key of INFO_TYPE_KEY, kDefault when empty), RENAME_FAST_INFO ("info_id", "name") and
 // DELETE_FAST_INFO ("info_id": the field with its subtree, their values, the goods' info rows and the files of
 // both) change the shop's info field tree at once, each under the sender's lock of its name; the tree is
@@ -288,7 +290,89 @@ function user_frame_delete_fast_info(ShopRequest $r): never
     });
 }
 
+// COPY_USER_FRAME: the frame of from_user (its goods, links, info rows, sets, info values and files) replaces
+// the frame of to_user, every row under a new id of the target's generators, in one transaction. The sender
+// is one of the two; a frame onto itself, an unknown user or a target that its owner holds checked out is
+// refused (the last with RETURN_VALUE:USER_TABLE_BUSY, which the client shows). Answers the goods copied.
+function user_frame_copy(ShopRequest $r): never
+{
+    require_right($r, 'COPY_USER_FRAME');
+    $id = function (string $name) use ($r): int {
+        $value = (string)$r->param($name, '');
+        if (!preg_match('/^\d{1,18}$/', $value)) {
+            throw new ShopAnswer('PHP_ERROR', "No user id in $name");
+        }
+        return (int)$value;
+    };
+    $from = $id('from_user');
+    $to = $id('to_user');
+    $me = (int)$r->user['id'];
+    if ($from === $to) {
+        throw new ShopAnswer('PHP_ERROR', 'A frame is not copied onto itself');
+    }
+    if ($me !== $from && $me !== $to) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+    $db = shop_db();
+    $known = $db->prepare('SELECT COUNT(*) FROM user_shop WHERE id = ?');
+    foreach ([$from, $to] as $user) {
+        $known->execute([$user]);
+        if ((int)$known->fetchColumn() === 0) {
+            throw new ShopAnswer('PHP_ERROR', "There is no user $user");
+        }
+    }
+    $copied = db_write(function (PDO $db) use ($from, $to) {
+        // Inside the write, so nobody takes the lock between the look and the copy.
+        if (lock_current('PUT_USER_FRAME#' . $to) !== null) {
+            return null;
+        }
+        $tables = ['u_store', 'u_topic_store', 'u_store_info', 'u_store_set', 'u_info_value', 'u_files_store',
+                   'u_files_info_value'];
+        foreach ($tables as $t) {
+            $db->prepare("DELETE FROM $t WHERE user_id = ?")->execute([$to]);
+        }
+        // Old id => new id of the target, per table; a reference to a row that is not copied stays as it was.
+        $maps = [];
+        $copy = function (string $table, array $refs) use ($db, $from, $to, &$maps): int {
+            $rows = $db->prepare("SELECT * FROM $table WHERE user_id = ? ORDER BY id");
+            $rows->execute([$from]);
+            $next = generator_value($table, $to);
+            $map = [];
+            $insert = null;
+            foreach ($rows->fetchAll() as $row) {
+                $map[(int)$row['id']] = ++$next;
+                $row['id'] = $next;
+                $row['user_id'] = $to;
+                foreach ($refs as $column => $target) {
+                    if ($row[$column] !== null && isset($maps[$target][(int)$row[$column]])) {
+                        $row[$column] = $maps[$target][(int)$row[$column]];
+                    }
+                }
+                if ($insert === null) {
+                    $columns = array_keys($row);
+                    $insert = $db->prepare("INSERT INTO $table (" . implode(', ', $columns) . ') VALUES ('
+                                           . implode(', ', array_fill(0, count($columns), '?')) . ')');
+                }
+                $insert->execute(array_values($row));
+            }
+            generator_set($table, $next, $to);
+            $maps[$table] = $map;
+            return count($map);
+        };
+        $goods = $copy('u_store', []);
+        $copy('u_info_value', []);
+        $copy('u_topic_store', ['store_id' => 'u_store']);
+        $copy('u_store_info', ['store_id' => 'u_store', 'value_id' => 'u_info_value']);
+        $copy('u_store_set', ['store_id' => 'u_store']);
+        $copy('u_files_store', ['elem_id' => 'u_store']);
+        $copy('u_files_info_value', ['elem_id' => 'u_info_value']);
+        return $goods;
+    });
+    answer_return_value($copied === null ? 'USER_TABLE_BUSY' : (string)$copied);
+}
+
 shop_run([
+    'COPY_USER_FRAME' => 'user_frame_copy',
     'ADD_FAST_INFO' => 'user_frame_add_fast_info',
     'RENAME_FAST_INFO' => 'user_frame_rename_fast_info',
     'DELETE_FAST_INFO' => 'user_frame_delete_fast_info',
