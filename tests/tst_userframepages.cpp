@@ -17,6 +17,7 @@
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBGridColumn.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/FileStore.h"
 #include "shell/GridStyles.h"
@@ -468,7 +469,8 @@ void TestUserFramePages::filesListAndPicture()
     QVERIFY(ui()->IPreview->isHidden());
     // The info and set lists of the goods.
     QCOMPARE(fast->FDSStoreInfo->recordCount(), 1);
-    QCOMPARE(fast->FDSStoreInfo->asString(QStringLiteral("VALUE_TXT")).toDouble(), 7.0);
+    QCOMPARE(ui()->DBStoreInfo->column(1)->onGetRowText(0, fast->FDSStoreInfo->value(QStringLiteral("VALUE_TXT"))),
+             QStringLiteral("7"));
 }
 
 // The description page shows DESCR with the shop's first style sheet; a double click in it edits DESCR

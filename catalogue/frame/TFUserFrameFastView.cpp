@@ -22,8 +22,10 @@
 #include "shell/windows/ServicePanel.h"
 #include "ui_TFUserFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSaveFile>
@@ -41,7 +43,7 @@ const char *const kFilesSql =
     "'FILES_STORE' AND KV.KEY_NAME = F.KIND_KEY WHERE F.ELEM_ID = :ID AND :TS_ID > 0 ORDER BY F.POS, F.ID";
 const char *const kInfoSql =
     "SELECT SI.ID, LPAD('', I.TLEVEL*2, '       ')||I.NAME AS NAME, CASE WHEN COALESCE(SI.VALUE_ID, 0) <> 0 "
-    "THEN IV.NAME ELSE CAST(SI.VALUE_DEC AS VARCHAR(40)) END AS VALUE_TXT FROM U_STORE_INFO SI JOIN CUT_INFO I "
+    "THEN IV.NAME END AS VALUE_TXT, SI.VALUE_DEC FROM U_STORE_INFO SI JOIN CUT_INFO I "
     "ON I.ID = SI.INFO_ID LEFT JOIN U_INFO_VALUE IV ON IV.ID = SI.VALUE_ID WHERE SI.STORE_ID = :ID ORDER BY "
     "I.ABSINDEX, SI.ID";
 const char *const kSetSql =
@@ -85,6 +87,23 @@ UserFrameFastView::UserFrameFastView(TFUserFrame *frame) : QObject(frame), m_fra
     setUpGrid(ui->DBStoreInfo, NewDataSource(frame, "DSStoreInfo", FDSStoreInfo), {"NAME", "VALUE_TXT"});
     setUpGrid(ui->DBStoreSet, NewDataSource(frame, "DSStoreSet", FDSStoreSet),
               {"ELEM_ID", "KIND_NAME", "PARAMS", "COMMENT"});
+    const auto widths = [](DBGrid *grid, std::initializer_list<int> w) {
+        int i = 0;
+        for (int width : w)
+            grid->setColumnWidth(grid->column(i++), width);
+    };
+    widths(ui->DBStoreFile, {220, 120});
+    widths(ui->DBStoreInfo, {220, 160});
+    widths(ui->DBStoreSet, {90, 160, 160, 260});
+    // A listed value shows its name, any other the number, as the locale writes it.
+    if (DBGridColumn *value = ui->DBStoreInfo->column(1)) {
+        value->onGetRowText = [this](int row, const QVariant &text) {
+            if (!text.isNull())
+                return text.toString();
+            const QVariant number = FDSStoreInfo->valueAt(row, FDSStoreInfo->fieldIndex(QStringLiteral("VALUE_DEC")));
+            return number.isNull() ? QString() : QLocale().toString(number.toDouble(), 'g', 15);
+        };
+    }
     ui->DBStoreFile->onGetCellParams = [](DBGridCellParams &p) {
         const QString kind = p.value(QStringLiteral("KIND_KEY")).toString();
         if (kind == QLatin1String("kBase"))
@@ -124,6 +143,11 @@ UserFrameFastView::UserFrameFastView(TFUserFrame *frame) : QObject(frame), m_fra
                                                       : 0);
     };
     m_service->body = [this] { return serviceFields(); };
+    // Turned, the panel takes a fair share of its new side (the service panel turns the splitter first).
+    connect(ui->SBRotate, &QAbstractButton::clicked, this, [ui] {
+        const int total = ui->SFastView->orientation() == Qt::Horizontal ? ui->SFastView->width() : ui->SFastView->height();
+        ui->SFastView->setSizes({total * 3 / 5, total - total * 3 / 5});
+    });
     ui->SFastView->setStretchFactor(0, 3);
     ui->SFastView->setStretchFactor(1, 1);
     qApp->installEventFilter(this);
@@ -327,18 +351,24 @@ void UserFrameFastView::restoreLayout()
     Ui::TFUserFrame *ui = m_frame->form();
     if (LayoutBounds::readNumber(m_frame, QStringLiteral("FastViewRight")) == 1)
         ui->SFastView->setOrientation(Qt::Horizontal);
+    // As the user left them, else the first part three fifths (the grid over the fast view) or a third.
     const auto sizes = [this](QSplitter *splitter, const char *key) {
-        const int first = LayoutBounds::readNumber(m_frame, QLatin1String(key));
         const int total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+        int first = LayoutBounds::readNumber(m_frame, QLatin1String(key));
+        if (first <= 0)
+            first = splitter->objectName() == QLatin1String("SFastView") ? total * 3 / 5 : total / 3;
         if (first > 0 && total > first)
             splitter->setSizes({first, total - first});
     };
     sizes(ui->SFastView, "FastViewGrid");
     sizes(ui->SPImgInfo, "PreviewWidth");
     sizes(ui->SPInfo, "InfoTreeWidth");
-    const int tree = LayoutBounds::readNumber(m_frame, QStringLiteral("TreeWidth"));
+    // The topic tree as wide as it was left, or wide enough for its tool bar and names.
+    int tree = LayoutBounds::readNumber(m_frame, QStringLiteral("TreeWidth"));
+    if (tree <= 0)
+        tree = qMax(ui->TBTopic->sizeHint().width() + 16, 240);
     QList<int> main = ui->SPMain->sizes();
-    if (tree > 0 && !main.isEmpty() && main.size() >= 4) {
+    if (main.size() >= 4) {
         const int total = main.value(0) + main.value(3);
         main[0] = tree;
         main[3] = qMax(200, total - tree);

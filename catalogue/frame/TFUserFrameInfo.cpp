@@ -112,6 +112,8 @@ UserFrameInfoPage::UserFrameInfoPage(TFUserFrame *frame) : QObject(frame), m_fra
     icon(ui->AInfoValueEdit, QStyle::SP_FileDialogContentsView);
     icon(ui->AInfoValueDel, QStyle::SP_TrashIcon);
     SetUpActionBar(ui->TBInfo, ui->TVInfo->viewport(), {ui->AInfoManager, ui->AInfoAddSub, ui->AInfoEdit, ui->AInfoDel});
+    // The tree's pane is narrow: its bar shows the icons, the texts are their tips and the menu's.
+    ui->TBInfo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     SetUpActionBar(ui->TBInfoValue, grid->view()->viewport(),
                    {ui->AInfoValueAdd, ui->AInfoValueEdit, ui->AInfoValueDel});
     ui->SPInfo->setStretchFactor(1, 2);
