@@ -3,8 +3,8 @@
 // to MOVES rows spread over the list, and each move reopens the fast view's three detail lists (files, info
 // values, sets) with what follows them (the picture preview, the topic mark). It is measured against the
 // bare Firebird C API (bench/support/BareFetch.h): the same three selects prepared once and run for the same
-// goods, each fetched whole. Medians of the moves; the last line holds the median move, the bare fetch and their
-// ratio.
+// goods, each fetched whole. Also printed: the three lists reopened alone. Medians of the moves; the last line
+// holds the median move, the bare fetch and their ratio.
 
 #include "support/BareFetch.h"
 #include "support/Measures.h"
@@ -170,14 +170,13 @@ int main(int argc, char **argv)
         timer.restart();
         const int fetched = files.fetch(id) + info.fetch(id) + sets.fetch(id);
         bareMs << msSince(timer);
-        if (qEnvironmentVariableIsSet("FAST_VIEW_SPLIT")) {
-            timer.restart();
-            for (FbDataSet *d : {fast->FDSStoreFiles, fast->FDSStoreInfo, fast->FDSStoreSet}) {
-                d->close();
-                d->open();
-            }
-            reopenMs << msSince(timer);
+        // The three lists read again on their own, without the goods grid's move.
+        timer.restart();
+        for (FbDataSet *d : {fast->FDSStoreFiles, fast->FDSStoreInfo, fast->FDSStoreSet}) {
+            d->close();
+            d->open();
         }
+        reopenMs << msSince(timer);
         if (fetched != 7) {
             std::fprintf(stderr, "the bare selects read %d rows for goods %lld\n", fetched, id);
             return 1;
@@ -187,8 +186,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the fast view showed %d rows for %d moves\n", shown, moves);
         return 1;
     }
-    if (!reopenMs.isEmpty())
-        std::printf("the three lists reopened alone: %.3f ms\n", median(reopenMs));
+    std::printf("the three lists reopened alone (datasets and their grids): %.3f ms\n", median(reopenMs));
     std::printf("peak memory %ld KB\n", peakKilobytes());
     std::printf("%d goods, %d moves: fast view move %.3f ms, bare fetch of its three selects %.3f ms, ratio %.2f\n",
                 goods, moves, median(moveMs), median(bareMs), median(moveMs) / median(bareMs));
