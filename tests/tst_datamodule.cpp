@@ -14,6 +14,9 @@
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/editor/TFUserFrameStore.h"
+#include "catalogue/frame/dialogs/TFUserFrameCopy.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -459,6 +462,10 @@ void TestDataModule::routinesRunOnTheSchema()
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;
+    // The goods editor's datasets are the frame's children too.
+    TFUserFrameStore storeEditor(&userFrame);
+    TFUserFrameStoreSelect frameGoods;
+    TFUserFrameCopy frameCopy;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -470,7 +477,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame, &orderEditor,
+        &reviews, &controlStore, &userFrame, &orderEditor, &frameGoods, &frameCopy,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {
