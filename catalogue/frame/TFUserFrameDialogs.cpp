@@ -27,7 +27,7 @@ void TFUserFrame::setUpDialogs()
     AStoreGroupSetup->setObjectName(QStringLiteral("AStoreGroupSetup"));
     AStoreGroupSetup->setText(QStringLiteral("Group setup"));
     AStoreGroupSetup->setCheckable(true);
-    AStoreGroupSetup->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    AStoreGroupSetup->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     connect(AStoreGroupSetup, &QAction::triggered, this, &TFUserFrame::AStoreGroupSetupExecute);
     ui->TBStore->addAction(AStoreGroupSetup);
     if (QWidget *button = ui->TBStore->widgetForAction(AStoreGroupSetup))
