@@ -46,6 +46,9 @@ void TFUserFrame::AStoreGroupSetupExecute()
 
 void TFUserFrame::AUserFrameCopyExecute()
 {
+    // Nothing is copied before the frame is checked out (its user id comes with the check-out).
+    if (!checkedOut())
+        return;
     // The staff to choose from, as the shop has them now.
     if (!FServerGo || !FServerGo->BeginTransfer(this))
         return;
