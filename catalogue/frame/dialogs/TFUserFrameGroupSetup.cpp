@@ -48,13 +48,13 @@ TFUserFrameGroupSetup::TFUserFrameGroupSetup(TFUserFrame *frame)
     ui->DBDTDateValue->setKind(DBDateTimeEdit::DateTime);
     ui->DBDTDateValue->setCalendarPopup(true);
     SetComboKeys(ui->DBCBFieldType, QStringList{QString()} + FieldColumns(),
-            {"", "Shop code", "Provider code", "Maker code", "Name", "Unit", "Related goods"});
+                 {"", "Shop code", "Provider code", "Maker code", "Name", "Unit", "Related goods"});
     SetComboKeys(ui->DBCBDateType, kDateColumns, {"(dates)", "Created", "Updated"});
     for (DBComboBox *c : {ui->DBCBFieldType, ui->DBCBBrandID, ui->DBCBKindKey, ui->DBCBStateKey, ui->DBCBTemplKey,
                           ui->DBCBDateType})
         connect(c, &QComboBox::currentIndexChanged, this, &TFUserFrameGroupSetup::markChoices);
     connect(ui->DBCBInfo, &QComboBox::currentIndexChanged, this, &TFUserFrameGroupSetup::DBCBInfoChange);
-    // The frame hiding (closed, or its shop switched) takes the dialog along.
+    // The frame closing (by the user, or for a shop switch) takes the dialog along; a minimised frame does not.
     if (m_frame)
         m_frame->installEventFilter(this);
 
@@ -100,7 +100,7 @@ void TFUserFrameGroupSetup::closeEvent(QCloseEvent *event)
 
 bool TFUserFrameGroupSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_frame && event->type() == QEvent::Hide && isVisible())
+    if (watched == m_frame && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
         close();
     return QWidget::eventFilter(watched, event);
 }
