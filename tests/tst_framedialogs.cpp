@@ -529,14 +529,19 @@ void TestFrameDialogs::frameCopy()
                               QStringLiteral("get_command=GET_USER_FRAME&put_command=PUT_USER_FRAME")),
                  QString());
     const qint64 group = s.server.query(QStringLiteral("SELECT group_id FROM user_shop WHERE id = 2")).value(0).toLongLong();
+    s.server.query(QStringLiteral("INSERT INTO user_group (id, name, pos) VALUES (9, 'Пустая', 9)"));
     QStringList asked;
     pushBoxAnswer(IdOk); // no direction
+    pushBoxAnswer(IdOk); // no user
     pushBoxAnswer(IdOk); // the warning
     pushDialogAnswer([&](QDialog *d) {
         auto *copy = static_cast<TFUserFrameCopy *>(d);
         part<QPushButton>(d, "BSave")->click();
-        asked = shownKeys();
         part<RadioGroup>(d, "RGCopyDirection")->setItemIndex(direction);
+        copy->FDSUserGroup->locate(QStringLiteral("ID"), {9});
+        copy->FDSUsers->followMaster();
+        part<QPushButton>(d, "BSave")->click();
+        asked = shownKeys();
         copy->FDSUserGroup->locate(QStringLiteral("ID"), {group});
         copy->FDSUsers->followMaster();
         copy->FDSUsers->locate(QStringLiteral("ID"), {2});
@@ -546,10 +551,10 @@ void TestFrameDialogs::frameCopy()
     if (held)
         pushBoxAnswer(IdOk); // UserTableBusy
     FUserFrame->AUserFrameCopyExecute();
-    QCOMPARE(asked, QStringList{QStringLiteral("NotSelectDirection")});
+    QCOMPARE(asked, (QStringList{QStringLiteral("NotSelectDirection"), QStringLiteral("NotSelectUser")}));
     const QString warning = direction == TFUserFrameCopy::FromMe ? QStringLiteral("WarningEraseUser")
                                                                  : QStringLiteral("WarningEraseYou");
-    QCOMPARE(shownKeys().mid(1, 1), QStringList{warning});
+    QCOMPARE(shownKeys().mid(2, 1), QStringList{warning});
     QCOMPARE(shownKeys().contains(QStringLiteral("UserTableBusy")), held);
     QCOMPARE(rowsOf(s.server, QStringLiteral("u_store"), QStringLiteral("code_shop, name"), 2), managerFrame);
     if (held) {

@@ -27,7 +27,7 @@ void TFUserFrame::setUpDialogs()
     AStoreGroupSetup->setObjectName(QStringLiteral("AStoreGroupSetup"));
     AStoreGroupSetup->setText(QStringLiteral("Group setup"));
     AStoreGroupSetup->setCheckable(true);
-    AStoreGroupSetup->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    AStoreGroupSetup->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     connect(AStoreGroupSetup, &QAction::triggered, this, &TFUserFrame::AStoreGroupSetupExecute);
     ui->TBStore->addAction(AStoreGroupSetup);
     if (QWidget *button = ui->TBStore->widgetForAction(AStoreGroupSetup))
@@ -46,6 +46,9 @@ void TFUserFrame::AStoreGroupSetupExecute()
 
 void TFUserFrame::AUserFrameCopyExecute()
 {
+    // Nothing is copied before the frame is checked out (its user id comes with the check-out).
+    if (!checkedOut())
+        return;
     // The staff to choose from, as the shop has them now.
     if (!FServerGo || !FServerGo->BeginTransfer(this))
         return;

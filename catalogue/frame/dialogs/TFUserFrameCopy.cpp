@@ -20,16 +20,17 @@ TFUserFrameCopy::TFUserFrameCopy(QWidget *parent) : EditorDialog(parent), ui(std
     FDSUsers = NewDataSet(this, "FDSUsers",
                           {.select = "SELECT ID, GROUP_ID, LOGIN, NAME FROM CUT_USER_SHOP WHERE GROUP_ID = :ID",
                            .master = FDSUserGroup});
-    const QList<std::tuple<DBGrid *, FbDataSet *, const char *, QStringList>> grids = {
-        {ui->DBUserGroup, FDSUserGroup, "DSUserGroup", {"ID", "NAME"}},
-        {ui->DBUsers, FDSUsers, "DSUsers", {"ID", "LOGIN", "NAME"}}};
-    for (const auto &[grid, dataSet, source, fields] : grids) {
+    using Columns = QList<std::pair<const char *, int>>;
+    const QList<std::tuple<DBGrid *, FbDataSet *, const char *, Columns>> grids = {
+        {ui->DBUserGroup, FDSUserGroup, "DSUserGroup", {{"ID", 50}, {"NAME", 170}}},
+        {ui->DBUsers, FDSUsers, "DSUsers", {{"ID", 50}, {"LOGIN", 110}, {"NAME", 170}}}};
+    for (const auto &[grid, dataSet, source, columns] : grids) {
         DataSource *ds = NewDataSource(this, source, dataSet);
         ds->setAutoEdit(false);
         grid->setDataSource(ds);
         grid->setReadOnly(true);
-        for (const QString &field : fields)
-            grid->addColumn(field, field);
+        for (const auto &[field, width] : columns)
+            grid->setColumnWidth(grid->addColumn(QLatin1String(field), QLatin1String(field)), width);
     }
     ui->DBUsers->setSortLocal(true);
     ui->RGCopyDirection->setItems({QStringLiteral("From the user to me"), QStringLiteral("From me to the user")});

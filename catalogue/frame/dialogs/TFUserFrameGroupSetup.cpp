@@ -14,6 +14,7 @@
 #include "shell/RowLoop.h"
 #include "shell/TDMMain.h"
 #include "shell/UpdateWork.h"
+#include "shell/WindowLooks.h"
 #include "ui_TFUserFrame.h"
 #include "ui_TFUserFrameGroupSetup.h"
 
@@ -25,34 +26,6 @@
 TFUserFrameGroupSetup *FUserFrameGroupSetup = nullptr;
 
 namespace {
-
-void setBold(QWidget *w, bool bold)
-{
-    QFont f = w->font();
-    if (f.bold() != bold) {
-        f.setBold(bold);
-        w->setFont(f);
-    }
-}
-
-// The chooser's entries after a first one of the text given.
-void prependEntry(DBComboBox *combo, const QString &shown, const QString &stored)
-{
-    const QStringList items = combo->items();
-    const QStringList keys = combo->keyItems();
-    combo->clearLists();
-    combo->addEntry(shown, stored);
-    for (int i = 0; i < items.size(); ++i)
-        combo->addEntry(items[i], keys.value(i));
-}
-
-// The entries' captions come from the language file; the keys are the program's.
-void setKeys(DBComboBox *combo, const QStringList &keys, const QStringList &shown)
-{
-    if (combo->count() != keys.size())
-        combo->setItems(shown);
-    combo->setKeyItems(keys);
-}
 
 const QStringList kDateColumns = {QString(), QStringLiteral("CREATE_TIME"), QStringLiteral("UPDATE_TIME")};
 
@@ -74,14 +47,14 @@ TFUserFrameGroupSetup::TFUserFrameGroupSetup(TFUserFrame *frame)
     connect(ui->BReset, &QPushButton::clicked, this, &TFUserFrameGroupSetup::BResetClick);
     ui->DBDTDateValue->setKind(DBDateTimeEdit::DateTime);
     ui->DBDTDateValue->setCalendarPopup(true);
-    setKeys(ui->DBCBFieldType, QStringList{QString()} + FieldColumns(),
-            {"", "Shop code", "Provider code", "Maker code", "Name", "Unit", "Related goods"});
-    setKeys(ui->DBCBDateType, kDateColumns, {"(dates)", "Created", "Updated"});
+    SetComboKeys(ui->DBCBFieldType, QStringList{QString()} + FieldColumns(),
+                 {"", "Shop code", "Provider code", "Maker code", "Name", "Unit", "Related goods"});
+    SetComboKeys(ui->DBCBDateType, kDateColumns, {"(dates)", "Created", "Updated"});
     for (DBComboBox *c : {ui->DBCBFieldType, ui->DBCBBrandID, ui->DBCBKindKey, ui->DBCBStateKey, ui->DBCBTemplKey,
                           ui->DBCBDateType})
         connect(c, &QComboBox::currentIndexChanged, this, &TFUserFrameGroupSetup::markChoices);
     connect(ui->DBCBInfo, &QComboBox::currentIndexChanged, this, &TFUserFrameGroupSetup::DBCBInfoChange);
-    // The frame hiding (closed, or its shop switched) takes the dialog along.
+    // The frame closing (by the user, or for a shop switch) takes the dialog along; a minimised frame does not.
     if (m_frame)
         m_frame->installEventFilter(this);
 
@@ -127,7 +100,7 @@ void TFUserFrameGroupSetup::closeEvent(QCloseEvent *event)
 
 bool TFUserFrameGroupSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_frame && event->type() == QEvent::Hide && isVisible())
+    if (watched == m_frame && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
         close();
     return QWidget::eventFilter(watched, event);
 }
@@ -148,7 +121,7 @@ void TFUserFrameGroupSetup::fillChoosers()
                                                                   {ui->DBCBTemplKey, "STORE_TEMPL_KEY"}};
     for (const auto &[combo, code] : keySets) {
         FillKeyValueCombo(0, combo, QLatin1String(code));
-        prependEntry(combo, itemNull, QString());
+        PrependComboEntry(combo, itemNull, QString());
     }
     ui->DBCBBrandID->clearLists();
     ui->DBCBBrandID->addEntry(itemNull, QString());
@@ -186,7 +159,7 @@ void TFUserFrameGroupSetup::BResetClick()
 
 void TFUserFrameGroupSetup::DBCBInfoChange()
 {
-    setBold(ui->DBCBInfo, false);
+    SetFontBold(ui->DBCBInfo, false);
     DBComboBox *values = ui->DBCBInfoValue;
     values->setEnabled(false);
     values->clearLists();
@@ -206,7 +179,7 @@ void TFUserFrameGroupSetup::DBCBInfoChange()
     q.close();
     const bool some = values->count() > 1;
     values->setEnabled(some);
-    setBold(ui->DBCBInfo, some);
+    SetFontBold(ui->DBCBInfo, some);
 }
 
 void TFUserFrameGroupSetup::markChoices()
@@ -216,8 +189,8 @@ void TFUserFrameGroupSetup::markChoices()
                                                                 {ui->LTemplKey, ui->DBCBTemplKey},
                                                                 {ui->LBrand, ui->DBCBBrandID}};
     for (const auto &[label, combo] : labelled)
-        setBold(label, combo->currentIndex() > 0);
-    setBold(ui->DBCBDateType, ui->DBCBDateType->currentIndex() > 0);
+        SetFontBold(label, combo->currentIndex() > 0);
+    SetFontBold(ui->DBCBDateType, ui->DBCBDateType->currentIndex() > 0);
 }
 
 void TFUserFrameGroupSetup::BAcceptClick()
