@@ -78,11 +78,20 @@ TFUserFrameStore::TFUserFrameStore(TFUserFrame *frame)
     connect(ui->BDescrGetFrom, &QPushButton::clicked, ui->ADescrGetFrom, &QAction::trigger);
     connect(ui->ADescrGetFrom, &QAction::triggered, this, &TFUserFrameStore::ADescrGetFromExecute);
     connect(ui->ARelateSelect, &QAction::triggered, this, &TFUserFrameStore::ARelateSelectExecute);
-    ui->BRelateSelect->setDefaultAction(ui->ARelateSelect);
     ui->BRelateSelect->setText(QStringLiteral("..."));
+    connect(ui->BRelateSelect, &QToolButton::clicked, ui->ARelateSelect, &QAction::trigger);
     setFrameGoodsPicker(nullptr);
     LoadLanguageSet(this, LangMessages, MainServices::language());
-    ui->BRelateSelect->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The tool bars show icons, their captions as tips.
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {ui->AInfoTreeLoad, QStyle::SP_BrowserReload},     {ui->AInfoValueReset, QStyle::SP_DialogResetButton},
+        {ui->AInfoValueSetAll, QStyle::SP_DialogYesButton}, {ui->AInfoStoreReset, QStyle::SP_DialogDiscardButton},
+        {ui->AInfoGetFrom, QStyle::SP_FileDialogContentsView}, {ui->AStoreSetAdd, QStyle::SP_FileIcon},
+        {ui->AStoreSetDel, QStyle::SP_TrashIcon},          {ui->AStoreSetUp, QStyle::SP_ArrowUp},
+        {ui->AStoreSetDown, QStyle::SP_ArrowDown},         {ui->AStoreSetKind, QStyle::SP_DialogApplyButton},
+        {ui->AStoreSetParams, QStyle::SP_DialogApplyButton}};
+    for (const auto &[action, pixmap] : icons)
+        action->setIcon(style()->standardIcon(pixmap));
 }
 
 TFUserFrameStore::~TFUserFrameStore()
