@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
@@ -173,6 +174,20 @@ void TestGoodsEditorScreen::editorPages()
     QVERIFY(fits(FUserFrameStore));
     QCOMPARE(FUserFrameStore->windowTitle(), QStringLiteral("Товар: быстрая правка"));
     testsupport::saveScreen(QStringLiteral("goods_editor_fast"));
+    // A modal window of another (a picker) opens over it: the editor leaves the top meanwhile.
+    QDialog picker(FMain);
+    picker.setWindowTitle(QStringLiteral("Выбор товара"));
+    picker.resize(500, 400);
+    bool pickerOver = false;
+    QTimer::singleShot(0, &picker, [&] {
+        pickerOver = settled(&picker) &&
+                     !(FUserFrameStore->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        testsupport::saveScreen(QStringLiteral("goods_editor_picker_over"));
+        picker.reject();
+    });
+    picker.exec();
+    QVERIFY(pickerOver);
+    QVERIFY(FUserFrameStore->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     goods->AStoreFastEdit->trigger();
     QVERIFY(!FUserFrameStore->isVisible());
 }
