@@ -521,6 +521,11 @@ void TestGoodsEditor::fastEditMarksOnlyWhatWasChanged()
     goods()->AStoreFastEdit->trigger();
     QCOMPARE(localRows(QStringLiteral("SELECT id, code_shop FROM u_store WHERE was_update = 1 AND update_time IS NOT NULL")),
              QStringList{QStringLiteral("907|NEW")});
+    // The fast editor goes with the frame.
+    QVERIFY(fastEditorOn(907));
+    FUserFrame->hide();
+    QVERIFY(!e->isVisible());
+    QVERIFY(!goods()->AStoreFastEdit->isChecked());
 }
 
 void TestGoodsEditor::newGoodsAndCancel()
