@@ -17,6 +17,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DBNumberEdit.h"
 #include "shell/GridRoutines.h"
 #include "platform/ui/DataSource.h"
@@ -27,6 +28,7 @@
 #include "shell/TreeRoutines.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +56,7 @@ private slots:
     void clones();
     void deleteTakesEveryLineOfTheGoods();
     void newClann();
+    void detachAndModalKeys();
     void inGridInfoValues();
 };
 
@@ -109,6 +112,7 @@ struct Shop
     qint64 topicA = 0;
     qint64 topicB = 0;
     qint64 goods1 = 0;
+    qint64 goods2 = 0;
     qint64 info = 0;
 };
 
@@ -121,6 +125,7 @@ Shop seedFrame(const ShopServer &server)
     s.topicB = topics.value(1).toLongLong();
     const QStringList goods = server.query(QStringLiteral("SELECT id FROM store ORDER BY id LIMIT 2"));
     s.goods1 = goods.value(0).toLongLong();
+    s.goods2 = goods.value(1).toLongLong();
     s.info = server.query(QStringLiteral("SELECT id FROM info WHERE folder = 0 ORDER BY id LIMIT 1")).value(0).toLongLong();
     server.query(QStringLiteral("INSERT INTO u_store (id, user_id, base_id, was_update, was_edit, code_shop, code_prov, "
                                 "code_made, name) VALUES (1, 1, %1, 0, 0, 'A-1', 'P-1', 'M-1', 'Первый'), "
@@ -448,9 +453,28 @@ void TestGoodsEditor::storeSetsKeepTheirOrder()
                                       "AND id < 9300 ORDER BY id")),
              (QStringList{QStringLiteral("Alpha|kDefault|77|0"), QStringLiteral("Beta|kDefault|78|0")}));
 
-    // With one row left only delete stays enabled.
+    // The kind and the parameters of the selected rows.
+    QVERIFY(local(QStringLiteral("INSERT INTO cut_key_value (id, key_set_code, key_name, value_txt, pos) VALUES "
+                                 "(9401, 'STORE_SET_KIND_KEY', 'kGift', 'Gift', 1)")));
     QVERIFY(fastEditorOn(1));
     auto *grid = part<DBGrid>(e, "DBStoreSet");
+    const auto select = [&] {
+        for (const char *comment : {"c", "Alpha"}) {
+            QVERIFY(sets->locate(QStringLiteral("COMMENT"), {QLatin1String(comment)}));
+            grid->setSelected(sets->bookmark(), true);
+        }
+    };
+    select();
+    part<DBLookupComboBox>(e, "DBLBStoreSetKind")->setKeyValue(QStringLiteral("kGift"));
+    part<QAction>(e, "AStoreSetKind")->trigger();
+    select();
+    part<QLineEdit>(e, "DBEStoreSetParams")->setText(QStringLiteral("size=2"));
+    QTest::keyClick(part<QLineEdit>(e, "DBEStoreSetParams"), Qt::Key_Return);
+    QCOMPARE(localRows(QStringLiteral("SELECT comment, kind_key, params FROM u_store_set WHERE store_id = 1 AND "
+                                      "kind_key = 'kGift' ORDER BY comment")),
+             (QStringList{QStringLiteral("Alpha|kGift|size=2"), QStringLiteral("c|kGift|size=2")}));
+
+    // With one row left only delete stays enabled.
     for (int r = 0; r < 4; ++r)
         grid->setSelected(sets->bookmarkAt(r), true);
     pushBoxAnswer(IdYes);
@@ -497,6 +521,11 @@ void TestGoodsEditor::fastEditMarksOnlyWhatWasChanged()
     goods()->AStoreFastEdit->trigger();
     QCOMPARE(localRows(QStringLiteral("SELECT id, code_shop FROM u_store WHERE was_update = 1 AND update_time IS NOT NULL")),
              QStringList{QStringLiteral("907|NEW")});
+    // The fast editor goes with the frame.
+    QVERIFY(fastEditorOn(907));
+    FUserFrame->hide();
+    QVERIFY(!e->isVisible());
+    QVERIFY(!goods()->AStoreFastEdit->isChecked());
 }
 
 void TestGoodsEditor::newGoodsAndCancel()
@@ -617,6 +646,56 @@ void TestGoodsEditor::newClann()
     QVERIFY(clann > 0);
     QCOMPARE(rows, (QStringList{QStringLiteral("1|%1").arg(clann), QStringLiteral("2|%1").arg(clann)}));
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE was_update = 1")), QStringList{QStringLiteral("2")});
+}
+
+void TestGoodsEditor::detachAndModalKeys()
+{
+    Started s("Detach");
+    QVERIFY(s.ok);
+    QVERIFY(local(QStringLiteral("INSERT INTO u_store (id, user_id, was_update, code_shop, name) VALUES (903, 1, 0, "
+                                 "'N-3', 'Never sent')")));
+    QVERIFY(local(QStringLiteral("INSERT INTO u_topic_store (user_id, topic_id, store_id, pos) VALUES (1, %1, 903, 3)")
+                      .arg(s.shop.topicA)));
+    QVERIFY(goTo(903));
+    auto *grid = part<DBGrid>(FUserFrame, "DBStore");
+    FbDataSet *store = FUserFrame->FDSStore;
+    QVERIFY(store->locate(QStringLiteral("ID"), {1}));
+    grid->setSelected(store->bookmark(), true);
+    QVERIFY(store->locate(QStringLiteral("ID"), {903}));
+    grid->setSelected(store->bookmark(), true);
+    pushBoxAnswer(IdYes);
+    goods()->AStoreRemoveBaseId->trigger();
+    QCOMPARE(shownKeys().last(), QStringLiteral("SureRemoveBase"));
+    // A goods never sent stays without a shop id and is marked too.
+    QCOMPARE(localRows(QStringLiteral("SELECT id, COALESCE(base_id, 0), was_update FROM u_store ORDER BY id")),
+             (QStringList{QStringLiteral("1|0|1"), QStringLiteral("2|%1|0").arg(s.shop.goods2),
+                          QStringLiteral("903|0|1")}));
+
+    // In a modal edit Enter saves and Escape cancels; Enter in the new-value memo does not save.
+    QVERIFY(store->locate(QStringLiteral("ID"), {2}));
+    const auto typed = [](int key, const char *text) {
+        return [key, text](QDialog *d) {
+            d->setResult(-1);
+            auto *memo = part<QPlainTextEdit>(d, "MNewValue");
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_Return);
+            if (d->result() != -1)
+                return 99;
+            auto *code = part<DBEdit>(d, "DBECodeShop");
+            code->setFocus();
+            code->selectAll();
+            QTest::keyClicks(code, QLatin1String(text));
+            QTest::keyClick(code, Qt::Key(key));
+            return d->result();
+        };
+    };
+    pushDialogAnswer(typed(Qt::Key_Escape, "ESC"));
+    goods()->AStoreEdit->trigger();
+    QCOMPARE(localRows(QStringLiteral("SELECT code_shop FROM u_store WHERE id = 2")), QStringList{QStringLiteral("A-2")});
+    pushDialogAnswer(typed(Qt::Key_Return, "SAVED"));
+    goods()->AStoreEdit->trigger();
+    QCOMPARE(localRows(QStringLiteral("SELECT code_shop, was_update FROM u_store WHERE id = 2")),
+             QStringList{QStringLiteral("SAVED|1")});
 }
 
 void TestGoodsEditor::inGridInfoValues()

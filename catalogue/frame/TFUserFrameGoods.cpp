@@ -26,6 +26,7 @@
 #include "ui_TFUserFrame.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -137,7 +138,16 @@ UserFrameGoods::UserFrameGoods(TFUserFrame *frame) : QObject(frame), m_frame(fra
             FUserFrameStore->ReloadRow();
     });
     connect(frame->FDSTopic, &FbDataSet::afterScroll, this, &UserFrameGoods::updateActions);
+    frame->installEventFilter(this);
     updateActions();
+}
+
+bool UserFrameGoods::eventFilter(QObject *watched, QEvent *event)
+{
+    // The fast editor goes with the frame (closed, or a shop switch).
+    if (watched == m_frame && event->type() == QEvent::Hide && !static_cast<QHideEvent *>(event)->spontaneous())
+        hideFastEditor();
+    return QObject::eventFilter(watched, event);
 }
 
 TFUserFrameStore *UserFrameGoods::editor()

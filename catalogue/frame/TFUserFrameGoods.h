@@ -45,6 +45,9 @@ public:
     // the user saved it (the row posted), false when it was cancelled.
     bool editModal(QWidget *page = nullptr);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void updateActions();
     void DBStoreKeyDown(int &key, Qt::KeyboardModifiers modifiers);

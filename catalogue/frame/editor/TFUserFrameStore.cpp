@@ -20,6 +20,7 @@
 #include "shell/GridRoutines.h"
 #include "shell/GridStyles.h"
 #include "shell/LanguageSet.h"
+#include "shell/LayoutBounds.h"
 #include "shell/MainServices.h"
 #include "shell/Money.h"
 #include "shell/OrderedList.h"
@@ -29,7 +30,9 @@
 #include "shell/UpdateWork.h"
 #include "ui_TFUserFrameStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScopedValueRollback>
@@ -78,11 +81,20 @@ TFUserFrameStore::TFUserFrameStore(TFUserFrame *frame)
     connect(ui->BDescrGetFrom, &QPushButton::clicked, ui->ADescrGetFrom, &QAction::trigger);
     connect(ui->ADescrGetFrom, &QAction::triggered, this, &TFUserFrameStore::ADescrGetFromExecute);
     connect(ui->ARelateSelect, &QAction::triggered, this, &TFUserFrameStore::ARelateSelectExecute);
-    ui->BRelateSelect->setDefaultAction(ui->ARelateSelect);
     ui->BRelateSelect->setText(QStringLiteral("..."));
+    connect(ui->BRelateSelect, &QToolButton::clicked, ui->ARelateSelect, &QAction::trigger);
     setFrameGoodsPicker(nullptr);
     LoadLanguageSet(this, LangMessages, MainServices::language());
-    ui->BRelateSelect->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The tool bars show icons, their captions as tips.
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {ui->AInfoTreeLoad, QStyle::SP_BrowserReload},     {ui->AInfoValueReset, QStyle::SP_DialogResetButton},
+        {ui->AInfoValueSetAll, QStyle::SP_DialogYesButton}, {ui->AInfoStoreReset, QStyle::SP_DialogDiscardButton},
+        {ui->AInfoGetFrom, QStyle::SP_FileDialogContentsView}, {ui->AStoreSetAdd, QStyle::SP_FileIcon},
+        {ui->AStoreSetDel, QStyle::SP_TrashIcon},          {ui->AStoreSetUp, QStyle::SP_ArrowUp},
+        {ui->AStoreSetDown, QStyle::SP_ArrowDown},         {ui->AStoreSetKind, QStyle::SP_DialogApplyButton},
+        {ui->AStoreSetParams, QStyle::SP_DialogApplyButton}};
+    for (const auto &[action, pixmap] : icons)
+        action->setIcon(style()->standardIcon(pixmap));
 }
 
 TFUserFrameStore::~TFUserFrameStore()
@@ -280,6 +292,7 @@ void TFUserFrameStore::setUpInfo()
     ui->BValueDecReset->setAutoRaise(false);
     ui->DBNEValueDec->setDisplayFormat(QStringLiteral(",0.####"));
     ui->DBNEValueDec->setDecimals(4);
+    qApp->installEventFilter(this);
     for (QObject *o : {static_cast<QObject *>(ui->MNewValue), static_cast<QObject *>(ui->DBNEValueDec),
                        static_cast<QObject *>(ui->DBEStoreSetParams)})
         o->installEventFilter(this);
@@ -369,6 +382,10 @@ void TFUserFrameStore::showEvent(QShowEvent *event)
         return;
     m_showing = true;
     m_stamped = false;
+    // The place, the info tree's width and the grids' columns are kept in the shop's layout file.
+    LayoutBounds::restore(this);
+    if (const int tree = LayoutBounds::readNumber(this, QStringLiteral("InfoTreeWidth")); tree > 0)
+        ui->SPInfo->setSizes({tree, qMax(100, ui->SPInfo->width() - tree)});
     setWindowTitle(LangText(LangMessages, fastEdit() ? QStringLiteral("FastEdit") : QStringLiteral("SimpleEdit")));
     ui->PCMain->setCurrentWidget(PageToOpen ? PageToOpen : ui->TSCommon);
     FbDataSet *store = m_frame->FDSStore;
@@ -432,6 +449,8 @@ void TFUserFrameStore::hideEvent(QHideEvent *event)
     if (event->spontaneous())
         return;
     PageToOpen = nullptr;
+    LayoutBounds::save(this);
+    LayoutBounds::writeNumber(this, QStringLiteral("InfoTreeWidth"), ui->SPInfo->sizes().value(0));
     m_sets->savePositions();
     FDSStoreSet->close();
     FDSInfoValue->close();
@@ -483,6 +502,20 @@ void TFUserFrameStore::keyPressEvent(QKeyEvent *event)
 bool TFUserFrameStore::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A modal window (a picker, the HTML editor, a box) shown while the editor stays on top would open under
+    // it: the editor leaves the top until the last of them is gone.
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->isWindow() && w->isModal() && !isAncestorOf(w)) {
+            if (type == QEvent::Show && isVisible() && !m_modalsOver.contains(w))
+                m_modalsOver << w;
+            else if (type == QEvent::Hide)
+                m_modalsOver.removeAll(w);
+            if (QWindow *own = windowHandle())
+                own->setFlag(Qt::WindowStaysOnTopHint, m_modalsOver.isEmpty());
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == ui->MNewValue && type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -113,6 +113,8 @@ private:
     qint64 m_lastInfoId = 0;
     bool m_stamped = false;
     bool m_showing = false;
+    // Modal windows of others shown over the editor meanwhile: it leaves the top for them.
+    QList<QObject *> m_modalsOver;
     bool m_memoArmed = true;
     bool m_decArmed = true;
 };
