@@ -4,9 +4,13 @@
 #include "exchange/TFServerGo.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
+#include "shell/TreeRoutines.h"
 
+#include <QAction>
 #include <QList>
 #include <QPair>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 namespace QuickTopics {
@@ -35,7 +39,64 @@ bool run(QWidget *window, const QStringList &messages, const QString &command,
     return true;
 }
 
+// A hidden goods topic: the only kind renamed or deleted from a goods window.
+constexpr int HiddenGoodsTopicImage = 4;
+
+QTreeWidgetItem *nodeOf(QTreeWidget *tree, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TreeNodeId(*it) == id)
+            return *it;
+    return nullptr;
+}
+
 } // namespace
+
+void enableActions(QTreeWidget *tree, QAction *add, QAction *rename, QAction *remove)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    const bool hiddenGoods = node && TreeNodeImage(node) == HiddenGoodsTopicImage;
+    add->setEnabled(node != nullptr);
+    rename->setEnabled(hiddenGoods);
+    remove->setEnabled(hiddenGoods && node->childCount() == 0);
+}
+
+bool addOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node)
+        return false;
+    const qint64 parent = TreeNodeId(node);
+    if (!addSubtopic(window, messages, parent))
+        return false;
+    refresh();
+    if (QTreeWidgetItem *again = nodeOf(tree, parent)) {
+        again->setExpanded(true);
+        if (again->childCount() > 0)
+            tree->setCurrentItem(again->child(0));
+    }
+    return true;
+}
+
+bool renameOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node || !rename(window, messages, TreeNodeId(node), node->text(0)))
+        return false;
+    refresh();
+    return true;
+}
+
+bool removeOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node || !remove(window, messages, TreeNodeId(node), node->text(0)))
+        return false;
+    if (node->parent())
+        tree->setCurrentItem(node->parent());
+    refresh();
+    return true;
+}
 
 bool releaseLock(const QString &name)
 {

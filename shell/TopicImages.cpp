@@ -125,3 +125,23 @@ void UnmarkTopicNodes(QTreeWidget *tree)
         }
     }
 }
+
+QTreeWidgetItem *TopicNode(QTreeWidget *tree, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TreeNodeId(*it) == id)
+            return *it;
+    return nullptr;
+}
+
+void MarkTopicOf(QTreeWidget *tree, qint64 topicId)
+{
+    UnmarkTopicNodes(tree);
+    QTreeWidgetItem *node = TopicNode(tree, topicId);
+    if (!node)
+        return;
+    MarkTopicNode(node);
+    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree->scrollToItem(node);
+}

@@ -21,3 +21,7 @@ constexpr int TopicMarkImage = 27;
 void MarkTopicNode(QTreeWidgetItem *node);
 // Every marked node of the tree gets its own image back.
 void UnmarkTopicNodes(QTreeWidget *tree);
+// The node of a topic id; null when the tree has none.
+QTreeWidgetItem *TopicNode(QTreeWidget *tree, qint64 id);
+// The topic's node alone keeps the mark (none when the tree lacks it), its branch opened and on view.
+void MarkTopicOf(QTreeWidget *tree, qint64 topicId);

@@ -397,24 +397,14 @@ void TFStoreSelect::search()
 
 QTreeWidgetItem *TFStoreSelect::topicNode(qint64 id) const
 {
-    for (QTreeWidgetItemIterator it(ui->TVTopic); *it; ++it)
-        if (TreeNodeId(*it) == id)
-            return *it;
-    return nullptr;
+    return TopicNode(ui->TVTopic, id);
 }
 
 void TFStoreSelect::markCurrentTopic()
 {
     UnmarkTopicNodes(ui->TVTopic);
-    if (!FDSStore->isActive() || FDSStore->isEmpty())
-        return;
-    QTreeWidgetItem *node = topicNode(FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong());
-    if (!node)
-        return;
-    MarkTopicNode(node);
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    ui->TVTopic->scrollToItem(node);
+    if (FDSStore->isActive() && !FDSStore->isEmpty())
+        MarkTopicOf(ui->TVTopic, FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong());
 }
 
 QByteArray TFStoreSelect::serviceBody()
