@@ -21,6 +21,7 @@
 #include "shell/TextRoutines.h"
 #include "ui_TFPriceManager.h"
 
+#include <QSplitter>
 #include <QTableView>
 
 namespace {
@@ -69,7 +70,19 @@ void TFPriceManager::ALocalFilterExecute()
 {
     // The filter stands between the topics and the goods.
     const bool on = ui->ALocalFilter->isChecked();
-    ui->GBFilter->setVisible(on);
+    if (on && ui->GBFilter->isHidden()) {
+        // The tree keeps its width; the filter takes its room from the goods.
+        const QList<int> sizes = ui->SPMain->sizes();
+        const int filter = qMax(ui->GBFilter->sizeHint().width(), 320);
+        ui->GBFilter->show();
+        ui->SPMain->setSizes({sizes.value(0), filter, qMax(200, sizes.value(2) - filter)});
+    }
+    if (!on && !ui->GBFilter->isHidden()) {
+        // Its room goes back to the goods.
+        const QList<int> sizes = ui->SPMain->sizes();
+        ui->GBFilter->hide();
+        ui->SPMain->setSizes({sizes.value(0), 0, sizes.value(1) + sizes.value(2)});
+    }
     if (on) {
         ui->FrameLocalFilter->AAcceptFilterExecute();
         return;
