@@ -155,13 +155,13 @@ if ((int)$db->query('SELECT COUNT(*) FROM report')->fetchColumn() === 0) {
     $insert->execute([1, 'Заказы', 0, 0, 1, 1, null]);
     $insert->execute([2, 'Список заказов', 1, 1, 2, 0, $stored($orderList)]);
     $insert->execute([3, 'Бланк заказа', 1, 1, 3, 0, $stored($orderForm)]);
-    $insert->execute([4, 'Товары', 0, 0, 4, 1, null]);
-    $insert->execute([5, 'Прайс-лист', 4, 1, 5, 0, $stored($priceList)]);
+    $insert->execute([10, 'Товары', 0, 0, 10, 1, null]);
+    $insert->execute([11, 'Прайс-лист', 10, 1, 11, 0, $stored($priceList)]);
     if ($managers !== null) {
         $right = $db->prepare('INSERT INTO report_right (id, report_id, group_id, user_id) VALUES (?, ?, ?, NULL)');
         $right->execute([1, 2, $managers]);
         $right->execute([2, 3, $managers]);
-        $right->execute([3, 5, $managers]);
+        $right->execute([3, 11, $managers]);
     }
     $db->exec('INSERT INTO report_access (id, group_id, user_id) VALUES (1, 1, NULL)');
 }
