@@ -18,6 +18,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/ReportRun.h"
 #include "shell/TopicImages.h"
@@ -120,6 +121,8 @@ private slots:
     void fastSearchLines();
     void tooManyAsksFirst();
     void relatedGoods();
+    void serverReadsTheFieldList_data();
+    void serverReadsTheFieldList();
     void topicCommandsAndLocks();
     void servicePageAndMark();
     void reportRun();
@@ -324,6 +327,66 @@ void TestPriceSearch::relatedGoods()
     pushDialogAnswer([](QDialog *) { return int(QDialog::Rejected); });
     action("ARelateSelect")->trigger();
     QCOMPARE(one(QStringLiteral("SELECT RELATE_ID, WAS_UPDATE FROM PRICE_STORE WHERE ID = 42")), QStringLiteral("9|0"));
+
+    // Fast editing: the cell editor opens on every cell moved to, and rows are not dragged meanwhile.
+    auto *drag = grid()->findChild<GridRowDrag *>();
+    QVERIFY(drag && drag->isEnabled());
+    QCOMPARE(action("AFastEdit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    action("AFastEdit")->trigger();
+    QVERIFY(grid()->alwaysShowEditor() && !drag->isEnabled());
+    QVERIFY(grid()->view()->editTriggers() & QAbstractItemView::CurrentChanged);
+    action("AFastEdit")->trigger();
+    QVERIFY(!grid()->alwaysShowEditor() && drag->isEnabled());
+    QVERIFY(!(grid()->view()->editTriggers() & QAbstractItemView::CurrentChanged));
+}
+
+// The price manager's own fields as the server reads them, by what a search finds of the demo's goods.
+void TestPriceSearch::serverReadsTheFieldList_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("sql");
+    const QString refused = QStringLiteral("refused");
+    QTest::newRow("purchase price range") << QStringList{"?store:pprice:from_to=100/150"}
+                                          << "SELECT COUNT(*) FROM store WHERE pprice >= 100 AND pprice <= 150";
+    QTest::newRow("discount group or none") << QStringList{"?store:disc_group_id:enum='KORVAN_NULL'"}
+                                            << "SELECT COUNT(*) FROM store WHERE disc_group_id IS NULL OR disc_group_id = 0";
+    QTest::newRow("state keys") << QStringList{"?store:state_key:enum='kNew','kSale'"}
+                                << "SELECT COUNT(*) FROM store WHERE state_key IN ('kNew', 'kSale')";
+    QTest::newRow("either of two, within a topic") << QStringList{"mode=or", "sub_topic_id=2", "?store:id:int_fix=9",
+                                                                  "?store:code_shop:like=B-1"}
+                                                   << "SELECT COUNT(DISTINCT s.id) FROM store s JOIN topic_store ts ON "
+                                                      "ts.store_id = s.id JOIN topic t ON t.id = ts.topic_id WHERE "
+                                                      "(t.id = 2 OR t.tindex = 2) AND (s.id = 9 OR s.code_shop LIKE '%B-1%')";
+    QTest::newRow("only empty ids") << QStringList{"?store:id:int_enum=''"} << "SELECT 0";
+    QTest::newRow("a column the goods lack") << QStringList{"?store:password:like=a"} << refused;
+    QTest::newRow("a number with more in it") << QStringList{"?store:how:int_fix=1 OR 1=1"} << refused;
+    QTest::newRow("a stored query") << QStringList{"?KORVAN_QUERY:query:query=50"}
+                                    << "SELECT COUNT(*) FROM store WHERE brand_id = 2";
+}
+
+void TestPriceSearch::serverReadsTheFieldList()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, sql);
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY(serverExec(server, QStringLiteral("INSERT INTO smart_filter (id, place, name, sql_txt, pos) VALUES (50, 0, "
+                                              "'Highland', 'SELECT id FROM {DBNICK}_store WHERE brand_id = 2', 50)")));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QString answer;
+    const QString key =
+        manager.send(QStringLiteral("sc_price_manager.php"), QStringLiteral("PREPARE_EXTEND_PRICE_STORE"), QString(),
+                     lines, &answer);
+    if (sql == QLatin1String("refused")) {
+        QVERIFY2(!key.isEmpty(), qPrintable(answer));
+        QVERIFY2(answer.contains(QStringLiteral("Search refused")), qPrintable(answer));
+        return;
+    }
+    QVERIFY2(key.isEmpty(), qPrintable(key + QLatin1Char(' ') + answer));
+    const QString expected = server.query(sql).value(0);
+    QVERIFY(expected.toInt() > 0 || sql == QLatin1String("SELECT 0"));
+    QCOMPARE(answer, expected);
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM price_part WHERE user_id = 2")).value(0), expected);
 }
 
 void TestPriceSearch::topicCommandsAndLocks()

@@ -12,6 +12,7 @@
 #include "shell/windows/ServicePanel.h"
 #include "ui_TFPriceManager.h"
 
+#include <QApplication>
 #include <QTableView>
 
 void TFPriceManager::setUpTools()
@@ -40,6 +41,11 @@ void TFPriceManager::setUpTools()
     };
     for (auto signal : {&FbDataSet::opened, &FbDataSet::afterPost, &FbDataSet::afterScroll})
         connect(FDSStore, signal, m_service, &ServicePanel::restart);
+    // The grid getting the focus restarts it too (the mark then follows the grid's row again).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now == ui->DBStore->view())
+            m_service->restart();
+    });
     ui->SPGoods->setSizes({400, 200});
 }
 
