@@ -326,7 +326,7 @@ void TestPriceScreen::searchesServicePageAndReport()
 
     // The service page under the rows, then at their right.
     QSignalSpy shown(FPriceManager->servicePanel(), &ServicePanel::pageShown);
-    FPriceManager->findChild<QAction *>(QStringLiteral("AServiceGoods"))->trigger();
+    QTest::keyClick(part<DBGrid>("DBStore")->view(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(shown.wait(20000));
     QTest::qWait(500);
     screenshot(QStringLiteral("price-service-bottom"));
@@ -349,7 +349,7 @@ void TestPriceScreen::searchesServicePageAndReport()
         cutPreview = testsupport::cutTexts(d);
         return int(QDialog::Accepted);
     });
-    FPriceManager->findChild<QAction *>(QStringLiteral("AReportStart"))->trigger();
+    QTest::keyClick(grid->view(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY2(cutPreview.isEmpty(), qPrintable(cutPreview.join(QLatin1Char('\n'))));
     ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
     part<QPushButton>("BClose")->click();

@@ -25,6 +25,8 @@ void TFPriceManager::setUpTools()
     on(ui->AServiceGoods, &TFPriceManager::AServiceGoodsExecute);
     for (QAction *a : {ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel})
         a->setEnabled(false);
+    // Their keys work anywhere in the window, also where no bar shows them.
+    addActions({ui->ALocalFilter, ui->AReportStart, ui->AServiceGoods, ui->AFastEdit});
 
     m_reports = new ReportRun({this, ui->DBLBReport, ui->AReportStart, ui->PProgress, ui->QPBProgress});
     FDSReport = m_reports->FDSReport;
