@@ -1,5 +1,6 @@
 #include "prices/manager/TFPriceManager.h"
 
+#include "catalogue/QuickTopics.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -530,10 +531,7 @@ void TFPriceManager::expandFirst()
 
 void TFPriceManager::ATopicRefreshExecute()
 {
-    if (!FServerGo || !FServerGo->BeginTransfer(this))
-        return;
-    FServerGo->GetTables(this, QStringLiteral("GET_SELECT_TOPIC"), QString(), 0);
-    FServerGo->EndTransfer(this);
+    QuickTopics::refreshCopy(this);
     FDSTopic->isActive() ? FDSTopic->fullRefresh() : FDSTopic->open();
     fillTree();
     expandFirst();
