@@ -70,6 +70,43 @@ void enableActions(QTreeWidgetItem *node, QAction *addSub, QAction *edit, QActio
     remove->setEnabled(hiddenGoods && node->childCount() == 0);
 }
 
+void enableActions(QTreeWidget *tree, QAction *add, QAction *rename, QAction *remove)
+{
+    enableActions(tree->currentItem(), add, rename, remove);
+}
+
+bool addOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node)
+        return false;
+    const qint64 parent = TreeNodeId(node);
+    if (!addSubtopic(window, messages, parent))
+        return false;
+    refresh();
+    selectFirstChild(tree, parent);
+    return true;
+}
+
+bool renameOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node || !rename(window, messages, TreeNodeId(node), node->text(0)))
+        return false;
+    refresh();
+    return true;
+}
+
+bool removeOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh)
+{
+    QTreeWidgetItem *node = tree->currentItem();
+    if (!node || !remove(window, messages, TreeNodeId(node), node->text(0)))
+        return false;
+    selectParent(tree, node);
+    refresh();
+    return true;
+}
+
 bool releaseLock(const QString &name)
 {
     bool released = false;

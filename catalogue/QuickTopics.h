@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -47,6 +49,14 @@ void enableActions(QTreeWidgetItem *node, QAction *addSub, QAction *edit, QActio
 bool releaseLock(const QString &name);
 // "LockNotReleased" for a lock that releaseLock could not give back, after the transfer ended.
 void reportNotReleased(QWidget *window, const QStringList &messages, const QString &name);
+// enableActions for the tree's current node.
+void enableActions(QTreeWidget *tree, QAction *add, QAction *rename, QAction *remove);
+// Each works on the tree's current node (nothing without one) and, once the command went to the server
+// (refused there or not), calls refresh: the window fetches CUT_TOPIC again and refills the tree. Adding
+// then opens the parent and selects its first child; deleting selects the parent before the refresh.
+bool addOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh);
+bool renameOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh);
+bool removeOnTree(QWidget *window, const QStringList &messages, QTreeWidget *tree, const std::function<void()> &refresh);
 // CUT_TOPIC fetched again ("GET_SELECT_TOPIC"); a failed download leaves it as it was.
 bool refreshCopy(QWidget *window);
 

@@ -126,18 +126,23 @@ void UnmarkTopicNodes(QTreeWidget *tree)
     }
 }
 
+QTreeWidgetItem *TopicNode(QTreeWidget *tree, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TreeNodeId(*it) == id)
+            return *it;
+    return nullptr;
+}
+
 void MarkTopicOf(QTreeWidget *tree, qint64 topicId)
 {
     tree->clearSelection();
     UnmarkTopicNodes(tree);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        QTreeWidgetItem *node = *it;
-        if (topicId <= 0 || TreeNodeId(node) != topicId)
-            continue;
-        MarkTopicNode(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
+    QTreeWidgetItem *node = topicId > 0 ? TopicNode(tree, topicId) : nullptr;
+    if (!node)
         return;
-    }
+    MarkTopicNode(node);
+    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree->scrollToItem(node);
 }

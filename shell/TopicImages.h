@@ -23,6 +23,8 @@ constexpr int TopicMarkImage = 27;
 void MarkTopicNode(QTreeWidgetItem *node);
 // Every marked node of the tree gets its own image back.
 void UnmarkTopicNodes(QTreeWidget *tree);
+// The node of a topic id; null when the tree has none.
+QTreeWidgetItem *TopicNode(QTreeWidget *tree, qint64 id);
 // Where a window's current goods row lives: the tree loses its selection and its old marks, and the node of
-// the topic gets the mark, its branch opened and scrolled to (none: nothing is marked).
+// the topic gets the mark, its branch opened and scrolled to (none for 0 or a topic the tree lacks).
 void MarkTopicOf(QTreeWidget *tree, qint64 topicId);

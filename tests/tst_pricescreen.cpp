@@ -21,6 +21,7 @@
 #include "shell/KShopApplication.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
+#include "shell/windows/ServicePanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -159,6 +160,7 @@ private slots:
     void init();
     void rowsDraggedWithTheMouse();
     void formulaPanelAndToolWindows();
+    void searchesServicePageAndReport();
 };
 
 void TestPriceScreen::init()
@@ -275,6 +277,81 @@ void TestPriceScreen::formulaPanelAndToolWindows()
     FPriceManager->findChild<QAction *>(QStringLiteral("AGroupSetup"))->trigger();
     FPriceManager->findChild<QAction *>(QStringLiteral("AStoreParam"))->trigger();
     QVERIFY(!FPriceManagerSetup->isVisible() && !FPriceManagerParam->isVisible());
+    part<QPushButton>("BClose")->click();
+    delete FPriceManager;
+    FPriceManager = nullptr;
+}
+
+// The filter beside the tree (Ctrl+F), the smart filter over the window, a search by a code, the service
+// page at the bottom and at the right, and a report over two goods, as painted in Russian.
+void TestPriceScreen::searchesServicePageAndReport()
+{
+    ProgramFixture f;
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY(openPriceManager(f, server));
+    auto *tree = part<QTreeWidget>("TVTopic");
+    tree->expandAll();
+    tree->setCurrentItem(node(3));
+    FPriceManager->findChild<QAction *>(QStringLiteral("AStoreTopicRequest"))->trigger();
+    FPriceManager->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FPriceManager));
+    part<DBGrid>("DBStore")->view()->setFocus();
+    QTest::keyClick(part<DBGrid>("DBStore")->view(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(part<QWidget>("GBFilter")->isVisible());
+    QTest::qWait(500);
+    screenshot(QStringLiteral("price-local-filter"));
+    QStringList cut = testsupport::cutTexts(FPriceManager);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    FPriceManager->findChild<QAction *>(QStringLiteral("ALocalFilter"))->trigger();
+
+    // The smart filter with the price manager's fields.
+    QStringList cutDialog{QStringLiteral("not shown")};
+    ModalLayer::pushDialogAnswer([&cutDialog](QDialog *d) {
+        QTest::qWait(500);
+        screenshot(QStringLiteral("price-smart-filter"));
+        cutDialog = testsupport::cutTexts(d);
+        return int(QDialog::Rejected);
+    });
+    FPriceManager->findChild<QAction *>(QStringLiteral("AStoreRequest"))->trigger();
+    QVERIFY2(cutDialog.isEmpty(), qPrintable(cutDialog.join(QLatin1Char('\n'))));
+
+    // A search by a code, after the question whether to clear first.
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
+    auto *search = part<QLineEdit>("DBESearch");
+    search->setText(QStringLiteral("C-1"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(FPriceManager->FDSStore->recordCount() > 0);
+    QCOMPARE(FPriceManager->topicMode(), 2);
+
+    // The service page under the rows, then at their right.
+    QSignalSpy shown(FPriceManager->servicePanel(), &ServicePanel::pageShown);
+    QTest::keyClick(part<DBGrid>("DBStore")->view(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(shown.wait(20000));
+    QTest::qWait(500);
+    screenshot(QStringLiteral("price-service-bottom"));
+    cut = testsupport::cutTexts(FPriceManager);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    part<QAbstractButton>("SBRotate")->click();
+    QTest::qWait(800);
+    screenshot(QStringLiteral("price-service-right"));
+    FPriceManager->findChild<QAction *>(QStringLiteral("AServiceGoods"))->trigger();
+
+    // A report over two goods.
+    DBGrid *grid = part<DBGrid>("DBStore");
+    grid->setSelected(FPriceManager->FDSStore->bookmarkAt(0), true);
+    grid->setSelected(FPriceManager->FDSStore->bookmarkAt(2), true);
+    QVERIFY(FPriceManager->FDSReport->locate(QStringLiteral("NAME"), {QStringLiteral("Прайс-лист")}));
+    QStringList cutPreview{QStringLiteral("not shown")};
+    ModalLayer::pushDialogAnswer([&cutPreview](QDialog *d) {
+        QTest::qWait(800);
+        screenshot(QStringLiteral("price-report-preview"));
+        cutPreview = testsupport::cutTexts(d);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(grid->view(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY2(cutPreview.isEmpty(), qPrintable(cutPreview.join(QLatin1Char('\n'))));
+    ModalLayer::pushBoxAnswer(ModalLayer::IdYes);
     part<QPushButton>("BClose")->click();
     delete FPriceManager;
     FPriceManager = nullptr;

@@ -432,7 +432,7 @@ void TestReportWindow::rightsGridsFollowTheClicks()
     QVERIFY(!part<QWidget>("PReportOptions")->isHidden());
     QVERIFY(sendAndClose());
     QCOMPARE(server.query(QStringLiteral("SELECT report_id, group_id, user_id FROM report_right ORDER BY id")),
-             (QStringList{"3|2|NULL", "2|NULL|2", "2|3|NULL"}));
+             (QStringList{"3|2|NULL", "11|2|NULL", "2|NULL|2", "2|3|NULL"}));
 }
 
 // A new report is the empty template; designed and saved there, its row holds the designed template; checked
@@ -508,7 +508,7 @@ void TestReportWindow::newReportDesignedAndCheckedIn()
     QVERIFY(sendAndClose());
     QCOMPARE(server.query(QStringLiteral("SELECT id, name, tindex, tlevel, folder FROM report ORDER BY absindex")),
              (QStringList{"1|Заказы|0|0|1", QStringLiteral("%1|Группы|1|1|0").arg(id), "2|Список заказов|1|1|0",
-                          "3|Бланк заказа|1|1|0"}));
+                          "3|Бланк заказа|1|1|0", "10|Товары|0|0|1", "11|Прайс-лист|10|1|0"}));
     QCOMPARE(server.query(QStringLiteral("SELECT report_file FROM report WHERE id = %1").arg(id)),
              QStringList{storedFile(id)});
     QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"),
@@ -685,7 +685,7 @@ void TestReportWindow::runFromTheOrderManager()
     QStringList entries;
     for (int i = 0; i < picker->count(); ++i)
         entries << picker->itemText(i);
-    QCOMPARE(entries, (QStringList{"Заказы:", "  - Список заказов", "  - Бланк заказа"}));
+    QCOMPARE(entries, (QStringList{"Заказы:", "  - Список заказов", "  - Бланк заказа", "Товары:", "  - Прайс-лист"}));
     QCOMPARE(picker->currentText(), QStringLiteral("  - Список заказов"));
     QAction *start = FOrderManager->action(QStringLiteral("AReportStart"));
     QVERIFY(start->isEnabled());

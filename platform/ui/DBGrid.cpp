@@ -272,6 +272,18 @@ void DBGrid::columnChanged(DBGridColumn *c)
     footerDirty();
 }
 
+void DBGrid::setAlwaysShowEditor(bool on)
+{
+    m_alwaysEditor = on;
+    QAbstractItemView::EditTriggers triggers =
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+    if (on)
+        triggers |= QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked;
+    m_view->setEditTriggers(triggers);
+    if (on && !m_readOnly && m_view->currentIndex().isValid())
+        m_view->edit(m_view->currentIndex());
+}
+
 void DBGrid::setMultiSelect(bool on)
 {
     m_multiSelect = on;

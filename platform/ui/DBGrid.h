@@ -73,6 +73,10 @@ public:
 
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
+    // The cell editor opens on every cell the user moves to (fast editing), not only on a double click or
+    // a typed key.
+    void setAlwaysShowEditor(bool on);
+    bool alwaysShowEditor() const { return m_alwaysEditor; }
     void setMultiSelect(bool on);
     bool multiSelect() const { return m_multiSelect; }
     void setSortLocal(bool on) { m_sortLocal = on; }
@@ -185,6 +189,7 @@ private:
     FbDataSet::Bookmark m_anchor = 0;
     QList<QPair<QString, bool>> m_sort;
     bool m_readOnly = false;
+    bool m_alwaysEditor = false;
     bool m_multiSelect = false;
     bool m_sortLocal = false;
     bool m_enterLikeTab = false;

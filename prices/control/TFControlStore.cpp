@@ -1,7 +1,6 @@
 #include "prices/control/TFControlStore.h"
 
 #include "catalogue/QuickTopics.h"
-#include "catalogue/filters/FilterPack.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
+#include "prices/GoodsFilterFields.h"
 #include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
@@ -450,65 +450,14 @@ bool TFControlStore::ARelativeRefreshExecute()
 
 void TFControlStore::rebuildFilterPacks()
 {
-    const auto caption = [this](const char *key) { return LangText(LangMessages, QLatin1String(key)); };
-    const auto pack = [&](quint8 kind, const char *name, const char *key) {
-        return FilterPacks::field(kind, QLatin1String(name), caption(key), QStringLiteral("S"));
-    };
-    const auto heading = [&](const char *key) { return FilterPacks::field(FilterHeading, QString(), caption(key)); };
-    const auto rows = [](const QString &sql) {
-        QStringList items;
-        FbQuery *q = DMMain->QSelect;
-        q->setSql(sql);
-        if (q->exec()) {
-            for (; !q->eof(); q->next())
-                items << q->value(0).toString() + QLatin1Char('=') + q->value(1).toString();
-            q->close();
-        }
-        return items;
-    };
-    const auto set = [&](const char *name, const char *key, const QStringList &items) {
-        TFilterPack p = pack(FilterSet, name, key);
-        p.SetItems = items;
-        p.SetCond.clear();
-        return p;
-    };
-    const auto keySet = [&](const char *code) {
-        return rows(QStringLiteral("SELECT KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' ORDER BY POS")
-                        .arg(QLatin1String(code)));
-    };
-    const QString none = FilterPacks::nullItem(caption("KorvanNull"));
-    TFilterPacks packs{
-        pack(FilterInteger, "id", "f_id"),
-        heading("f_common"),
-        pack(::FilterText, "code_shop", "f_code_shop"),
-        pack(::FilterText, "code_prov", "f_code_prov"),
-        pack(::FilterText, "code_made", "f_code_made"),
-        pack(::FilterText, "name", "f_name"),
-        set("brand_id", "f_brand_id", QStringList{none} + rows(QStringLiteral("SELECT ID, NAME FROM CUT_BRAND ORDER BY POS"))),
-        pack(FilterDate, "create_time", "f_create_time"),
-        pack(FilterDate, "update_time", "f_update_time"),
-        pack(FilterDate, "exist_time", "f_exist_time"),
-        heading("f_price_manager"),
-        set("provider_id", "f_provider_id",
-            QStringList{none} + rows(QStringLiteral("SELECT ID, NAME FROM CUT_PROVIDER ORDER BY POS"))),
-        pack(FilterInteger, "how", "f_how"),
-        pack(FilterMoney, "price", "f_price"),
-        heading("f_option"),
-        set("no_visible", "f_no_visible",
-            {QStringLiteral("0=") + caption("f_no_visible_0"), QStringLiteral("1=") + caption("f_no_visible_1")}),
-        set("status_key", "f_status_key", keySet("STORE_STATUS_KEY")),
-        set("kind_key", "f_kind_key", keySet("STORE_KIND_KEY")),
-        set("state_key", "f_state_key", keySet("STORE_STATE_KEY")),
-        pack(FilterInteger, "clann", "f_clann"),
-        pack(FilterInteger, "relate_id", "f_relate_id"),
-        set("rating", "f_rating",
-            {QStringLiteral("-2=") + caption("f_rating_0"), QStringLiteral("-1=") + caption("f_rating_1"),
-             QStringLiteral("0=") + caption("f_rating_2"), QStringLiteral("1=") + caption("f_rating_3"),
-             QStringLiteral("2=") + caption("f_rating_4")}),
-        pack(FilterInteger, "award_cnt", "f_award_cnt"),
-        pack(FilterMoney, "award_avg", "f_award_avg"),
-    };
-    ui->FrameLocalFilter->Packs = packs;
+    // The price manager's goods fields that the control store's rows hold.
+    static const QStringList kept = {
+        "id",       "code_shop",  "code_prov", "code_made", "name",     "brand_id",  "create_time",
+        "update_time", "exist_time", "provider_id", "how",    "price",    "no_visible", "status_key",
+        "kind_key", "state_key",  "clann",     "relate_id", "rating",   "award_cnt", "award_avg"};
+    ui->FrameLocalFilter->Packs = GoodsFilterFields::packs(
+        DMMain->FIBDatabase, DMMain->FIBTransaction, GoodsFilterFields::Local,
+        [this](const QString &key) { return LangText(LangMessages, key); }, kept);
     ui->FrameLocalFilter->AInitExecute();
 }
 
@@ -557,11 +506,8 @@ void TFControlStore::ATopicAddSubExecute()
 
 void TFControlStore::ATopicEditExecute()
 {
-    QTreeWidgetItem *node = ui->TVTopic->currentItem();
-    if (!ui->ATopicEdit->isEnabled() || !node ||
-        !QuickTopics::rename(this, LangMessages, TreeNodeId(node), node->text(0)))
-        return;
-    ATopicRefreshExecute();
+    if (ui->ATopicEdit->isEnabled())
+        QuickTopics::renameOnTree(this, LangMessages, ui->TVTopic, [this] { ATopicRefreshExecute(); });
 }
 
 void TFControlStore::ATopicDelExecute()
@@ -581,10 +527,7 @@ void TFControlStore::updateTopicActions()
 
 QTreeWidgetItem *TFControlStore::topicNode(qint64 id) const
 {
-    for (QTreeWidgetItemIterator it(ui->TVTopic); *it; ++it)
-        if (TreeNodeId(*it) == id)
-            return *it;
-    return nullptr;
+    return TopicNode(ui->TVTopic, id);
 }
 
 void TFControlStore::markCurrentTopic()

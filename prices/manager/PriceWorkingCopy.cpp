@@ -5,6 +5,11 @@
 
 namespace PriceWorkingCopy {
 
+int Count(TDMMain *dm)
+{
+    return dm ? dm->SingleValue(QStringLiteral("SELECT COUNT(*) FROM PRICE_STORE")).toInt() : 0;
+}
+
 int UnsentCount(TDMMain *dm)
 {
     if (!dm)

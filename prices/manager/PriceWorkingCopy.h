@@ -10,6 +10,8 @@ class TDMMain;
 // transaction: a failure (reported by the database layer) leaves the working copy as it was.
 namespace PriceWorkingCopy {
 
+// The goods rows the working copy holds.
+int Count(TDMMain *dm);
 // Goods rows changed, and places and values that are new, changed or to be deleted: what a save sends.
 int UnsentCount(TDMMain *dm);
 // Empties the three tables and starts their generators again.

@@ -1,5 +1,6 @@
 #include "prices/manager/TFPriceManager.h"
 
+#include "catalogue/QuickTopics.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -31,6 +32,7 @@
 #include "shell/TreeRoutines.h"
 #include "shell/UpdateWork.h"
 #include "shell/WindowRegistry.h"
+#include "shell/windows/ServicePanel.h"
 #include "ui_TFPriceManager.h"
 
 #include <QMenu>
@@ -105,6 +107,8 @@ TFPriceManager::TFPriceManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     setUpActions();
     setUpFormulas();
     setUpParams();
+    setUpSearches();
+    setUpTools();
     m_placement = std::make_unique<TopicPlacement>(DMMain, FDSStore, ui->DBStore,
                                                    TopicPlacement::Links{.table = QStringLiteral("PRICE_TOPIC_STORE")});
 
@@ -112,8 +116,8 @@ TFPriceManager::TFPriceManager(QWidget *parent) : TFToolWindow(parent), ui(std::
     ui->TVTopic->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(ui->TVTopic, &QTreeWidget::currentItemChanged, this, &TFPriceManager::TVTopicChange);
     connect(ui->TVTopic, &QTreeWidget::itemClicked, this, &TFPriceManager::TVTopicClick);
-    GridRowDrag::install(ui->DBStore, SharedCursors::cursor(SharedCursors::crStoreMove),
-                         SharedCursors::cursor(SharedCursors::crStoreCopy));
+    m_drag = GridRowDrag::install(ui->DBStore, SharedCursors::cursor(SharedCursors::crStoreMove),
+                                  SharedCursors::cursor(SharedCursors::crStoreCopy));
     GridRowDropTarget::install(
         ui->TVTopic, ui->DBStore, [this](QTreeWidgetItem *node) { return node != ui->TVTopic->topLevelItem(0); },
         [this](QTreeWidgetItem *node, bool copy) {
@@ -341,13 +345,6 @@ void TFPriceManager::setUpActions()
     on(ui->AFormDesign, &TFPriceManager::AFormDesignExecute);
     on(ui->AStoreAdd, &TFPriceManager::AStoreAddExecute);
     on(ui->ANewClann, &TFPriceManager::ANewClannExecute);
-    // The filters, searches, related goods, topic commands, reports, service pages and fast editing come
-    // with their own windows and panels.
-    for (QAction *a : {ui->ALocalFilter,
-                       ui->AApplyFilter, ui->AStoreRequest, ui->AStoreServerRequest, ui->AStoreRefresh,
-                       ui->AStoreProfileInit, ui->AStoreGetRelate, ui->ARelateSelect, ui->ATopicAddSub, ui->ATopicEdit,
-                       ui->ATopicDel, ui->AReportStart, ui->AServiceGoods, ui->AFastEdit})
-        a->setEnabled(false);
     ui->AStoreAdd->setEnabled(false);
 
     // The bar holds the goods commands; the tree's and lists' refreshes and Clear are in the menu.
@@ -363,6 +360,10 @@ void TFPriceManager::setUpActions()
         {ui->AGroupSetup, QStyle::SP_FileDialogListView},
         {ui->AStoreParam, QStyle::SP_FileDialogInfoView},
         {ui->AFormDesign, QStyle::SP_FileDialogDetailedView},
+        {ui->ALocalFilter, QStyle::SP_FileDialogListView},
+        {ui->AStoreRequest, QStyle::SP_FileDialogContentsView},
+        {ui->AStoreGetRelate, QStyle::SP_FileLinkIcon},
+        {ui->AServiceGoods, QStyle::SP_ComputerIcon},
     };
     for (QAction *a : {ui->ATopicRefresh, ui->AStoreClear, ui->ARelativeRefresh})
         a->setIcon(
@@ -445,6 +446,8 @@ void TFPriceManager::showEvent(QShowEvent *event)
         main->OpenFormDataSets(this);
     m_filling = false;
     ui->PProgress->hide();
+    ui->GBFilter->hide();
+    ui->ALocalFilter->setChecked(false);
     BAutoCalcCancelClick();
     TGetData.start();
     loadFormulas();
@@ -476,6 +479,13 @@ void TFPriceManager::TGetDataTimer()
     ui->DBLBParamList->refill();
     ui->DBLBParamList->setKeyValue(m_paramId);
     FilterText.clear();
+    m_reportKey = readSetting(QStringLiteral("Report"), QString());
+    m_reports->openList(FServerGo->ServerUserId, m_reportKey);
+    const QString firstPage =
+        FDSServiceGoods->isActive() && !FDSServiceGoods->isEmpty() ? FDSServiceGoods->valueAt(0, 0).toString() : "1";
+    m_service->choosePage(readSetting(QStringLiteral("ServiceGoods"), firstPage).toLongLong());
+    m_settingsRead = true;
+    AStoreProfileInitExecute();
     FDSStore->setParam(QStringLiteral("PARAM_ID"), m_paramId);
     showParamColumns();
     DBCBTopicTypeChange();
@@ -489,6 +499,11 @@ bool TFPriceManager::ARelativeRefreshExecute()
     const bool ok = FServerGo->GetTables(this, QStringLiteral("GET_PRICE_STORE_RELATIVE"), QString(), 0);
     FServerGo->EndTransfer(this);
     refreshLookups();
+    // The lists follow the reference copies whatever came of the download.
+    rebuildFilterPacks();
+    m_service->reopenPages(FServerGo->ServerUserId);
+    const QVariant report = m_reports->currentReportId();
+    m_reports->openList(FServerGo->ServerUserId, report.isValid() ? report : QVariant(m_reportKey));
     return ok;
 }
 
@@ -505,6 +520,7 @@ void TFPriceManager::fillTree()
 {
     if (DMMain)
         FillTreeFromTable(*DMMain->QSelect, QStringLiteral("CUT_TOPIC"), ui->TVTopic, TopicTree, m_filling);
+    updateTopicActions();
 }
 
 void TFPriceManager::expandFirst()
@@ -515,10 +531,7 @@ void TFPriceManager::expandFirst()
 
 void TFPriceManager::ATopicRefreshExecute()
 {
-    if (!FServerGo || !FServerGo->BeginTransfer(this))
-        return;
-    FServerGo->GetTables(this, QStringLiteral("GET_SELECT_TOPIC"), QString(), 0);
-    FServerGo->EndTransfer(this);
+    QuickTopics::refreshCopy(this);
     FDSTopic->isActive() ? FDSTopic->fullRefresh() : FDSTopic->open();
     fillTree();
     expandFirst();
@@ -548,6 +561,7 @@ void TFPriceManager::TVTopicChange(QTreeWidgetItem *current, QTreeWidgetItem *)
     if (topicMode() == 1 && same)
         reloadStore();
     ui->AStoreAdd->setEnabled(current && id > 1);
+    updateTopicActions();
 }
 
 void TFPriceManager::TVTopicClick()
@@ -581,6 +595,8 @@ void TFPriceManager::updateStoreActions()
     ui->AStoreUp->setEnabled(rows >= 2 && topicMode() == 0);
     ui->AStoreDown->setEnabled(rows >= 2 && topicMode() == 0);
     ui->AStoreSavePos->setEnabled(rows > 1);
+    ui->AStoreGetRelate->setEnabled(rows > 0);
+    ui->ARelateSelect->setEnabled(rows > 0);
 }
 
 void TFPriceManager::reloadStore()
@@ -893,8 +909,8 @@ void TFPriceManager::BCloseClick()
 
 bool TFPriceManager::FormCloseQuery()
 {
-    // A row loop is running.
-    if (ui->PProgress->isVisible())
+    // A row loop or a report's selection is running.
+    if (ui->PProgress->isVisible() || m_reports->isRunning())
         return false;
     AStoreAskPosExecute();
     AStoreClearExecute();
@@ -909,6 +925,19 @@ void TFPriceManager::FormClose()
     if (ui->AStoreParam->isChecked())
         AStoreParamExecute();
     saveFormulas();
+    if (ui->ALocalFilter->isChecked()) {
+        ui->ALocalFilter->setChecked(false);
+        ui->GBFilter->hide();
+        FilterText.clear();
+    }
+    m_service->timer()->stop();
+    // A first load that never got to the choices keeps what the last session chose.
+    if (m_settingsRead) {
+        if (m_reports->currentReportId().isValid())
+            m_reportKey = m_reports->currentReportId().toString();
+        writeSetting(QStringLiteral("Report"), m_reportKey);
+        writeSetting(QStringLiteral("ServiceGoods"), QString::number(m_service->pageId()));
+    }
     writeSetting(QStringLiteral("TopicType"), QString::number(topicMode()));
     writeSetting(QStringLiteral("ParamList"), QString::number(m_paramId));
 }

@@ -12,8 +12,11 @@
 class DBGrid;
 class DataSource;
 class FbDataSet;
+class GridRowDrag;
 class QMenu;
 class QTreeWidgetItem;
+class ReportRun;
+class ServicePanel;
 class TopicPlacement;
 class UpdateWork;
 
@@ -44,6 +47,8 @@ public:
     FbDataSet *FDSCurrency;
     FbDataSet *FDSDiscGroup;
     FbDataSet *FDSParamList;
+    FbDataSet *FDSServiceGoods = nullptr;
+    FbDataSet *FDSReport = nullptr;
     DataSource *DSTopic;
     DataSource *DSStore;
     QTimer TGetData;
@@ -81,6 +86,31 @@ public:
     void ANewClannExecute();
     // Rows of the grid dropped on a topic node.
     void TVTopicDragDrop(qint64 topicId, bool copy);
+
+    // Searches and filters (TFPriceManagerSearch.cpp). A server search that finds more goods than this asks
+    // before it fetches them.
+    static constexpr int TooManyGoods = 1000;
+    void ALocalFilterExecute();
+    void AApplyFilterExecute();
+    void AStoreRequestExecute();
+    void AStoreServerRequestExecute();
+    void AStoreProfileInitExecute();
+    void AStoreRefreshExecute();
+    void DBCBProfileChange();
+    // Enter in DBESearch: the fast search over ids, codes and names.
+    void DBESearchKeyPress();
+    void AStoreGetRelateExecute();
+    void ARelateSelectExecute();
+    void AFastEditExecute();
+
+    // Topic commands, the report run and the service page (TFPriceManagerTools.cpp).
+    void ATopicAddSubExecute();
+    void ATopicEditExecute();
+    void ATopicDelExecute();
+    void AReportStartExecute();
+    void AServiceGoodsExecute();
+    ServicePanel *servicePanel() const { return m_service; }
+    ReportRun *reports() const { return m_reports; }
 
     // Price relations and formulas (TFPriceManagerFormulas.cpp).
     bool FDSStoreBeforePost(FbDataSet *dataSet);
@@ -144,6 +174,16 @@ protected:
 private:
     void setUpDataSets();
     void setUpGrid();
+    void setUpSearches();
+    void setUpTools();
+    void rebuildFilterPacks();
+    // Asks "ClearBefore" when the working copy holds rows; false when the search is to stop.
+    bool askClearBefore();
+    // The server search: the prepare with the fields addFields gives, "TooMany" above the limit, the set
+    // GET_EXTEND_PRICE_STORE, the merge and "All goods".
+    void fetchFound(const std::function<void()> &addFields);
+    void updateTopicActions();
+    void markCurrentTopic();
     void setUpActions();
     void fillTree();
     void expandFirst();
@@ -167,6 +207,11 @@ private:
 
     std::unique_ptr<Ui::TFPriceManager> ui;
     std::unique_ptr<TopicPlacement> m_placement;
+    ServicePanel *m_service = nullptr;
+    ReportRun *m_reports = nullptr;
+    GridRowDrag *m_drag = nullptr;
+    QString m_reportKey;
+    bool m_settingsRead = false;
     bool m_filling = false;
     qint64 m_paramId = 0;
     QList<TAutoCalc> m_autoCalc{TAutoCalc()};

@@ -30,6 +30,13 @@ define_set($db, 'Цены', 'GET_PRICE_STORE_RELATIVE', 'Цены: списки'
     ['disc_rate', 'CUT_DISC_RATE'],
     ['param', 'CUT_PARAM'],
     ['key_value', 'CUT_KEY_VALUE'],
+    // The reports the window runs, with their rights and the full access; the service pages; the stored
+    // queries of the goods searches.
+    ['report', 'CUT_REPORT', 'SELECT id, name, folder, report_file, tlevel, absindex FROM report'],
+    ['report_right', 'CUT_REPORT_RIGHT'],
+    ['report_access', 'V_REPORT_ACCESS'],
+    ...service_page_tables(),
+    ['smart_filter', 'CUT_SMART_FILTER', 'SELECT id, place, name, pos FROM smart_filter'],
 ], $fetching, english: 'Prices: lists');
 define_set($db, 'Цены', 'GET_PART_PRICE_STORE', 'Цены: товары разделов', [
     ['store', 'PART_PRICE_STORE', "SELECT $storeColumns, 0 AS was_update FROM store WHERE id IN ($chosen)"],
@@ -39,6 +46,15 @@ define_set($db, 'Цены', 'GET_PART_PRICE_STORE', 'Цены: товары ра
      "SELECT id, store_id, param_id, value_name, value_sum, value_curr_id, pos FROM store_param
       WHERE store_id IN ($chosen)"],
 ], $fetching, english: 'Prices: goods of topics');
+// The goods the user's last PREPARE_EXTEND_PRICE_STORE found, as a topic's fetch sends them.
+define_set($db, 'Цены', 'GET_EXTEND_PRICE_STORE', 'Цены: найденные товары', [
+    ['store', 'PART_PRICE_STORE', "SELECT $storeColumns, 0 AS was_update FROM store WHERE id IN ($chosen)"],
+    ['topic_store', 'PART_PRICE_TOPIC_STORE',
+     "SELECT id, topic_id, store_id, pos FROM topic_store WHERE store_id IN ($chosen)"],
+    ['store_param', 'PART_PRICE_STORE_PARAM',
+     "SELECT id, store_id, param_id, value_name, value_sum, value_curr_id, pos FROM store_param
+      WHERE store_id IN ($chosen)"],
+], $fetching, english: 'Prices: goods found');
 define_set($db, 'Цены', 'UPDATE_PRICE_STORE', 'Цены: изменения товаров', [
     ['store', 'V_PRICE_STORE_UPDATE'],
     ['topic_store', 'PRICE_TOPIC_STORE'],
@@ -52,6 +68,8 @@ $db->exec("INSERT INTO oper_table_commands (command, server_table, commands) VAL
     ('UPDATE_PRICE_STORE', 'store_param', 'Update InsertAutoGen Delete')");
 define_set($db, 'Команды сервера', 'PREPARE_PART_PRICE_STORE', 'Цены: выбор товаров разделов', [], $fetching,
            english: 'Prices: choosing the goods of topics');
+define_set($db, 'Команды сервера', 'PREPARE_EXTEND_PRICE_STORE', 'Цены: поиск товаров', [], $fetching,
+           english: 'Prices: searching goods');
 define_set($db, 'Команды сервера', 'ADD_PRICE_STORE', 'Цены: новый товар', [], $managers, english: 'Prices: new goods');
 define_set($db, 'Команды сервера', 'NEW_CLANN', 'Новое семейство товаров', [], $managers, english: 'New goods clan');
 

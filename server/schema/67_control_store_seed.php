@@ -13,28 +13,12 @@ $groupOf = function (int $user) use ($db): array {
 $managers = $groupOf(2);
 $fetching = array_values(array_unique([...$managers, ...$groupOf(3)]));
 
-// The user as the links' rights see him, as the goods picker's lists do.
-$me = 'WITH me (user_id, group_id) AS (
-           SELECT users.id, user_shop.group_id FROM users LEFT JOIN user_shop ON user_shop.id = users.id
-           WHERE users.id = shop_user_id()),
-       everything (yes) AS (
-           SELECT 1 FROM outside_access, me
-           WHERE outside_access.user_id = me.user_id OR outside_access.group_id = me.group_id) ';
 define_set($db, 'Размещение', 'GET_CONTROL_STORE_RELATIVE', 'Размещение: списки', [
     ['key_value', 'CUT_KEY_VALUE'],
     ['currency', 'CUT_CURRENCY'],
     ['provider', 'CUT_PROVIDER'],
     ['brand', 'CUT_BRAND'],
-    ['inside', 'CUT_INSIDE', $me . "SELECT id, skey, place, name,
-         CASE WHEN url LIKE '{SHOP}%' THEN shop_address() || SUBSTR(url, 7) ELSE url END AS url, auth, pos
-         FROM inside WHERE EXISTS (SELECT 1 FROM everything) OR EXISTS (
-             SELECT 1 FROM inside_right r, me WHERE r.inside_id = inside.id
-             AND (r.user_id = me.user_id OR r.group_id = me.group_id))"],
-    ['inside_right', 'CUT_INSIDE_RIGHT', $me . 'SELECT r.id, r.inside_id, r.group_id, r.user_id FROM inside_right r, me
-         WHERE r.user_id = me.user_id OR r.group_id = me.group_id'],
-    ['user_shop', 'CUT_USER_SHOP', 'SELECT users.id AS id, user_shop.group_id AS group_id, users.name AS name
-         FROM users LEFT JOIN user_shop ON user_shop.id = users.id'],
-    ['outside_access', 'V_OUTSIDE_ACCESS'],
+    ...service_page_tables(),
 ], $fetching, english: 'Placement: lists');
 // The links of the topics the user's last PREPARE_CONTROL_STORE named, and the goods they link.
 $chosen = 'SELECT topic_id FROM control_part WHERE user_id = shop_user_id()';

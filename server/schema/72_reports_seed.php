@@ -113,6 +113,41 @@ ORDER BY S.POS, S.ID</dataset>
 </report>
 XML;
 
+// The price manager's goods list: the goods handed in SELECT_ITEMS in their order, under the topic chosen.
+$priceList = <<<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<report format="kshop-report" version="1">
+ <variable name="topic_id">0</variable>
+ <dataset name="Topic">SELECT NAME FROM CUT_TOPIC WHERE ID = :topic_id</dataset>
+ <dataset name="Goods">SELECT S.ID, S.CODE_SHOP, S.NAME, S.MEAS, S.PRICE, S.HOW
+FROM SELECT_ITEMS I JOIN PRICE_STORE S ON S.ID = I.ID</dataset>
+ <band kind="Title" name="Head" height="12">
+  <text name="Title" left="0" top="0" width="190" height="8" size="14" bold="1">Прайс-лист: [Topic.NAME]</text>
+ </band>
+ <band kind="PageHeader" name="Columns" height="7">
+  <text name="HCode" left="0" top="1" width="30" height="5" size="8" bold="1" frame="bottom">Артикул</text>
+  <text name="HName" left="30" top="1" width="100" height="5" size="8" bold="1" frame="bottom">Товар</text>
+  <text name="HMeas" left="130" top="1" width="15" height="5" size="8" bold="1" frame="bottom">Ед.</text>
+  <text name="HPrice" left="145" top="1" width="25" height="5" size="8" bold="1" align="right" frame="bottom">Цена</text>
+  <text name="HHow" left="170" top="1" width="20" height="5" size="8" bold="1" align="right" frame="bottom">Кол.</text>
+ </band>
+ <band kind="Data" name="Line" dataset="Goods" height="5">
+  <text name="Code" left="0" top="0" width="30" height="5" size="9">[CODE_SHOP]</text>
+  <text name="Name" left="30" top="0" width="100" height="5" size="9">[NAME]</text>
+  <text name="Meas" left="130" top="0" width="15" height="5" size="9">[MEAS]</text>
+  <text name="Price" left="145" top="0" width="25" height="5" size="9" align="right" format="number" mask="#,##0.00">[PRICE]</text>
+  <text name="How" left="170" top="0" width="20" height="5" size="9" align="right">[HOW]</text>
+ </band>
+ <band kind="Summary" name="Total" height="8">
+  <text name="Count" left="90" top="2" width="100" height="5" bold="1" align="right">Товаров: [COUNT(Goods.ID)]</text>
+ </band>
+ <band kind="PageFooter" name="Foot" height="8">
+  <text name="Soft" left="0" top="2" width="120" height="5" size="8" color="#606060">[soft_version]</text>
+  <text name="Page" left="120" top="2" width="70" height="5" size="8" align="right">Страница [PAGE]</text>
+ </band>
+</report>
+XML;
+
 // Demo rows, in a shop that has no reports yet.
 if ((int)$db->query('SELECT COUNT(*) FROM report')->fetchColumn() === 0) {
     $insert = $db->prepare('INSERT INTO report (id, name, tindex, tlevel, absindex, folder, report_file)
@@ -120,10 +155,13 @@ if ((int)$db->query('SELECT COUNT(*) FROM report')->fetchColumn() === 0) {
     $insert->execute([1, 'Заказы', 0, 0, 1, 1, null]);
     $insert->execute([2, 'Список заказов', 1, 1, 2, 0, $stored($orderList)]);
     $insert->execute([3, 'Бланк заказа', 1, 1, 3, 0, $stored($orderForm)]);
+    $insert->execute([10, 'Товары', 0, 0, 10, 1, null]);
+    $insert->execute([11, 'Прайс-лист', 10, 1, 11, 0, $stored($priceList)]);
     if ($managers !== null) {
         $right = $db->prepare('INSERT INTO report_right (id, report_id, group_id, user_id) VALUES (?, ?, ?, NULL)');
         $right->execute([1, 2, $managers]);
         $right->execute([2, 3, $managers]);
+        $right->execute([3, 11, $managers]);
     }
     $db->exec('INSERT INTO report_access (id, group_id, user_id) VALUES (1, 1, NULL)');
 }

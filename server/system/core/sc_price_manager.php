@@ -3,9 +3,13 @@
 // request names (each topic id is a field name with an empty value) for the sender's next
 // GET_PART_PRICE_STORE; ADD_PRICE_STORE makes a hidden goods item named "name" and answers its id (its place
 // in "topic_id" comes with the client's next save; it is refused like a save while another user holds the
-// goods' tables). The changes themselves come as UPDATE_PRICE_STORE row uploads of sc_table.php.
+// goods' tables). PREPARE_EXTEND_PRICE_STORE chooses, in the same place, the goods that the request's
+// search lines find (within the topic sub_topic_id and its subtopics when it is above 0) and answers their
+// number, so the client asks before it fetches many; GET_EXTEND_PRICE_STORE then sends them. The changes
+// themselves come as UPDATE_PRICE_STORE row uploads of sc_table.php.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
+require_once __DIR__ . '/lib/goodspicker.php';
 
 function price_prepare_part(ShopRequest $r): never
 {
@@ -27,6 +31,23 @@ function price_prepare_part(ShopRequest $r): never
         $q = $db->prepare('SELECT COUNT(*) FROM price_part WHERE user_id = ?');
         $q->execute([$user]);
         return (int)$q->fetchColumn();
+    });
+    answer_return_value((string)$count);
+}
+
+function price_prepare_extend(ShopRequest $r): never
+{
+    require_right($r, 'PREPARE_EXTEND_PRICE_STORE');
+    // Read (and refused) before the write lock: a stored query runs on a read-only connection of its own.
+    $found = goods_search_ids($r);
+    $count = db_write(function (PDO $db) use ($r, $found) {
+        $user = (int)$r->user['id'];
+        $db->prepare('DELETE FROM price_part WHERE user_id = ?')->execute([$user]);
+        $insert = $db->prepare('INSERT OR IGNORE INTO price_part (user_id, store_id) VALUES (?, ?)');
+        foreach ($found as $store) {
+            $insert->execute([$user, $store]);
+        }
+        return count($found);
     });
     answer_return_value((string)$count);
 }
@@ -63,4 +84,5 @@ function price_add_store(ShopRequest $r): never
 shop_run([
     'PREPARE_PART_PRICE_STORE' => 'price_prepare_part',
     'ADD_PRICE_STORE' => 'price_add_store',
+    'PREPARE_EXTEND_PRICE_STORE' => 'price_prepare_extend',
 ]);

@@ -182,7 +182,9 @@ function search_condition_sql(string $field, string $kind, string $condition, st
         case 'enum':
             $items = search_items($value, $line);
             $empty = $condition === 'enum' && in_array(SEARCH_NULL_ITEM, $items, true);
-            $items = array_values(array_filter($items, fn($i) => $i !== SEARCH_NULL_ITEM));
+            // An empty item of a number list stands for no value (a goods item without a related one).
+            $items = array_values(array_filter($items, fn($i) => $i !== SEARCH_NULL_ITEM
+                                                          && !($kind === 'int' && $i === '')));
             $sql = [];
             if (count($items) > 0) {
                 foreach ($items as $item) {
@@ -193,7 +195,7 @@ function search_condition_sql(string $field, string $kind, string $condition, st
             if ($empty) {
                 $sql[] = $field . ' IS NULL OR ' . $field . ($kind === 'int' ? ' = 0' : " = ''");
             }
-            return '(' . implode(' OR ', $sql) . ')';
+            return count($sql) > 0 ? '(' . implode(' OR ', $sql) . ')' : '(0 = 1)';
     }
     search_refuse('the condition of ' . $line);
 }
