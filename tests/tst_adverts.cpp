@@ -8,6 +8,7 @@
 #include "content/editor/TFEditorHTML.h"
 #include "content/files/TFFilesControl.h"
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbScripter.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -417,6 +418,24 @@ void TestAdverts::filterTopicsCopiesAndPositions()
     key(grid, Qt::Key_Insert);
     QCOMPARE(programRows(QStringLiteral("SELECT TOPIC_ID, KIND_KEY, POS FROM FILTER_TOPIC WHERE ID = 41")),
              QStringList{"2|kDefault|41"});
+    // A copy refused half-way leaves the target as it was.
+    DMMain->FIBScripter->setScript(
+        QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused';"
+                       "SET TERM ^ ;"
+                       "CREATE TRIGGER FILTER_TOPIC_REFUSE FOR FILTER_TOPIC BEFORE INSERT AS BEGIN "
+                       "IF (NEW.NAME = 'Вес') THEN EXCEPTION E_REFUSED; END^"
+                       "SET TERM ; ^"));
+    QVERIFY(DMMain->FIBScripter->run());
+    grid->selectAllRows();
+    pushDialogAnswer([](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BIgnore"))->click();
+        return d->result();
+    });
+    QVERIFY(!FFilterTopic->TVTopicDropFilters(5));
+    QCOMPARE(shownDialogs().last(), QStringLiteral("FErrorReport"));
+    QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM FILTER_TOPIC WHERE TOPIC_ID = 5")), QStringList{"3"});
+    QCOMPARE(filters->recordCount(), 3);
+
     FFilterTopic->findChild<QPushButton *>(QStringLiteral("BSent"))->click();
     QVERIFY(QTest::qWaitFor([] { return !FFilterTopic->isVisible(); }, 20000));
     QCOMPARE(server.query(QStringLiteral("SELECT topic_id, COUNT(*) FROM filter_topic GROUP BY topic_id ORDER BY topic_id")),
