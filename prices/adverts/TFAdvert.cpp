@@ -170,7 +170,7 @@ TFAdvert::TFAdvert(QWidget *parent)
                 QTimer::singleShot(0, this, [this, grid, advert]() { TVAdvertDropRows(grid, advert); });
             });
     }
-    ui->SPAdvert->setSizes({300, 700});
+    ui->SPAdvert->setSizes({320, 880});
     ui->SPAdvertOptions->setSizes({200, 200, 200});
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
@@ -224,8 +224,9 @@ void TFAdvert::setUpGrids()
     SetFieldDropDown(AddFieldColumn(links, "OBJ_NAME", 120), "VALUE_TXT", false);
     SetFieldDropDown(AddFieldColumn(links, "KIND_NAME", 120), "VALUE_TXT", false);
     DBGridColumn *param = AddFieldColumn(links, "PARAM_ID", 110);
-    param->addEditButton(QStringLiteral("T"));
-    param->addEditButton(QStringLiteral("G"));
+    // One of the two shows at a time, by the current link's kinds.
+    param->addEditButton(QStringLiteral("..."));
+    param->addEditButton(QStringLiteral("..."));
     connect(param, &DBGridColumn::editButtonClicked, this, [this](int button) {
         (button == kTopicButton ? ui->AAdvertLinkTopicSelect : ui->AAdvertLinkStoreSelect)->trigger();
     });

@@ -105,7 +105,7 @@ TFFilterTopic::TFFilterTopic(QWidget *parent)
                    {ui->AFilterAdd, ui->AFilterDel, ui->AFilterUp, ui->AFilterDown, ui->ASavePosOrder,
                     ui->AFormDesign})
         ->setObjectName(QStringLiteral("PMFilter"));
-    ui->SPFilter->setSizes({300, 700});
+    ui->SPFilter->setSizes({300, 900});
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
     setUpCheckOut();
@@ -132,7 +132,7 @@ void TFFilterTopic::setUpGrid()
     AddFieldColumn(grid, "SKEY", 100);
     SetFieldDropDown(AddFieldColumn(grid, "INFO_NAME", 220), "INFO_NAME", false);
     AddFieldColumn(grid, "NAME", 200);
-    DBGridColumn *sub = AddFieldColumn(grid, "USE_SUB_TOPIC", 90);
+    DBGridColumn *sub = AddFieldColumn(grid, "USE_SUB_TOPIC", 110);
     sub->setPickList({QStringLiteral("0"), QStringLiteral("1")});
     SetFieldDropDown(AddFieldColumn(grid, "KIND_NAME", 140), "VALUE_TXT", false);
     grid->view()->horizontalHeader()->setStretchLastSection(true);
