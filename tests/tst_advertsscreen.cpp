@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 
 #include "app/TFMain.h"
+#include "content/editor/TFEditorHTML.h"
 #include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -141,12 +143,31 @@ void TestAdvertsScreen::adverts()
     answerLooked(QStringLiteral("adverts_advert"), &cut, &placed);
     FAdvert->AAdvertEditExecute();
     QVERIFY(placed);
-    answerLooked(QStringLiteral("adverts_text"), &cut, &placed);
+    // The text dialog, then the HTML editor on the demo text with its picture from the check-out's files.
+    QString shownText;
+    ModalLayer::pushDialogAnswer([&](QDialog *d) {
+        placed = settled(d) && fits(d);
+        QTest::qWait(100);
+        testsupport::saveScreen(QStringLiteral("adverts_text"));
+        cut << testsupport::cutTexts(d);
+        ModalLayer::pushDialogAnswer([&](QDialog *editor) {
+            QTest::qWait(3000);
+            testsupport::saveScreen(QStringLiteral("adverts_text_editor"));
+            shownText = FEditorHTML->HTMLText;
+            editor->reject();
+            return int(QDialog::Rejected);
+        });
+        d->findChild<QAction *>(QStringLiteral("DBEDescrEditButtons0"))->trigger();
+        return int(QDialog::Rejected);
+    });
     FAdvert->AAdvertTextEditExecute();
     QVERIFY(placed);
+    QVERIFY(shownText.contains(QStringLiteral("files_advert_text_1_1.jpg")));
+    QVERIFY(QFile::exists(m_fixture->shopFolder(QStringLiteral("Экран")) +
+                          QStringLiteral("files/2024/04_01/10_00/files_advert_text_1_1.jpg")));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    QCOMPARE(ModalLayer::shownDialogs().mid(ModalLayer::shownDialogs().size() - 2),
-             (QStringList{QStringLiteral("FAdvertEdit"), QStringLiteral("FAdvertTextEdit")}));
+    QCOMPARE(ModalLayer::shownDialogs().mid(ModalLayer::shownDialogs().size() - 3),
+             (QStringList{QStringLiteral("FAdvertEdit"), QStringLiteral("FAdvertTextEdit"), QStringLiteral("FEditorHTML")}));
 }
 
 void TestAdvertsScreen::filterTopics()

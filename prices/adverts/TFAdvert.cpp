@@ -155,10 +155,6 @@ TFAdvert::TFAdvert(QWidget *parent)
     setUpActions();
     SetTreeImages(ui->TVAdvert, {style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
     connect(ui->TVAdvert, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { TVAdvertChange(node); });
-    connect(ui->TVAdvert, &QTreeWidget::itemDoubleClicked, this, [this]() {
-        if (ui->AAdvertEdit->isEnabled())
-            AAdvertEditExecute();
-    });
     // Rows of the three lists go to the advert they are dragged onto, once the drag's own loop is over.
     const QCursor moving = SharedCursors::cursor(SharedCursors::crStoreMove);
     for (DBGrid *grid : {ui->DBAdvertText, ui->DBAdvertGoods, ui->DBAdvertLink}) {
