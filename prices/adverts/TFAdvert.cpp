@@ -236,6 +236,7 @@ void TFAdvert::setUpGrids()
     for (auto signal : {&FbDataSet::opened, &FbDataSet::closed, &FbDataSet::rowsReset, &FbDataSet::afterPost,
                         &FbDataSet::afterScroll}) {
         connect(FDSAdvertLink, signal, this, &TFAdvert::updateLinkButtons);
+        connect(FDSAdvertGoods, signal, this, &TFAdvert::updateLinkButtons);
         connect(FDSAdvertText, signal, this, &TFAdvert::updateTextActions);
     }
     connect(FDSAdvertText, &FbDataSet::rowRemoved, this, &TFAdvert::updateTextActions);

@@ -69,6 +69,7 @@ private:
     void setUpActions();
     void updateAdvertActions();
     void updateTextActions();
+    // The pickers' buttons and actions of the goods and link lists, by their current rows.
     void updateLinkButtons();
     // The advert dialog on the current advert; the node shows the name it ends with.
     void editAdvert(QTreeWidgetItem *node);
