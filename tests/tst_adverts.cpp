@@ -55,6 +55,8 @@ private slots:
     void filterTopicsCopiesAndPositions();
     void brandsDialogOrderAndFiles();
     void secondClientSeesTheBrandsReadOnly();
+    void readerReadsManagerEdits_data();
+    void readerReadsManagerEdits();
 };
 
 namespace {
@@ -548,6 +550,42 @@ void TestAdverts::secondClientSeesTheBrandsReadOnly()
     FBrand->close();
     QVERIFY(!FBrand->isVisible());
     QCOMPARE(lockOf(server, "PUT_BRAND"), QStringLiteral("2"));
+}
+
+void TestAdverts::readerReadsManagerEdits_data()
+{
+    QTest::addColumn<QString>("get");
+    QTest::addColumn<QString>("put");
+    QTest::newRow("adverts") << QStringLiteral("GET_ADVERT") << QStringLiteral("PUT_ADVERT");
+    QTest::newRow("filter topics") << QStringLiteral("GET_FILTER_TOPIC") << QStringLiteral("PUT_FILTER_TOPIC");
+    QTest::newRow("brands") << QStringLiteral("GET_BRAND") << QStringLiteral("PUT_BRAND");
+}
+
+// The demo's rights on the three sets: the reader gets a set read-only and may not lock it; the manager locks it.
+void TestAdverts::readerReadsManagerEdits()
+{
+    QFETCH(QString, get);
+    QFETCH(QString, put);
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QString options = QStringLiteral("get_command=%1&put_command=%2").arg(get, put);
+    OtherClient reader(server, QStringLiteral("reader"), QStringLiteral("reader"));
+    QString answer;
+    QCOMPARE(reader.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), options, {}, &answer),
+             QString());
+    QCOMPARE(answer, QStringLiteral("READ_ONLY"));
+    QCOMPARE(reader.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"), QStringLiteral("for_command=") + put),
+             QStringLiteral("AccessDenied"));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), options, {}, &answer),
+             QString());
+    QCOMPARE(answer, QStringLiteral("ALLOW"));
+    QCOMPARE(lockOf(server, put.toLatin1().constData()), QStringLiteral("2"));
+    // Both languages name the operations.
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM operation_captions WHERE name IN ('%1', '%2') "
+                                         "AND caption <> '' AND english <> ''")
+                              .arg(get, put)),
+             QStringList{"2"});
 }
 
 QTEST_MAIN(TestAdverts)
