@@ -462,19 +462,27 @@ void TestAdverts::brandsDialogOrderAndFiles()
     // A new brand: named with a blank before its id, at the place of its id; cancelled, it is gone.
     QVERIFY(programExec(QStringLiteral("SET GENERATOR GEN_BRAND_ID TO 10")));
     QString named, kind;
+    bool escaped = false;
     pushDialogAnswer([&](QDialog *d) {
         named = d->findChild<DBEdit *>(QStringLiteral("DBEName"))->text();
         kind = d->findChild<QComboBox *>(QStringLiteral("DBCBKindKey"))->currentText();
-        return int(QDialog::Rejected);
+        // Escape presses Cancel.
+        QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+        escaped = !d->isVisible();
+        return d->result();
     });
     key(grid, Qt::Key_Insert);
     QCOMPARE(named, LangText(FBrand->LangMessages, QStringLiteral("NewBrand")) + QStringLiteral(" 11"));
     QCOMPARE(kind, QStringLiteral("Обычный"));
+    QVERIFY(escaped);
     QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM BRAND")), QStringList{"3"});
     // Accepted, the next one stays.
     pushDialogAnswer([](QDialog *d) {
-        d->findChild<DBEdit *>(QStringLiteral("DBEName"))->setValueText(QStringLiteral("Arabica Hills"));
-        return int(QDialog::Accepted);
+        auto *name = d->findChild<DBEdit *>(QStringLiteral("DBEName"));
+        name->setValueText(QStringLiteral("Arabica Hills"));
+        // Enter presses OK.
+        QTest::keyClick(name, Qt::Key_Return);
+        return d->result();
     });
     key(grid, Qt::Key_Insert);
     QCOMPARE(programRows(QStringLiteral("SELECT ID, NAME, KIND_KEY, POS FROM BRAND WHERE ID > 3")),

@@ -35,7 +35,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
 TFAdvert *FAdvert = nullptr;
