@@ -137,6 +137,7 @@ void TestAdvertsScreen::adverts()
     testsupport::saveScreen(QStringLiteral("adverts"));
     QStringList cut = testsupport::cutTexts(FAdvert);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QCOMPARE(testsupport::foldedActions(FAdvert), QStringList());
     QVERIFY(fits(FAdvert));
 
     bool placed = false;
@@ -194,6 +195,7 @@ void TestAdvertsScreen::filterTopics()
     testsupport::saveScreen(QStringLiteral("filter_topics"));
     const QStringList cut = testsupport::cutTexts(FFilterTopic);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QCOMPARE(testsupport::foldedActions(FFilterTopic), QStringList());
     QVERIFY(fits(FFilterTopic));
 }
 
@@ -206,6 +208,7 @@ void TestAdvertsScreen::brands()
     testsupport::saveScreen(QStringLiteral("brands"));
     QStringList cut = testsupport::cutTexts(FBrand);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QCOMPARE(testsupport::foldedActions(FBrand), QStringList());
     QVERIFY(fits(FBrand));
     bool placed = false;
     answerLooked(QStringLiteral("brands_brand"), &cut, &placed);

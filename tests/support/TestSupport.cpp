@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QFile>
 #include <QLabel>
+#include <QToolBar>
 
 #include <malloc.h>
 
@@ -148,6 +149,19 @@ void saveScreen(const QString &name, int waitMs)
         QTest::qWait(waitMs);
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+}
+
+QStringList foldedActions(QWidget *root)
+{
+    QStringList out;
+    for (QToolBar *bar : root->findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            QWidget *button = bar->widgetForAction(a);
+            if (!a->isSeparator() && (!button || !button->isVisible()))
+                out << bar->objectName() + QStringLiteral(": ") + a->text();
+        }
+    }
+    return out;
 }
 
 } // namespace testsupport
