@@ -12,6 +12,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
+#include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/adverts/TFAdvert.h"
 #include "prices/brands/TFBrand.h"
@@ -27,6 +28,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
@@ -106,6 +109,23 @@ QString lockOf(const ShopServer &server, const char *set)
 {
     return server.query(QStringLiteral("SELECT user_id FROM table_locks WHERE name = '%1'").arg(QLatin1String(set)))
         .join(',');
+}
+
+// A drag carrying the data entering the tree, moving over the node and dropped there, as the mouse gives it;
+// whether the drop was taken.
+bool dropOnNode(QTreeWidget *tree, QTreeWidgetItem *node, QMimeData *data)
+{
+    std::unique_ptr<QMimeData> owned(data);
+    const QPoint at = tree->visualItemRect(node).center();
+    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    return drop.isAccepted();
 }
 
 // The goods picker fetches the topic and returns the first count goods of it, selected; their "id=name".
@@ -210,6 +230,16 @@ void TestAdverts::advertTreeListsAndDrops()
     QCOMPARE(programRows(QStringLiteral("SELECT ID, POS FROM ADVERT_GOODS WHERE ADVERT_ID = 3 ORDER BY ID")),
              (QStringList{"1|1", "2|2", "3|3", "4|4"}));
 
+    // A text dragged onto the other advert: the drop passes the targets of the two other lists on the tree and
+    // reaches the text list's.
+    auto *textGrid = FAdvert->findChild<DBGrid *>(QStringLiteral("DBAdvertText"));
+    QCOMPARE(column(FAdvert->FDSAdvertText, "ID"), QStringList{"3"});
+    QVERIFY(dropOnNode(tree, nodeOf(tree, 2), GridRowDrag::mimeData(textGrid)));
+    QTRY_COMPARE(TreeNodeId(tree->currentItem()), 2);
+    QCOMPARE(programRows(QStringLiteral("SELECT ID FROM ADVERT_TEXT WHERE ADVERT_ID = 2")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(programRows(QStringLiteral("SELECT ADVERT_ID FROM ADVERT_LINK WHERE ID = 3")), QStringList{"3"});
+    QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM ADVERT_GOODS WHERE ADVERT_ID = 3")), QStringList{"4"});
+
     // A new advert under the folder 4: its dialog cancelled, it keeps the name it was given.
     QVERIFY(programExec(QStringLiteral("SET GENERATOR GEN_ADVERT_ID TO 20")));
     tree->setCurrentItem(nodeOf(tree, 4));
@@ -236,7 +266,6 @@ void TestAdverts::advertTreeListsAndDrops()
     QCOMPARE(shownDialogs().last(), QStringLiteral("FAdvertTextEdit"));
     QCOMPARE(programRows(QStringLiteral("SELECT COUNT(*) FROM ADVERT_TEXT WHERE ID = 31 OR ADVERT_ID = 21")),
              QStringList{"0"});
-    auto *textGrid = FAdvert->findChild<DBGrid *>(QStringLiteral("DBAdvertText"));
     key(textGrid, Qt::Key_Delete);
     QVERIFY(shownKeys().isEmpty());
 

@@ -179,7 +179,7 @@ bool GridRowDropTarget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         QTreeWidgetItem *node = m_tree->itemAt(e->position().toPoint());
-        if (!GridRowDrag::isFrom(e->mimeData(), m_grid) && otherGridRows(e->mimeData()))
+        if (otherGridRows(e->mimeData()))
             return false;
         if (!GridRowDrag::isFrom(e->mimeData(), m_grid) || !node || !m_accepts || !m_accepts(node)) {
             e->ignore();
