@@ -33,6 +33,9 @@
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/TFDiscount.h"
+#include "prices/adverts/TFAdvert.h"
+#include "prices/brands/TFBrand.h"
+#include "prices/filtertopics/TFFilterTopic.h"
 #include "prices/TFParam.h"
 #include "prices/manager/TFPriceManager.h"
 #include "prices/manager/TFPriceManagerParam.h"
@@ -473,11 +476,14 @@ void TestDataModule::routinesRunOnTheSchema()
     TFClientRules clientRules;
     TFClientRulesFieldEdit fieldEdit;
     fieldEdit.setUp(clientRules.DSField, {});
+    TFAdvert adverts;
+    TFFilterTopic filterTopics;
+    TFBrand brands;
     const QList<QWidget *> windows{
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame, &orderEditor, &frameGoods, &frameCopy,
+        &reviews, &controlStore, &userFrame, &orderEditor, &frameGoods, &frameCopy, &adverts, &filterTopics, &brands,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

@@ -376,14 +376,17 @@ void TestKeyValue::systemModeAndTheSetCode()
     QCOMPARE(FKeyValue->FDSKeyValue->asString(QStringLiteral("KEY_SET_CODE")), QStringLiteral("GOODS_PARAM_KIND"));
 
     // A new set is named by "NewKeySet" and its id, at once a set with no code: no key can be added yet.
-    QVERIFY(local(QStringLiteral("SET GENERATOR GEN_KEY_SET_ID TO 40")));
+    // Past the demo's sets, however many the shop's areas made.
+    const int newSet = localRows(QStringLiteral("SELECT MAX(ID) FROM KEY_SET")).value(0).toInt() + 11;
+    const QString newId = QString::number(newSet);
+    QVERIFY(local(QStringLiteral("SET GENERATOR GEN_KEY_SET_ID TO %1").arg(newSet - 1)));
     action("AKeySetAdd")->trigger();
-    QCOMPARE(TreeNodeId(tree->currentItem()), 41);
-    QCOMPARE(tree->currentItem()->text(0), LangText(FKeyValue->LangMessages, QStringLiteral("NewKeySet")) + "41");
+    QCOMPARE(TreeNodeId(tree->currentItem()), newSet);
+    QCOMPARE(tree->currentItem()->text(0), LangText(FKeyValue->LangMessages, QStringLiteral("NewKeySet")) + newId);
     QVERIFY(action("AKeySetFolder")->isChecked() && !action("AValueAdd")->isEnabled());
     // Renamed in place.
     tree->currentItem()->setText(0, QStringLiteral("Валюты сайта"));
-    QCOMPARE(localRows(QStringLiteral("SELECT NAME, FOLDER FROM KEY_SET WHERE ID = 41")),
+    QCOMPARE(localRows(QStringLiteral("SELECT NAME, FOLDER FROM KEY_SET WHERE ID = ") + newId),
              QStringList{QStringLiteral("Валюты сайта|0")});
 
     QTest::keyClick(FKeyValue, Qt::Key_S, Qt::ControlModifier);
@@ -392,7 +395,7 @@ void TestKeyValue::systemModeAndTheSetCode()
     QVERIFY(QTest::qWaitFor([] { return !FKeyValue->isVisible(); }, 15000));
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM key_value WHERE key_set_code = 'GOODS_PARAM_KIND'")),
              QStringList{"4"});
-    QCOMPARE(server.query(QStringLiteral("SELECT name, code FROM key_set WHERE id = 41")),
+    QCOMPARE(server.query(QStringLiteral("SELECT name, code FROM key_set WHERE id = ") + newId),
              QStringList{QStringLiteral("Валюты сайта|NULL")});
 
     // Only folders: no set to show.

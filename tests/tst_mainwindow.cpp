@@ -281,7 +281,11 @@ void TestMainWindow::stripHoldsEveryActionAndDisablesMissingWindows()
     QVERIFY(m->action(QStringLiteral("AShopReestr"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("AAbout"))->isEnabled());
     QVERIFY(m->action(QStringLiteral("AConnectParam"))->isEnabled());
-    QVERIFY(!m->action(QStringLiteral("AFilterTopic"))->isEnabled());
+    // An action is enabled exactly when its window (or the main window) opens it: a window not built has none.
+    for (const QString &name : m->actionNames())
+        QVERIFY2(m->action(name)->isEnabled() ==
+                     (name == QLatin1String("AShopReestr") || bool(WindowRegistry::opener(name))),
+                 qPrintable(name));
     QVERIFY(m->action(QStringLiteral("ASystemTalk"))->isEnabled());
     // Windows register their own actions: the strip opens what it never included.
     for (const QString &name : WindowRegistry::actions())

@@ -554,26 +554,14 @@ void TestScreen::rightsDialogsOpenOverTheirWindow()
 
 namespace {
 
+using testsupport::foldedActions;
+
 // The colour the screen shows in the middle of a widget.
 QColor shownColor(QWidget *w)
 {
     QCoreApplication::processEvents();
     const QPoint at = w->mapToGlobal(w->rect().center());
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-// The actions of the window's tool bars that do not fit them (the bar folds them away behind its arrow).
-QStringList foldedActions(QWidget *w)
-{
-    QStringList out;
-    for (QToolBar *bar : w->findChildren<QToolBar *>()) {
-        for (QAction *a : bar->actions()) {
-            QWidget *button = bar->widgetForAction(a);
-            if (!a->isSeparator() && (!button || !button->isVisible()))
-                out << bar->objectName() + QStringLiteral(": ") + a->text();
-        }
-    }
-    return out;
 }
 
 bool fitsTheWorkArea(QWidget *w)

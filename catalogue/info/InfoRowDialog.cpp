@@ -28,10 +28,12 @@ void InfoRowDialog::setUpRow(DataSource *source, const QString &filesTable, DBEd
     ok->setDefault(true);
     ok->setAutoDefault(true);
     cancel->setAutoDefault(false);
-    files->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(files, &QPushButton::clicked, this, &InfoRowDialog::BFilesControlClick);
+    if (files) {
+        files->setAutoDefault(false);
+        connect(files, &QPushButton::clicked, this, &InfoRowDialog::BFilesControlClick);
+    }
     for (DBEdit *edit : htmlEdits)
         AddHtmlEditButtons(edit, this, {filesTable, [this] { return rowId(); }, [this] { return m_userId; }});
     LoadLanguageSet(this, LangMessages, MainServices::language());

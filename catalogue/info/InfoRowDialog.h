@@ -15,7 +15,8 @@ class QPushButton;
 // row, Cancel (BClose) cancel its edits. At every show the key combos are filled from their key sets (one that
 // shows no key takes its first) and the name edit takes the focus with its text selected. The HTML texts
 // open the HTML editor, the files button the site files window, both on the row's files table with the row's
-// id and the check-out's user id.
+// id and the check-out's user id. The adverts and brands dialogs are made on it too (a row without files passes
+// no files button).
 class InfoRowDialog : public QDialog
 {
     Q_OBJECT

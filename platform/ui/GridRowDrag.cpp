@@ -142,6 +142,11 @@ GridRowDropTarget *GridRowDropTarget::install(QTreeWidget *tree, const DBGrid *g
     return target;
 }
 
+bool GridRowDropTarget::otherGridRows(const QMimeData *data) const
+{
+    return data && data->hasFormat(GridRowDrag::mimeType()) && !GridRowDrag::isFrom(data, m_grid);
+}
+
 bool GridRowDropTarget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_tree->viewport())
@@ -151,6 +156,9 @@ bool GridRowDropTarget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         if (!GridRowDrag::isFrom(e->mimeData(), m_grid)) {
+            // Rows of another grid go on to that grid's target on the same tree.
+            if (otherGridRows(e->mimeData()))
+                return false;
             e->ignore();
             return true;
         }
@@ -171,6 +179,8 @@ bool GridRowDropTarget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         QTreeWidgetItem *node = m_tree->itemAt(e->position().toPoint());
+        if (otherGridRows(e->mimeData()))
+            return false;
         if (!GridRowDrag::isFrom(e->mimeData(), m_grid) || !node || !m_accepts || !m_accepts(node)) {
             e->ignore();
             return true;

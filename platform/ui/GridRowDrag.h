@@ -53,7 +53,8 @@ private:
     int m_pressRow = -1;
 };
 
-// The tree's side: drags of one grid's rows onto the nodes the window accepts.
+// The tree's side: drags of one grid's rows onto the nodes the window accepts. A tree may take the rows of
+// several grids, one target each; a target leaves the rows of another grid to that grid's target.
 class GridRowDropTarget : public QObject
 {
     Q_OBJECT
@@ -68,6 +69,7 @@ protected:
 
 private:
     GridRowDropTarget(QTreeWidget *tree, const DBGrid *grid, Accepts accepts, Drop drop);
+    bool otherGridRows(const QMimeData *data) const;
 
     QTreeWidget *m_tree;
     QPointer<const DBGrid> m_grid;

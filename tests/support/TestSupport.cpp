@@ -16,6 +16,7 @@
 #include <QWebEngineScript>
 #include <QFile>
 #include <QLabel>
+#include <QToolBar>
 
 #include <malloc.h>
 
@@ -166,6 +167,19 @@ QString pageElementText(EmbeddedBrowser *browser, const QString &id)
     });
     (void)QTest::qWaitFor([&] { return done; }, 10000);
     return result.toString();
+}
+
+QStringList foldedActions(QWidget *root)
+{
+    QStringList out;
+    for (QToolBar *bar : root->findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            QWidget *button = bar->widgetForAction(a);
+            if (!a->isSeparator() && (!button || !button->isVisible()))
+                out << bar->objectName() + QStringLiteral(": ") + a->text();
+        }
+    }
+    return out;
 }
 
 } // namespace testsupport

@@ -47,6 +47,9 @@ QString programFolder();
 // The labels and buttons shown under the widget whose texts do not fit them (a wrapped label lower than its
 // lines, a one-line text narrower than itself), as "name: text".
 QStringList cutTexts(QWidget *root);
+// The actions of the widget's tool bars that do not fit them (the bar folds them away behind its arrow), as
+// "bar: text".
+QStringList foldedActions(QWidget *root);
 // The screenshots' folder under the test's working folder ("screenshots/"), made when missing.
 QString screenshotFolder();
 // The whole screen saved there as <name>.png, after a wait of that many milliseconds for the windows to
