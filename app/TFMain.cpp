@@ -19,6 +19,7 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainGeometry.h"
 #include "shell/ProgramIcons.h"
+#include "shell/EditorFiles.h"
 #include "shell/ProgramPaths.h"
 #include "shell/SharedCursors.h"
 #include "shell/ShopList.h"
@@ -572,17 +573,11 @@ bool TFMain::FormShow()
         FConnectParam->ALoadConnectParamsExecute();
     LayoutStore::setFileName(ShopFolder + QStringLiteral("FormDesign.ini"));
 
-    const QString program = ProgramPaths::programFolder();
-    DMMain->SyntaxManagerFile = QFile::exists(program + QStringLiteral("CustomLexicon.lxl"))
-                                    ? program + QStringLiteral("CustomLexicon.lxl")
-                                    : program + QStringLiteral("Lexicon.lxl");
+    DMMain->SyntaxManagerFile = EditorFiles::lexiconToRead();
     // A lexicon that cannot be read leaves the lexers of the last one: the memos highlight as before.
     DMMain->SyntaxManager->load(DMMain->SyntaxManagerFile);
     QString keyMap;
-    LoadStringFromFile(QFile::exists(program + QStringLiteral("CustomKeyMap.ini"))
-                           ? program + QStringLiteral("CustomKeyMap.ini")
-                           : program + QStringLiteral("KeyMap.ini"),
-                       keyMap);
+    LoadStringFromFile(EditorFiles::keyMapToRead(), keyMap);
     DMMain->SyntKeyMappingText = keyMap;
 
     if (!openShopDatabase())

@@ -122,3 +122,22 @@ QIcon ScriptMarkImage(const QString &mark)
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, mark);
     return QIcon(pixmap);
 }
+
+QIcon ScriptLockImage()
+{
+    QPixmap pixmap = canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2C, 0x5A, 0xA0);
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
+    p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
+    p.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD8, 0xA0, 0x20));
+    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.5, 1.5);
+    p.setBrush(ink);
+    p.drawEllipse(QRectF(7, 9.5, 2, 2.5));
+    return QIcon(pixmap);
+}

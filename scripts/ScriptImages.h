@@ -10,3 +10,5 @@ const QList<QIcon> &ScriptImages();
 QIcon ScriptImage(int kind);
 // A small mark drawn as an icon (the non-printing characters' "¶").
 QIcon ScriptMarkImage(const QString &mark);
+// A padlock: the encoding of a file.
+QIcon ScriptLockImage();

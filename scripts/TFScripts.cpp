@@ -86,7 +86,7 @@ TFScripts::TFScripts(QWidget *parent) : TFToolWindow(parent), ui(std::make_uniqu
     buildMenus();
     connectActions();
     buildEditorServices();
-    ui->SyntaxMemo->giveKeysTo(findChildren<QAction *>(Qt::FindDirectChildrenOnly));
+    applyEditorSettings();
 
     TGetData.setSingleShot(true);
     TGetData.setInterval(100);
@@ -138,7 +138,8 @@ void TFScripts::buildToolBar()
         {"AFileTabClose", QStyle::SP_DialogCloseButton}, {"ACacheClear", QStyle::SP_TrashIcon},
         {"ACacheClearModule", QStyle::SP_TrashIcon},     {"AContentSearch", QStyle::SP_FileDialogContentsView},
         {"AScriptTempl", QStyle::SP_FileDialogDetailedView}, {"AContentHTMLEdit", QStyle::SP_DesktopIcon},
-        {"ADocViewer", QStyle::SP_DialogHelpButton},
+        {"ADocViewer", QStyle::SP_DialogHelpButton},     
+        {"AContentFromOriginal", QStyle::SP_FileDialogBack}, {"AScriptsOptions", QStyle::SP_FileDialogInfoView},
     };
     for (const auto &[name, pixmap] : icons)
         action(name)->setIcon(style()->standardIcon(pixmap));
@@ -150,13 +151,15 @@ void TFScripts::buildToolBar()
     for (const auto &[name, kind] : headerImages)
         action(name)->setIcon(ScriptImage(kind));
     action("ANotPrinted")->setIcon(ScriptMarkImage(QStringLiteral("¶")));
+    action("AContentEncoder")->setIcon(ScriptLockImage());
     QToolBar *bar = ui->TBScripts;
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const char *name : {"AScriptsRefresh", "", "AItemTempl", "AItemFile", "AItemPHP", "AItemHTML",
                              "AItemImage", "", "AContentRefresh", "ASaveCurrentFile", "ASaveAllFiles",
-                             "ASaveAndPreview", "ASetAsNoChange", "AContentLoadFile", "", "AContentUndo",
+                             "ASaveAndPreview", "ASetAsNoChange", "AContentLoadFile", "AContentEncoder",
+                             "AContentFromOriginal", "", "AContentUndo",
                              "AContentRedo", "ANotPrinted", "", "AContentSearch", "AScriptTempl",
-                             "AContentHTMLEdit", "ADocViewer", "", "ACacheClear"}) {
+                             "AContentHTMLEdit", "ADocViewer", "", "ACacheClear", "", "AScriptsOptions"}) {
         if (*name)
             bar->addAction(action(name));
         else
@@ -251,6 +254,9 @@ void TFScripts::connectActions()
         {"AItemImageDirRemove", &TFScripts::AItemImageDirRemoveExecute},
         {"ACacheClear", &TFScripts::ACacheClearExecute},
         {"ACacheClearModule", &TFScripts::ACacheClearModuleExecute},
+        {"AContentEncoder", &TFScripts::AContentEncoderExecute},
+        {"AContentFromOriginal", &TFScripts::AContentFromOriginalExecute},
+        {"AScriptsOptions", &TFScripts::AScriptsOptionsExecute},
     };
     for (const auto &[name, handler] : handlers)
         connect(action(name), &QAction::triggered, this, handler);
@@ -281,6 +287,18 @@ void TFScripts::connectActions()
         ui->LCaretPos->setText(QStringLiteral("%1: %2").arg(line + 1).arg(index + 1));
     });
     ui->SyntaxMemo->installEventFilter(this);
+    // The memo's own menu with the encoding's two actions below it.
+    ui->SyntaxMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->SyntaxMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(ui->SyntaxMemo->createStandardContextMenu());
+        if (!menu)
+            return;
+        menu->setObjectName(QStringLiteral("PMSyntaxMemo"));
+        menu->addSeparator();
+        menu->addAction(action("AContentEncoder"));
+        menu->addAction(action("AContentFromOriginal"));
+        menu->exec(ui->SyntaxMemo->mapToGlobal(at));
+    });
     for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->DBEUnitInfo), static_cast<QLineEdit *>(ui->DBEParamInfo),
                             static_cast<QLineEdit *>(ui->DBNECacheTimeout)})
         connect(edit, &QLineEdit::textEdited, this, [this]() { markChanged(false); });
@@ -361,6 +379,7 @@ void TFScripts::TGetDataTimer()
 
 void TFScripts::FormClose()
 {
+    m_encoderStop = true;
     SyntaxMemoExit();
     if (FDSScripts->isActive())
         FDSScripts->postPending();

@@ -190,6 +190,14 @@ public:
     // The help window's kind for the selected node: 9 counts as 2.
     int helpKind() const;
 
+    // PHP encoding and the archived sources (TFScriptsEncode.cpp).
+    void AContentEncoderExecute();
+    void AContentFromOriginalExecute();
+    // The editor and encoder options; the editors take them (and the lexers and keys) again afterwards.
+    void AScriptsOptionsExecute();
+    // The encoder of the last run stops at its next poll.
+    void stopEncoder() { m_encoderStop = true; }
+
 signals:
     // A tree load has ended: the tree is rebuilt (ok) or stays as it was.
     void treeLoaded(bool ok);
@@ -252,6 +260,12 @@ private:
     void markChanged(bool post);
     void SyntaxMemoChange();
     bool saveFiles(bool all, bool encode);
+    // Inside the save with the encode flag: the source archived into ORIGINAL, the text encoded into CONTENT
+    // and the editor; false (after "EncodeError") when the encoder failed.
+    bool archiveAndEncode();
+    // The settings, the lexers' looks and the key map given to the three editors.
+    void applyEditorSettings();
+    QByteArray contentCodePage(int unicodeOn) const;
     QString shopSetting(const QString &key, const QString &defaultValue) const;
 
     // Tabs (TFScriptsTabs.cpp).
@@ -332,6 +346,7 @@ private:
     bool m_tabsChanging = false;
     bool m_saveAll = false;
     bool m_encode = false;
+    bool m_encoderStop = false;
     bool m_helpShown = false;
     // The row whose text the editor holds (0: none).
     qint64 m_editorId = 0;

@@ -237,6 +237,8 @@ bool TFScripts::saveFiles(bool all, bool encode)
     storeIncludesAndTables();
     if (!FServerGo || !DMMain || (!all && m_editorId == 0))
         return false;
+    if (encode && (all || !archiveAndEncode()))
+        return false;
     if (!FServerGo->BeginTransfer(this))
         return false;
     FServerGo->SelectScript(QStringLiteral("sc_scripts.php"));

@@ -31,8 +31,11 @@ void TFScripts::AContentSearchExecute()
 {
     const bool show = action("AContentSearch")->isChecked();
     ui->PSearch->setVisible(show);
-    if (!show)
+    if (!show) {
+        // The site search's hits go with the panel they were asked from.
+        showSearchHits(false);
         return;
+    }
     const QString selected = ui->SyntaxMemo->selectedText();
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         ui->DBESearch->setText(selected);

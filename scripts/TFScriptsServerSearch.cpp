@@ -21,7 +21,6 @@
 
 #include <QFontDatabase>
 #include <QSplitter>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -86,15 +85,11 @@ void TFScripts::setUpServerSearch()
     SPScriptSearch->setStretchFactor(0, 3);
     SPScriptSearch->setStretchFactor(1, 2);
     ui->VLEditor->insertWidget(at, SPScriptSearch, 1);
-    // The search bar above the editor's status line.
-    ui->VLEditor->insertWidget(ui->VLEditor->indexOf(ui->PEditorBottom), ui->PScriptSearchBar);
     ui->SPScriptSearchHits->setStretchFactor(1, 3);
     ui->SPScriptSearchHits->setSizes({240, 560});
 
-    ui->BScriptsSearchClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     connect(ui->BScriptsSearch, &QPushButton::clicked, this, &TFScripts::BScriptsSearchClick);
     connect(ui->EScriptsSearch, &QLineEdit::returnPressed, this, &TFScripts::BScriptsSearchClick);
-    connect(ui->BScriptsSearchClose, &QToolButton::clicked, this, [this] { showSearchHits(false); });
     showSearchHits(false);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/db/FbQuery.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/editor/SyntaxLexers.h"
+#include "platform/editor/SyntaxManager.h"
 #include "scripts/ScriptKinds.h"
 #include "scripts/ScriptsTreeFill.h"
 #include "scripts/ScriptsTreeStore.h"
@@ -183,6 +184,8 @@ void TFScripts::showModulePanel(int kind, int level)
     ui->DBEParamInfo->setEnabled(kind == ScriptKinds::Module);
     ui->GBCache->setVisible(module && kind == ScriptKinds::Module);
     action("ACacheClearModule")->setEnabled(module && kind == ScriptKinds::Module);
+    action("AContentEncoder")->setEnabled(module);
+    action("AContentFromOriginal")->setEnabled(module);
 }
 
 void TFScripts::setNodeBold(QTreeWidgetItem *node, bool bold)
@@ -234,7 +237,11 @@ void TFScripts::TVScriptsChange()
             action(name)->setEnabled(true);
         action("AFileTabAdd")->setEnabled(TCFiles->currentIndex() == 0);
         ui->SyntaxMemo->setEnabled(true);
-        SyntaxLexers::apply(ui->SyntaxMemo, ScriptKinds::lexerName(kind));
+        // The lexicon's looks of the lexer (the options edit them) over its highlighting.
+        if (DMMain)
+            DMMain->SyntaxManager->apply(ui->SyntaxMemo, ScriptKinds::lexerName(kind));
+        else
+            SyntaxLexers::apply(ui->SyntaxMemo, ScriptKinds::lexerName(kind));
         const QString text = FDSScripts->asString(QStringLiteral("CONTENT"));
         showText(text, FDSScripts->asString(QStringLiteral("SAVE_STATE")).toInt());
         m_editorId = id;

@@ -636,6 +636,18 @@ void TestScriptConsoles::searchSendsAndMarksHits()
     auto *edit = child<QLineEdit>("EScriptsSearch");
     auto *button = child<QPushButton>("BScriptsSearch");
     auto *matchCase = child<QCheckBox>("CBScriptsSearchCase");
+    // The site search is asked from the editor's search panel (Ctrl+F).
+    auto *panel = child<QWidget>("PSearch");
+    for (QWidget *w : std::initializer_list<QWidget *>{edit, button, matchCase})
+        QCOMPARE(w->parentWidget(), panel);
+    QAction *searchPanel = nullptr;
+    for (QAction *a : FScripts->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("AContentSearch"))
+            searchPanel = a;
+    QVERIFY(searchPanel);
+    QVERIFY(!searchPanel->isChecked());
+    searchPanel->trigger();
+    QVERIFY(panel->isVisible());
 
     ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
     edit->setText(QStringLiteral("KO"));
@@ -704,6 +716,12 @@ void TestScriptConsoles::searchSendsAndMarksHits()
     c.setPosition(at == 0 ? content.size() : at);
     if (at > 0)
         QVERIFY(c.charFormat().fontWeight() != int(QFont::Bold));
+
+    // Closing the search panel takes the hits away with it.
+    searchPanel->trigger();
+    QVERIFY(!searchPanel->isChecked());
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!child<QWidget>("PScriptSearch")->isVisible());
 }
 
 // Moving through the hits loads each file as a tree selection does; a hit whose file is gone hides the editor.

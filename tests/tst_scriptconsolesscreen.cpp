@@ -139,6 +139,9 @@ void TestScriptConsolesScreen::consolesSearchAndStatistics()
     look("TSLocalSQL", QStringLiteral("local-console"));
 
     pages->setCurrentWidget(child<QWidget>("TSScripts"));
+    for (QAction *a : FScripts->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("AContentSearch") && !a->isChecked())
+            a->trigger();
     child<QLineEdit>("EScriptsSearch")->setText(QStringLiteral("KORVAN"));
     child<QPushButton>("BScriptsSearch")->click();
     QVERIFY(FScripts->FDSScriptsSearch->recordCount() > 0);

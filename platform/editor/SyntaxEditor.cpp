@@ -94,6 +94,11 @@ void SyntaxEditor::giveKeysTo(const QList<QAction *> &actions)
     }
 }
 
+bool SyntaxEditor::focusNextPrevChild(bool next)
+{
+    return m_tabFocus ? QWidget::focusNextPrevChild(next) : QsciScintilla::focusNextPrevChild(next);
+}
+
 void SyntaxEditor::charAdded(int character)
 {
     if (m_words.isEmpty() || isReadOnly())

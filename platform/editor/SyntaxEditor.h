@@ -31,6 +31,10 @@ public:
     // those keys (Ctrl+D, Ctrl+T ...) while the memo has the focus.
     void giveKeysTo(const QList<QAction *> &actions);
 
+    // Tab and Shift+Tab move the focus on to the window's next control instead of writing a tab.
+    void setTabChangesFocus(bool on) { m_tabFocus = on; }
+    bool tabChangesFocus() const { return m_tabFocus; }
+
     // The completion offered after "<" and "</": the words in their order; an entry "X...Y" puts X in.
     void setCompletionWords(const QStringList &words) { m_words = words; }
     QStringList completionWords() const { return m_words; }
@@ -54,6 +58,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int bytePosition(int characterPosition) const;
@@ -64,6 +69,7 @@ private:
     QStringList m_words;
     QString m_hint;
     DropText m_dropText;
+    bool m_tabFocus = false;
     // Where the text stood when the completion list opened.
     int m_listStart = -1;
 };

@@ -166,9 +166,53 @@ QString entryName(zip_t *za, zip_uint64_t index)
     return name ? QString::fromUtf8(name) : QString();
 }
 
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// libzip writes a DOS time through a calendar time, which has no 0: the headers' time and date fields are set
+// to 0 in the finished archive (no checksum covers them; an AES entry's authentication covers its data only).
+bool zeroDosTimes(QByteArray *archive)
+{
+    QByteArray &b = *archive;
+    constexpr qsizetype eocdSize = 22;
+    qsizetype eocd = -1;
+    for (qsizetype at = b.size() - eocdSize; at >= 0 && at >= b.size() - eocdSize - 0xffff; --at) {
+        if (le32(b, at) == 0x06054b50u) {
+            eocd = at;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return false;
+    const int entries = le16(b, eocd + 10);
+    qsizetype at = qsizetype(le32(b, eocd + 16));
+    for (int i = 0; i < entries; ++i) {
+        if (at < 0 || at + 46 > eocd || le32(b, at) != 0x02014b50u)
+            return false;
+        const qsizetype local = qsizetype(le32(b, at + 42));
+        if (local < 0 || local + 30 > at || le32(b, local) != 0x04034b50u)
+            return false;
+        for (qsizetype k = 0; k < 4; ++k) {
+            b[at + 12 + k] = 0;
+            b[local + 10 + k] = 0;
+        }
+        at += 46 + le16(b, at + 28) + le16(b, at + 30) + le16(b, at + 32);
+    }
+    return true;
+}
+
 } // namespace
 
-bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error)
+bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error,
+                      const ZipPackOptions &options)
 {
     archive->clear();
     zip_error_t ze;
@@ -195,9 +239,19 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
         keep << e.data;
         zip_source_t *s = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
         const QByteArray name = e.name.toUtf8();
-        if (!s || zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index =
+            s ? zip_file_add(za, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : zip_int64_t(-1);
+        bool ok = index >= 0;
+        if (ok && options.level > 0)
+            ok = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(options.level)) == 0;
+        if (ok && !options.password.isEmpty())
+            ok = zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, options.password.constData()) == 0;
+        if (ok && options.dosAttributes >= 0)
+            ok = zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_DOS,
+                                                  zip_uint32_t(options.dosAttributes)) == 0;
+        if (!ok) {
             setError(error, QString::fromUtf8(zip_strerror(za)));
-            if (s)
+            if (s && index < 0)
                 zip_source_free(s);
             zip_discard(za);
             zip_source_free(buffer);
@@ -223,8 +277,14 @@ bool ZipArchive::pack(const QList<ZipEntry> &entries, QByteArray *archive, QStri
     if (!ok) {
         archive->clear();
         setError(error, QStringLiteral("The archive could not be read back from memory"));
+        return false;
     }
-    return ok;
+    if (options.zeroDosTime && !zeroDosTimes(archive)) {
+        archive->clear();
+        setError(error, QStringLiteral("The archive's headers could not be read"));
+        return false;
+    }
+    return true;
 }
 
 bool ZipArchive::unpack(QByteArrayView archive, QList<ZipEntry> *entries, QString *error, UnpackLimit *limit)
@@ -255,11 +315,13 @@ bool ZipArchive::unpack(QByteArrayView archive, QList<ZipEntry> *entries, QStrin
 }
 
 bool ZipArchive::readEntry(QByteArrayView archive, const QString &name, QByteArray *data, QString *error,
-                           UnpackLimit *limit)
+                           UnpackLimit *limit, const QByteArray &password)
 {
     ArchivePtr za = openReader(archive, error);
     if (!za)
         return false;
+    if (!password.isEmpty())
+        zip_set_default_password(za.get(), password.constData());
     const zip_int64_t index = zip_name_locate(za.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     if (index < 0) {
         setError(error, QStringLiteral("The archive has no entry %1").arg(name));
@@ -268,6 +330,18 @@ bool ZipArchive::readEntry(QByteArrayView archive, const QString &name, QByteArr
     Budget budget(limit);
     return budget.announced(za.get(), {zip_uint64_t(index)}, error) &&
            readIndex(za.get(), zip_uint64_t(index), data, error, budget);
+}
+
+bool ZipArchive::isAes256(QByteArrayView archive, const QString &name)
+{
+    ArchivePtr za = openReader(archive, nullptr);
+    if (!za)
+        return false;
+    const zip_int64_t index = zip_name_locate(za.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return index >= 0 && zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) == 0 &&
+           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_AES_256;
 }
 
 QString ZipArchive::safeRelativePath(const QString &entryName)

@@ -21,6 +21,15 @@ struct UnpackLimit
     bool exceeded = false;
 };
 
+// How pack writes its entries.
+struct ZipPackOptions
+{
+    int level = 0;       // deflate level 1 to 9; 0 is libzip's own
+    QByteArray password; // not empty: every entry WinZip AES-256 under it
+    int dosAttributes = -1; // not -1: entries made on DOS with these attribute bits (0x20: archive)
+    bool zeroDosTime = false; // the entries' DOS date and time both 0
+};
+
 // ZIP archives in memory over libzip. Extraction refuses an archive as a whole when one of its entries
 // would land outside the target folder (absolute names, "..", drive letters), or when the sizes its
 // entries announce pass the unpack limit, before anything is written; bytes past the limit that an entry
@@ -29,13 +38,16 @@ class ZipArchive
 {
 public:
     // Builds an archive of the entries, deflated, in the order given.
-    static bool pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error = nullptr);
+    static bool pack(const QList<ZipEntry> &entries, QByteArray *archive, QString *error = nullptr,
+                     const ZipPackOptions &options = {});
     // Reads every file entry (folders are skipped).
     static bool unpack(QByteArrayView archive, QList<ZipEntry> *entries, QString *error = nullptr,
                        UnpackLimit *limit = nullptr);
-    // Reads one entry by its exact name.
+    // Reads one entry by its exact name; an encrypted entry with the password (a wrong one fails).
     static bool readEntry(QByteArrayView archive, const QString &name, QByteArray *data, QString *error = nullptr,
-                          UnpackLimit *limit = nullptr);
+                          UnpackLimit *limit = nullptr, const QByteArray &password = {});
+    // Whether the entry of that name is encrypted with WinZip AES-256; false when there is none.
+    static bool isAes256(QByteArrayView archive, const QString &name);
     // Writes every entry below the folder with its relative path, creating folders and replacing files.
     static bool extractTo(QByteArrayView archive, const QString &folder, QString *error = nullptr,
                           UnpackLimit *limit = nullptr);
