@@ -4,17 +4,27 @@
 #include "exchange/TFServerGo.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
+#include "shell/TopicImages.h"
+#include "shell/TreeRoutines.h"
 
-#include <QList>
-#include <QPair>
+#include <QAction>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 namespace QuickTopics {
 
 namespace {
 
-bool run(QWidget *window, const QStringList &messages, const QString &command,
-         const QList<QPair<QString, QString>> &params)
+bool run(QWidget *window, const QStringList &messages, const QString &command, const Params &params)
+{
+    return runCommand(window, messages, QStringLiteral("sc_universal.php"), command, params);
+}
+
+} // namespace
+
+bool runCommand(QWidget *window, const QStringList &messages, const QString &script, const QString &command,
+                const Params &params)
 {
     if (!FServerGo || !FServerGo->BeginTransfer(window))
         return false;
@@ -22,7 +32,7 @@ bool run(QWidget *window, const QStringList &messages, const QString &command,
         FServerGo->EndTransfer(window);
         return false;
     }
-    FServerGo->SelectScript(QStringLiteral("sc_universal.php"));
+    FServerGo->SelectScript(script);
     FServerGo->ReportProgress(2, 1, QStringLiteral("DoData"));
     FServerGo->ClearParams();
     for (const auto &[name, value] : params)
@@ -35,7 +45,30 @@ bool run(QWidget *window, const QStringList &messages, const QString &command,
     return true;
 }
 
-} // namespace
+void selectFirstChild(QTreeWidget *tree, qint64 parentId)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (TreeNodeId(*it) != parentId)
+            continue;
+        (*it)->setExpanded(true);
+        tree->setCurrentItem((*it)->childCount() > 0 ? (*it)->child(0) : *it);
+        return;
+    }
+}
+
+void selectParent(QTreeWidget *tree, QTreeWidgetItem *node)
+{
+    if (node && node->parent())
+        tree->setCurrentItem(node->parent());
+}
+
+void enableActions(QTreeWidgetItem *node, QAction *addSub, QAction *edit, QAction *remove)
+{
+    const bool hiddenGoods = node && TreeNodeImage(node) == HiddenGoodsTopicImage;
+    addSub->setEnabled(node != nullptr);
+    edit->setEnabled(hiddenGoods);
+    remove->setEnabled(hiddenGoods && node->childCount() == 0);
+}
 
 bool releaseLock(const QString &name)
 {

@@ -154,12 +154,9 @@ void TFTopicSelect::ATopicAddSubExecute()
     QTreeWidgetItem *node = selectedNode();
     if (!node || !QuickTopics::addSubtopic(this, LangMessages, TreeNodeId(node)))
         return;
+    const qint64 parent = TreeNodeId(node);
     ATopicRefreshExecute();
-    if (QTreeWidgetItem *parent = selectedNode()) {
-        parent->setExpanded(true);
-        if (parent->childCount() > 0)
-            ui->TVTopic->setCurrentItem(parent->child(0));
-    }
+    QuickTopics::selectFirstChild(ui->TVTopic, parent);
 }
 
 void TFTopicSelect::ATopicEditExecute()
@@ -175,8 +172,7 @@ void TFTopicSelect::ATopicDelExecute()
     QTreeWidgetItem *node = selectedNode();
     if (!node || !QuickTopics::remove(this, LangMessages, TreeNodeId(node), node->text(0)))
         return;
-    if (node->parent())
-        ui->TVTopic->setCurrentItem(node->parent());
+    QuickTopics::selectParent(ui->TVTopic, node);
     ATopicRefreshExecute();
 }
 

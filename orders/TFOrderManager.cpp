@@ -216,9 +216,12 @@ void TFOrderManager::buildGrids()
     DBGridColumn *option = column(g, "OPTION_NEW", nullptr, false);
     option->setReadOnly(false);
     option->setDropDownColumns({LookupListColumn{QStringLiteral("NAME"), QString(), 0}});
-    // Picking a value changes the order on the server (the quick option change of the order actions);
-    // until that is there the pick changes nothing, here or there.
-    option->onUpdateData = [](DBGridColumn *, QVariant &, bool &handled) { handled = true; };
+    // Picking a value changes the order on the server (the quick option change); the cell keeps the stored
+    // value until the list is read again.
+    option->onUpdateData = [this](DBGridColumn *, QVariant &value, bool &handled) {
+        handled = true;
+        DBOrderColumns8UpdateData(value);
+    };
     column(g, "OPTION_NOTICE", nullptr, false);
     column(g, "OPTION_PLUS_NAME", nullptr, false);
     column(g, "OPTION_PLUS_NOTICE", nullptr, false);
@@ -348,14 +351,11 @@ void TFOrderManager::buildActions()
         filterButton->setObjectName(QStringLiteral("TBFilter"));
     ui->BRelativeRefresh->setDefaultAction(ui->AOrderRelativeRefresh);
 
-    // What the window does itself; the order actions stand in their places and come to life with the
-    // order editor.
     connect(ui->AOrderRelativeRefresh, &QAction::triggered, this, [this] { AOrderRelativeRefreshExecute(); });
     connect(ui->AApplyFilter, &QAction::triggered, this, &TFOrderManager::AApplyFilterExecute);
     connect(ui->AGetClientOrders, &QAction::triggered, this, &TFOrderManager::AGetClientOrdersExecute);
     connect(ui->AOrderVersionGet, &QAction::triggered, this, &TFOrderManager::AOrderVersionGetExecute);
-    for (QAction *later : {ui->AOrderNew, ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn, ui->AOrderDelete})
-        later->setEnabled(false);
+    buildOrderActions();
     // A profile is chosen first.
     ui->AOrderRefresh->setEnabled(false);
 
@@ -670,6 +670,7 @@ void TFOrderManager::FDSVersionAfterScroll()
                                ? FDSVersion->asString(QStringLiteral("CLIENT_ID"))
                                : QString();
     ui->GBClient->setTitle(FormatMessage(LangText(LangMessages, QStringLiteral("Buyer")), {client}));
+    updateOrderActions();
     if (m_service)
         m_service->restart();
 }
@@ -677,9 +678,11 @@ void TFOrderManager::FDSVersionAfterScroll()
 void TFOrderManager::updateOrderActions()
 {
     const bool orders = FDSOrder->isActive() && !FDSOrder->isEmpty();
+    const bool versions = orders && FDSVersion->isActive() && !FDSVersion->isEmpty();
     ui->AOrderVersionGet->setEnabled(orders);
-    // Edit, copy, return and delete follow the lists here too once the order actions are built; until
-    // then they stay disabled.
+    ui->AOrderDelete->setEnabled(orders);
+    for (QAction *a : {ui->AOrderEdit, ui->AOrderCopy, ui->AOrderReturn})
+        a->setEnabled(versions);
 }
 
 void TFOrderManager::DBOrderKeyDown(int &key, Qt::KeyboardModifiers modifiers)

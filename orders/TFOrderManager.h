@@ -3,6 +3,7 @@
 #include "shell/ReportRun.h"
 #include "shell/TFToolWindow.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTimer>
 
@@ -15,6 +16,7 @@ class DBLookupComboBox;
 class FbDataSet;
 class QAction;
 class ServicePanel;
+class TFOrderManagerNew;
 class TFrameLocalFilter;
 
 namespace Ui {
@@ -52,6 +54,8 @@ public:
     DataSource *DSStore;
     DataSource *DSOption;
     QTimer TGetData;
+    // The edit starts after this (300 ms), so a refresh before it has shown its rows.
+    QTimer TimerOrderEdit;
 
     // The server's id of the logged-in user, from the reference download.
     int CurrentUserId = 0;
@@ -86,6 +90,19 @@ public:
     ReportVariables reportVariables() const;
     void BCloseClick();
 
+    // The order actions (TFOrderManagerActions.cpp): each fills the scratch version, lets the order editor
+    // change it (the quick option change changes it itself) and sends it as a new version.
+    void AOrderNewExecute();
+    void AOrderEditExecute();
+    void TimerOrderEditTimer();
+    void AOrderCopyExecute();
+    void AOrderReturnExecute();
+    void AOrderDeleteExecute();
+    // The value picked in the list's option column (OPTION_NEW), by its id.
+    void DBOrderColumns8UpdateData(const QVariant &valueId);
+    // The order editor, made on first use.
+    TFOrderManagerNew *orderEditor();
+
     // Profiles and the smart filter.
     void AOrderProfileInitExecute();
     void DBCBProfileChange();
@@ -113,6 +130,8 @@ signals:
     void loaded();
     // A fetch or refresh has ended, whatever came of it.
     void fetched();
+    // An order action has ended: whether its version (or deletion) reached the server.
+    void orderActionDone(bool sent);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -129,6 +148,14 @@ private:
     void DBOrderKeyDown(int &key, Qt::KeyboardModifiers modifiers);
     void DBOrderDblClick();
     void updateOrderActions();
+    void buildOrderActions();
+    // Shows the editor on the scratch version, sends it after OK; a version the server did not take is
+    // kept, and the editor is offered again on it.
+    void editAndSend(qint64 orderId, qint64 versionId, const QString &code, const QDateTime &dateTime);
+    // Sends the scratch version: a new order first when it has none (ORDER_ADD), then the version; the
+    // answer goes into the cache. False when nothing reached the server.
+    bool sendVersion(qint64 editedVersion, const QString &transport, int resetChoice);
+    void copyCurrentVersion(int kind);
     void writeSettings();
     void readSettings();
     // The prepare of a search, then, unless the user declines many orders, their download into the cache.
@@ -153,6 +180,7 @@ private:
     bool m_settingsRead = false;
     ReportRun *m_reports = nullptr;
     ServicePanel *m_service = nullptr;
+    TFOrderManagerNew *m_editor = nullptr;
     // Kept for the report and service pickers, which come with their lists.
     QString m_reportKey;
     int m_serviceKey = 1;

@@ -327,6 +327,23 @@ bool RenumberPos(FbDataSet *dataSet)
     return written;
 }
 
+void PrependComboEntry(DBComboBox *combo, const QString &shown, const QString &stored)
+{
+    const QStringList items = combo->items();
+    const QStringList keys = combo->keyItems();
+    combo->clearLists();
+    combo->addEntry(shown, stored);
+    for (int i = 0; i < items.size(); ++i)
+        combo->addEntry(items[i], keys.value(i));
+}
+
+void SetComboKeys(DBComboBox *combo, const QStringList &keys, const QStringList &shown)
+{
+    if (combo->count() != keys.size())
+        combo->setItems(shown);
+    combo->setKeyItems(keys);
+}
+
 void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode)
 {
     if (!combo || !DMMain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class BusyFlag;
@@ -42,6 +43,11 @@ bool RenumberPos(FbDataSet *dataSet);
 // KEY_NAME and stores VALUE_TXT, kind 2 lists the FILES_MASK keys and stores the path of each key's file;
 // kind 3 lists them from the checked-out KEY_VALUE and FILES_KEY_VALUE (the key set editor's own tables).
 void FillKeyValueCombo(int kind, DBComboBox *combo, const QString &keySetCode);
+// The combo's entries after a first one of the text and key given (a "no change" entry of a group setup).
+void PrependComboEntry(DBComboBox *combo, const QString &shown, const QString &stored);
+// The program's keys of a combo whose captions come from the language file; the captions given stand until
+// the file is read.
+void SetComboKeys(DBComboBox *combo, const QStringList &keys, const QStringList &shown);
 // The index of the last grid column (or lookup drop-down column) bound to the field; -1 when none.
 int GridColumnIndex(const DBGrid *grid, const QString &fieldName);
 // A cell editor of the grid is open: the grid's keys then belong to it.

@@ -11,7 +11,13 @@
 #include <QAction>
 
 OrderedList::OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid, const Actions &actions)
-    : QObject(window), m_window(window), m_dataSet(dataSet), m_grid(grid), m_actions(actions)
+    : OrderedList(window, window->LangMessages, dataSet, grid, actions)
+{
+}
+
+OrderedList::OrderedList(QWidget *window, const QStringList &messages, FbDataSet *dataSet, DBGrid *grid,
+                         const Actions &actions)
+    : QObject(window), m_window(window), m_messages(messages), m_dataSet(dataSet), m_grid(grid), m_actions(actions)
 {
     const auto on = [this](QAction *a, void (OrderedList::*handler)()) {
         if (a)
@@ -86,7 +92,7 @@ bool OrderedList::appendRow()
     const QVariant id = m_dataSet->value(QStringLiteral("ID"));
     bool named = true;
     if (!m_newName.isEmpty())
-        named = m_dataSet->setValue(m_nameField, LangText(m_window->LangMessages, m_newName) +
+        named = m_dataSet->setValue(m_nameField, LangText(m_messages, m_newName) +
                                                                 (m_blank ? QStringLiteral(" ") : QString()) +
                                                                 id.toString());
     if (named && m_dataSet->fieldIndex(QStringLiteral("POS")) >= 0)
@@ -108,7 +114,7 @@ void OrderedList::remove()
         return;
     }
     if (!m_dataSet->postPending() ||
-        LangMessage(m_window->LangMessages, m_deleteQuestion, {}, m_window->windowTitle(),
+        LangMessage(m_messages, m_deleteQuestion, {}, m_window->windowTitle(),
                     ModalLayer::MbDestructiveQuestion, m_window) != ModalLayer::IdYes)
         return;
     DeleteSelectedRows(m_dataSet, m_grid, nullptr, MainServices::instance());

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -9,6 +10,7 @@
 class DBGrid;
 class FbDataSet;
 class QAction;
+class QWidget;
 class TFToolWindow;
 
 // One list of a window whose rows keep their order in POS, edited the way every list window edits it:
@@ -40,6 +42,9 @@ public:
 
     // Owned by the window; connects the actions and takes the grid's key handler.
     OrderedList(TFToolWindow *window, FbDataSet *dataSet, DBGrid *grid, const Actions &actions);
+    // The same in a window of another kind (a dialog), whose messages the questions come from.
+    OrderedList(QWidget *window, const QStringList &messages, FbDataSet *dataSet, DBGrid *grid,
+                const Actions &actions);
 
     // The message that names a new row (in NAME, or the field given), and whether a blank parts it from the
     // ID; no key, no name.
@@ -75,7 +80,8 @@ public:
 private:
     void move(bool up);
 
-    TFToolWindow *m_window;
+    QWidget *m_window;
+    const QStringList &m_messages;
     FbDataSet *m_dataSet;
     DBGrid *m_grid;
     Actions m_actions;

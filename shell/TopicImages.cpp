@@ -125,3 +125,19 @@ void UnmarkTopicNodes(QTreeWidget *tree)
         }
     }
 }
+
+void MarkTopicOf(QTreeWidget *tree, qint64 topicId)
+{
+    tree->clearSelection();
+    UnmarkTopicNodes(tree);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (topicId <= 0 || TreeNodeId(node) != topicId)
+            continue;
+        MarkTopicNode(node);
+        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        tree->scrollToItem(node);
+        return;
+    }
+}

@@ -14,6 +14,8 @@ QList<QIcon> TopicImages();
 // A folder of that colour (dotted and faint when hidden), as trees show folders.
 QIcon FolderIcon(const QColor &colour, bool hidden = false);
 
+// A goods topic hidden from the site: the kind the quick topic commands may rename and delete.
+constexpr int HiddenGoodsTopicImage = 4;
 constexpr int AltTopicImage = 26;
 constexpr int TopicMarkImage = 27;
 
@@ -21,3 +23,6 @@ constexpr int TopicMarkImage = 27;
 void MarkTopicNode(QTreeWidgetItem *node);
 // Every marked node of the tree gets its own image back.
 void UnmarkTopicNodes(QTreeWidget *tree);
+// Where a window's current goods row lives: the tree loses its selection and its old marks, and the node of
+// the topic gets the mark, its branch opened and scrolled to (none: nothing is marked).
+void MarkTopicOf(QTreeWidget *tree, qint64 topicId);

@@ -109,3 +109,12 @@ void SetColorEditText(QLineEdit *edit, const QString &colorText)
         edit->setText(upper);
     PaintColorEdit(edit);
 }
+
+void SetFontBold(QWidget *widget, bool bold)
+{
+    QFont f = widget->font();
+    if (f.bold() != bold) {
+        f.setBold(bold);
+        widget->setFont(f);
+    }
+}

@@ -18,6 +18,8 @@ void AskCloseHow(QWidget *window, QAbstractButton *timeoutButton, QAbstractButto
 // The read-only look: the strip PRed gets the button face, BReadOnly, BAccept and BSent are disabled (each
 // only where the window has it).
 void SetReadOnlyLook(QWidget *window);
+// A widget's font bold or not (a chooser's label marking a choice).
+void SetFontBold(QWidget *widget, bool bold);
 // The edit look: PRed turns red (not in the user frame, FUserFrame), the three buttons are enabled.
 void SetEditLook(QWidget *window);
 // The black or white that stays readable on a colour: black when 2 R + 5 G + B is at least 1024.

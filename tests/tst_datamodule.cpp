@@ -2,6 +2,7 @@
 
 #include "catalogue/pickers/GoodsCache.h"
 #include "catalogue/pickers/TFStoreSelect.h"
+#include "orders/editor/TFOrderManagerNew.h"
 #include "catalogue/store/TFRemoveStore.h"
 #include "catalogue/store/TFStoreComment.h"
 #include "exchange/windows/TFOutsidePage.h"
@@ -13,6 +14,9 @@
 #include "catalogue/references/TFCurrency.h"
 #include "catalogue/references/TFProvider.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/editor/TFUserFrameStore.h"
+#include "catalogue/frame/dialogs/TFUserFrameCopy.h"
+#include "catalogue/frame/dialogs/TFUserFrameStoreSelect.h"
 #include "exchange/windows/TFOutsideRight.h"
 #include "orders/OrderCache.h"
 #include "orders/TFOrderManager.h"
@@ -441,6 +445,7 @@ void TestDataModule::routinesRunOnTheSchema()
     TFDiscount discounts;
     TFStoreSelect picker;
     TFOrderManager orders;
+    TFOrderManagerNew orderEditor;
     TFClientManager clients;
     TFPriceManager priceManager;
     TFControlStore controlStore;
@@ -457,6 +462,10 @@ void TestDataModule::routinesRunOnTheSchema()
     TFInfoManager infoManager;
     TFTopic topics;
     TFUserFrame userFrame;
+    // The goods editor's datasets are the frame's children too.
+    TFUserFrameStore storeEditor(&userFrame);
+    TFUserFrameStoreSelect frameGoods;
+    TFUserFrameCopy frameCopy;
     // The report list of the windows that run reports.
     QWidget reportRunner;
     new ReportRun({&reportRunner});
@@ -468,7 +477,7 @@ void TestDataModule::routinesRunOnTheSchema()
         &userKey,  &outsidePage, &outsideRight, &rights,     &user,    &params,  &discounts,    &picker,
         &orders,   &clients,    &priceManager, &scripts,     &providers,  &currencies, &keySets, &reports,
         &reportRunner, &orderOptions, &clientRules, &fieldEdit, &infoManager, &topics, &scriptsDoc, &removedGoods,
-        &reviews, &controlStore, &userFrame,
+        &reviews, &controlStore, &userFrame, &orderEditor, &frameGoods, &frameCopy,
     };
     for (QWidget *window : windows) {
         for (FbDataSet *d : window->findChildren<FbDataSet *>()) {

@@ -29,4 +29,23 @@ QStringList keyLines(const QString &sql)
     return lines;
 }
 
+QList<QVariantMap> rows(const QString &sql, const QVariantMap &params)
+{
+    QList<QVariantMap> out;
+    FbQuery *q = DMMain->QSelect;
+    q->setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q->setParam(it.key(), it.value());
+    if (!q->exec())
+        return out;
+    for (; !q->eof(); q->next()) {
+        QVariantMap row;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            row.insert(q->fieldName(i).toUpper(), q->value(i));
+        out << row;
+    }
+    q->close();
+    return out;
+}
+
 } // namespace FrameQueries

@@ -5,6 +5,9 @@
 #include "catalogue/filters/TFrameLocalFilter.h"
 #include "catalogue/frame/ChangeMarking.h"
 #include "catalogue/frame/FrameQueries.h"
+#include "catalogue/frame/TFUserFrameFastView.h"
+#include "catalogue/frame/TFUserFrameGoods.h"
+#include "catalogue/frame/TFUserFrameInfo.h"
 #include "catalogue/topics/TFTopic.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
@@ -113,6 +116,8 @@ TFUserFrame::TFUserFrame(QWidget *parent)
     setUpDataSets();
     setUpGrid();
     setUpActions();
+    m_info = new UserFrameInfoPage(this);
+    m_fast = new UserFrameFastView(this);
 
     SetTreeImages(ui->TVTopic, TopicImages());
     ui->TVTopic->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -313,25 +318,9 @@ void TFUserFrame::setUpActions()
         ShowTopicManager();
         fillTopicTree();
     });
-    on(ui->ATopicAddSub, [this] {
-        if (QTreeWidgetItem *node = ui->TVTopic->currentItem();
-            node && QuickTopics::addSubtopic(this, LangMessages, TreeNodeId(node)))
-            ATopicRefreshExecute();
-    });
-    on(ui->ATopicEdit, [this] {
-        if (QTreeWidgetItem *node = ui->TVTopic->currentItem();
-            node && QuickTopics::rename(this, LangMessages, TreeNodeId(node), node->text(0)))
-            ATopicRefreshExecute();
-    });
-    on(ui->ATopicDel, [this] {
-        if (QTreeWidgetItem *node = ui->TVTopic->currentItem();
-            node && QuickTopics::remove(this, LangMessages, TreeNodeId(node), node->text(0)))
-            ATopicRefreshExecute();
-    });
     setUpImport();
     setUpMerge();
-    // The frame copy comes with its own part of the window; publishing waits for the check-out.
-    ui->AUserFrameCopy->setEnabled(false);
+    // Publishing waits for the check-out.
     ui->AStoreRefresh->setEnabled(false);
     for (QAction *a : {ui->AMergeStore, ui->AMergeStoreExit})
         a->setEnabled(false);
@@ -358,11 +347,14 @@ void TFUserFrame::setUpActions()
     auto *treeMenu = new QMenu(this);
     treeMenu->addActions({ui->ATopicRefresh, ui->ATopicManager, ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel});
     auto *storeMenu = new QMenu(this);
+    storeMenu->setObjectName(QStringLiteral("PMStore"));
     storeMenu->addActions({ui->AStoreFilter, ui->AUserFrameClear, ui->AInfoValueClear, ui->ARemoveGhostOldGoods});
     for (const auto &[owner, menu] : {std::pair<QWidget *, QMenu *>{ui->TVTopic->viewport(), treeMenu},
                                       {ui->DBStore->view()->viewport(), storeMenu}}) {
         AttachContextMenu(owner, menu);
     }
+    new UserFrameGoods(this);
+    setUpDialogs();
 }
 
 QString TFUserFrame::StoreSelectSql(int mode, const QString &filter)
@@ -444,6 +436,7 @@ void TFUserFrame::CheckedOut()
     ui->BMergeStoreExit->setEnabled(editable());
     ui->DBESearch->setEnabled(editable());
     ui->DBCBProfile->setEnabled(editable());
+    m_fast->restoreLayout();
 }
 
 void TFUserFrame::refreshOpen(FbDataSet *dataSet)
@@ -476,6 +469,8 @@ bool TFUserFrame::ARelativeRefreshExecute()
                                         FDSInfoValueList->valueAt(row, 0).toString());
     ui->DBLBInfoValueList->setValue(chosen.isNull() ? QVariant(QStringLiteral("0")) : chosen);
     fillInfoTree();
+    m_info->reopen();
+    m_fast->reopenPages(userId());
     if (FDSStore->isActive())
         TVTopicChange(ui->TVTopic->currentItem());
     return ok;
@@ -707,10 +702,9 @@ void TFUserFrame::refreshGoodsLines()
 
 void TFUserFrame::updateStoreActions()
 {
-    // The goods actions come with their own part of the window; the topic actions need a topic.
-    const qint64 topic = TreeNodeId(ui->TVTopic->currentItem());
-    for (QAction *a : {ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel})
-        a->setEnabled(topic > 0 && (a == ui->ATopicAddSub || topic > 1));
+    // The goods actions come with their own part of the window.
+    if (m_info)
+        m_info->updateTopicActions();
 }
 
 void TFUserFrame::AUserFrameClearExecute()
@@ -731,6 +725,7 @@ void TFUserFrame::AInfoValueClearExecute()
 {
     runAutoCommit({QStringLiteral("DELETE FROM u_info_value"), QStringLiteral("DELETE FROM u_files_info_value")});
     refreshOpen(FDSValueName);
+    m_info->reopen();
     if (FDSStore->isActive())
         FDSStore->fullRefresh();
 }
@@ -854,6 +849,7 @@ void TFUserFrame::FormClose()
         s.WriteShopIni(kSection, QStringLiteral("TopicType"), QString::number(topicMode()));
         s.WriteShopIni(kSection, QStringLiteral("InfoValueList"), ui->DBLBInfoValueList->value().toString());
     }
+    m_fast->saveLayout();
     if (ui->AStoreFilter->isChecked()) {
         ui->AStoreFilter->setChecked(false);
         ui->GBFilter->hide();

@@ -9,8 +9,11 @@
 #include <memory>
 
 class DataSource;
+class QAction;
 class FbDataSet;
 class QTreeWidgetItem;
+class UserFrameFastView;
+class UserFrameInfoPage;
 
 namespace Ui {
 class TFUserFrame;
@@ -28,7 +31,6 @@ public:
     explicit TFUserFrame(QWidget *parent = nullptr);
     ~TFUserFrame() override;
 
-    QStringList LangMessages;
     // True while a tree of the window is being filled: its change handlers do nothing meanwhile.
     bool TreeFilling = false;
     // The local filter's WHERE fragment; empty when the filter is off.
@@ -46,6 +48,9 @@ public:
     DataSource *DSStore = nullptr;
 
     Ui::TFUserFrame *form() const { return ui.get(); }
+    // The info page with the quick commands of both trees, and the fast view under the goods grid.
+    UserFrameInfoPage *infoPage() const { return m_info; }
+    UserFrameFastView *fastView() const { return m_fast; }
     int topicMode() const;
     qint64 infoId() const;
 
@@ -91,6 +96,12 @@ public:
     // The test of goods the shop changed since they came into the frame (after an accepted check-in).
     void ComplianceTest();
 
+    // The dialogs of the frame (TFUserFrameDialogs.cpp): the group setup, shown and hidden by its check
+    // action, and the copy of a whole frame from one user to another on the server.
+    QAction *AStoreGroupSetup = nullptr;
+    void AStoreGroupSetupExecute();
+    void AUserFrameCopyExecute();
+
 protected:
     bool RunCheckOut(MainServices *main) override;
     void CheckedOut() override;
@@ -102,11 +113,14 @@ protected:
     void FormClose() override;
 
 private:
+    friend class UserFrameInfoPage;
+    friend class UserFrameFastView;
     // The common run of the imports: lock, prepare, count question (search ways), download, release, transfer.
     bool importRun(const QString &command, const std::function<void()> &addParams, bool search);
     bool reImportChanged();
     void setUpImport();
     void setUpMerge();
+    void setUpDialogs();
     // The children of the answer's TABLE element, each written back by the statement in one transaction.
     bool writeBack(const QString &sql, const QStringList &attributes, const QStringList &params);
     void setUpDataSets();
@@ -125,6 +139,8 @@ private:
     QString setting(const QString &key, const QString &fallback) const;
 
     std::unique_ptr<Ui::TFUserFrame> ui;
+    UserFrameInfoPage *m_info = nullptr;
+    UserFrameFastView *m_fast = nullptr;
     QList<FbDataSet *> m_lookups;
     bool m_refreshingLines = false;
 };

@@ -4,6 +4,7 @@
 #include "catalogue/QuickTopics.h"
 #include "catalogue/frame/FrameQueries.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "catalogue/frame/TFUserFrameInfo.h"
 #include "exchange/TFServerGo.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -153,6 +154,8 @@ void TFUserFrame::AMergeStoreUnBlockExecute()
         FDSStore->fullRefresh();
     if (FDSValueName->isActive())
         FDSValueName->fullRefresh();
+    // The info page's values show their new shop ids.
+    m_info->reopen();
 }
 
 void TFUserFrame::AMergeStoreExitExecute()

@@ -50,7 +50,8 @@ void InfoRowDialog::showEvent(QShowEvent *event)
         return;
     for (const auto &[combo, keySet] : std::as_const(m_combos)) {
         FillKeyValueCombo(0, combo, keySet);
-        if (combo->currentIndex() < 0 && combo->count() > 0) {
+        // A disabled combo belongs to a row shown read-only, which takes no key.
+        if (combo->currentIndex() < 0 && combo->count() > 0 && combo->isEnabled()) {
             combo->setCurrentIndex(0);
             combo->writeValue();
         }

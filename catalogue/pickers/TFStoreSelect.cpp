@@ -395,26 +395,11 @@ void TFStoreSelect::search()
     ui->DBStore->view()->setFocus();
 }
 
-QTreeWidgetItem *TFStoreSelect::topicNode(qint64 id) const
-{
-    for (QTreeWidgetItemIterator it(ui->TVTopic); *it; ++it)
-        if (TreeNodeId(*it) == id)
-            return *it;
-    return nullptr;
-}
-
 void TFStoreSelect::markCurrentTopic()
 {
-    UnmarkTopicNodes(ui->TVTopic);
-    if (!FDSStore->isActive() || FDSStore->isEmpty())
-        return;
-    QTreeWidgetItem *node = topicNode(FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong());
-    if (!node)
-        return;
-    MarkTopicNode(node);
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    ui->TVTopic->scrollToItem(node);
+    MarkTopicOf(ui->TVTopic, FDSStore->isActive() && !FDSStore->isEmpty()
+                                 ? FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong()
+                                 : 0);
 }
 
 QByteArray TFStoreSelect::serviceBody()

@@ -83,7 +83,6 @@ private:
     void saveState();
     void reopenGrid();
     void markCurrentTopic();
-    QTreeWidgetItem *topicNode(qint64 id) const;
     QByteArray serviceBody();
 
     std::unique_ptr<Ui::TFStoreSelect> ui;

@@ -57,7 +57,8 @@ void EditHtmlField(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row, bool 
     const QString before = edit->text();
     const QString after =
         EditHTMLText(dialog->mapToGlobal(QPoint(0, 0)), edit->height(), before, row.filesTable,
-                     row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, false, visual);
-    if (after != before)
+                     row.userId ? row.userId() : 0, row.elementId ? row.elementId() : 0, edit->isReadOnly(), visual);
+    // A read-only field shows the editor but keeps its text.
+    if (after != before && !edit->isReadOnly())
         edit->setValueText(after);
 }

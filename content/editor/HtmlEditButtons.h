@@ -19,7 +19,7 @@ struct HtmlFieldRow
 
 // An edit of an HTML text with its two buttons inside it at the right, visual and code editing, and a
 // double click that edits visually: the HTML editor opens under the dialog's client origin, as far down as
-// the edit is high, on the edit's text, and the edit (and so its field) takes the text it gives back.
+// the edit is high, on the edit's text, and the edit (and so its field) takes the text it gives back; a read-only edit keeps its own.
 void AddHtmlEditButtons(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row);
 // What the buttons and the double click do.
 void EditHtmlField(DBEdit *edit, QWidget *dialog, const HtmlFieldRow &row, bool visual);

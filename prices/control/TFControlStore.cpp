@@ -43,8 +43,6 @@ namespace {
 
 const QString kSection = QStringLiteral("ControlStore");
 const QString kOperation = QStringLiteral("UPDATE_CONTROL_STORE");
-// A hidden goods topic: the quick commands rename and delete only these.
-constexpr int HiddenGoodsTopicImage = 4;
 
 const QString kColumns = QStringLiteral(
     "SELECT S.*, TS.ID AS TS_ID, TS.POS, TS.TOPIC_ID, TS.WAS_UPDATE, TS.WILL_DELETE, TS.BASE_ID "
@@ -559,11 +557,7 @@ void TFControlStore::ATopicAddSubExecute()
         return;
     const qint64 parent = TreeNodeId(node);
     ATopicRefreshExecute();
-    if (QTreeWidgetItem *again = topicNode(parent)) {
-        again->setExpanded(true);
-        if (again->childCount() > 0)
-            ui->TVTopic->setCurrentItem(again->child(0));
-    }
+    QuickTopics::selectFirstChild(ui->TVTopic, parent);
 }
 
 void TFControlStore::ATopicEditExecute()
@@ -581,18 +575,13 @@ void TFControlStore::ATopicDelExecute()
     if (!ui->ATopicDel->isEnabled() || !node ||
         !QuickTopics::remove(this, LangMessages, TreeNodeId(node), node->text(0)))
         return;
-    if (node->parent())
-        ui->TVTopic->setCurrentItem(node->parent());
+    QuickTopics::selectParent(ui->TVTopic, node);
     ATopicRefreshExecute();
 }
 
 void TFControlStore::updateTopicActions()
 {
-    QTreeWidgetItem *node = ui->TVTopic->currentItem();
-    const bool hiddenGoods = node && TreeNodeImage(node) == HiddenGoodsTopicImage;
-    ui->ATopicAddSub->setEnabled(node != nullptr);
-    ui->ATopicEdit->setEnabled(hiddenGoods);
-    ui->ATopicDel->setEnabled(hiddenGoods && node->childCount() == 0);
+    QuickTopics::enableActions(ui->TVTopic->currentItem(), ui->ATopicAddSub, ui->ATopicEdit, ui->ATopicDel);
 }
 
 QTreeWidgetItem *TFControlStore::topicNode(qint64 id) const
@@ -605,17 +594,9 @@ QTreeWidgetItem *TFControlStore::topicNode(qint64 id) const
 
 void TFControlStore::markCurrentTopic()
 {
-    ui->TVTopic->clearSelection();
-    UnmarkTopicNodes(ui->TVTopic);
-    if (!FDSStore->isActive() || FDSStore->isEmpty())
-        return;
-    QTreeWidgetItem *node = topicNode(FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong());
-    if (!node)
-        return;
-    MarkTopicNode(node);
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    ui->TVTopic->scrollToItem(node);
+    MarkTopicOf(ui->TVTopic, FDSStore->isActive() && !FDSStore->isEmpty()
+                                 ? FDSStore->value(QStringLiteral("TOPIC_ID")).toLongLong()
+                                 : 0);
 }
 
 void TFControlStore::TVTopicChange(QTreeWidgetItem *current, QTreeWidgetItem *)

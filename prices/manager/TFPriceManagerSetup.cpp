@@ -14,6 +14,7 @@
 #include "shell/Money.h"
 #include "shell/TDMMain.h"
 #include "shell/UpdateWork.h"
+#include "shell/WindowLooks.h"
 #include "ui_TFPriceManagerSetup.h"
 
 #include <QCloseEvent>
@@ -31,26 +32,6 @@ TFPriceManager *managerOf(const QWidget *w)
     return qobject_cast<TFPriceManager *>(w->parentWidget());
 }
 
-void setBold(QWidget *w, bool bold)
-{
-    QFont f = w->font();
-    if (f.bold() != bold) {
-        f.setBold(bold);
-        w->setFont(f);
-    }
-}
-
-// The chooser's entries after a first one of the text given.
-void prependEntry(DBComboBox *combo, const QString &shown, const QString &stored)
-{
-    const QStringList items = combo->items();
-    const QStringList keys = combo->keyItems();
-    combo->clearLists();
-    combo->addEntry(shown, stored);
-    for (int i = 0; i < items.size(); ++i)
-        combo->addEntry(items[i], keys.value(i));
-}
-
 void addRows(DBComboBox *combo, const FbDataSet *rows)
 {
     if (!rows || !rows->isActive())
@@ -59,14 +40,6 @@ void addRows(DBComboBox *combo, const FbDataSet *rows)
     const int name = rows->fieldIndex(QStringLiteral("NAME"));
     for (int r = 0; r < rows->recordCount(); ++r)
         combo->addEntry(rows->valueAt(r, name).toString(), rows->valueAt(r, id).toString());
-}
-
-void setKeys(DBComboBox *combo, const QStringList &keys, const QStringList &shown)
-{
-    // The captions are the language file's; these stand until it is read.
-    if (combo->count() != keys.size())
-        combo->setItems(shown);
-    combo->setKeyItems(keys);
 }
 
 } // namespace
@@ -85,16 +58,16 @@ TFPriceManagerSetup::TFPriceManagerSetup(QWidget *parent)
 
     QStringList fields{QString()};
     fields << PriceFormulas::Fields();
-    setKeys(ui->DBCBNoVisible, {"", "0", "1"}, {"", "Shown", "Hidden"});
-    setKeys(ui->DBCBInXML, {"", "0", "1"}, {"", "Not exported", "Exported"});
-    setKeys(ui->DBCBRating, {"", "-2", "-1", "0", "1", "2"}, {"", "-2", "-1", "0", "1", "2"});
-    setKeys(ui->DBCBRelateType, {"", "0", "1", "2", "3"},
+    SetComboKeys(ui->DBCBNoVisible, {"", "0", "1"}, {"", "Shown", "Hidden"});
+    SetComboKeys(ui->DBCBInXML, {"", "0", "1"}, {"", "Not exported", "Exported"});
+    SetComboKeys(ui->DBCBRating, {"", "-2", "-1", "0", "1", "2"}, {"", "-2", "-1", "0", "1", "2"});
+    SetComboKeys(ui->DBCBRelateType, {"", "0", "1", "2", "3"},
             {"", "None", "Purchase from price", "Price from purchase", "Price from retail"});
-    setKeys(ui->DBCBFieldType, fields, fields);
-    setKeys(ui->DBCBCurrType, {"", "PRICE_CURR_ID", "PRICE2_CURR_ID", "PRICE3_CURR_ID", "PPRICE_CURR_ID", "RPRICE_CURR_ID"},
+    SetComboKeys(ui->DBCBFieldType, fields, fields);
+    SetComboKeys(ui->DBCBCurrType, {"", "PRICE_CURR_ID", "PRICE2_CURR_ID", "PRICE3_CURR_ID", "PPRICE_CURR_ID", "RPRICE_CURR_ID"},
             {"", "Price", "Price 2", "Price 3", "Purchase", "Retail"});
-    setKeys(ui->DBCBDateType, {"", "CREATE_TIME", "EXIST_TIME"}, {"", "Created", "Arrives"});
-    setKeys(ui->DBCBParamDo, {"0", "1", "2", "3"}, {"Set", "Add", "Update", "Delete"});
+    SetComboKeys(ui->DBCBDateType, {"", "CREATE_TIME", "EXIST_TIME"}, {"", "Created", "Arrives"});
+    SetComboKeys(ui->DBCBParamDo, {"0", "1", "2", "3"}, {"Set", "Add", "Update", "Delete"});
     for (DBComboBox *c : choosers())
         connect(c, &QComboBox::currentIndexChanged, this, &TFPriceManagerSetup::markChoices);
     connect(ui->DBCBParamDo, &QComboBox::currentIndexChanged, this, &TFPriceManagerSetup::markChoices);
@@ -207,7 +180,7 @@ void TFPriceManagerSetup::fillChoosers()
                                                                   {ui->DBCBStateKey, "STORE_STATE_KEY"}};
     for (const auto &[combo, code] : keySets) {
         FillKeyValueCombo(0, combo, QLatin1String(code));
-        prependEntry(combo, itemNull, QString());
+        PrependComboEntry(combo, itemNull, QString());
     }
     for (DBComboBox *combo : {ui->DBCBCurrency, ui->DBCBParamValueCurr}) {
         combo->clearLists();
@@ -244,9 +217,9 @@ void TFPriceManagerSetup::markChoices()
         {ui->LStateKey, ui->DBCBStateKey},   {ui->LDiscGroup, ui->DBCBDiscGroup}, {ui->LRating, ui->DBCBRating},
         {ui->LRelateType, ui->DBCBRelateType}};
     for (const auto &[label, combo] : labelled)
-        setBold(label, combo->currentIndex() > 0);
+        SetFontBold(label, combo->currentIndex() > 0);
     for (DBComboBox *own : {ui->DBCBFieldType, ui->DBCBCurrType, ui->DBCBDateType, ui->DBCBParamType})
-        setBold(own, own->currentIndex() > 0);
+        SetFontBold(own, own->currentIndex() > 0);
     const bool values = parameterChosen() && ui->DBCBParamDo->currentIndex() != ParamDelete;
     ui->DBCBParamDo->setEnabled(parameterChosen());
     for (QWidget *w : QList<QWidget *>{ui->DBEParamValueName, ui->DBNEParamValueSum, ui->DBCBParamValueCurr})

@@ -70,6 +70,15 @@ try {
     if (count($posted) > 0) {
         $body .= '<p id="posted">' . h(implode('&', $posted)) . '</p>';
     }
+    // The goods page names the goods it was posted, as a shop's page about them would find them.
+    if ($view === 'goods') {
+        $body .= '<dl id="goods">';
+        foreach (['topic_id' => 'Раздел', 'store_id' => 'Товар', 'store_set' => 'Выбранные товары'] as $name => $caption) {
+            $value = is_string($_POST[$name] ?? null) ? $_POST[$name] : '';
+            $body .= '<dt>' . h($caption) . '</dt><dd id="' . $name . '">' . ($value === '' ? '—' : h($value)) . '</dd>';
+        }
+        $body .= '</dl>';
+    }
     $status = 200;
 } catch (Throwable $e) {
     error_log($e->__toString());

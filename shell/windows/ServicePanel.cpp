@@ -198,23 +198,26 @@ void ServicePanel::fire()
     emit pageShown();
 }
 
-QByteArray ServicePanel::goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid)
+QByteArray ServicePanel::goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid, const QString &idField)
 {
     QByteArray body;
     if (topicId > 0)
         body += "&topic_id=" + QByteArray::number(topicId);
     if (!rows->isActive() || rows->isEmpty())
         return body;
-    const qint64 current = rows->value(QStringLiteral("ID")).toLongLong();
-    if (current > 0)
-        body += "&store_id=" + QByteArray::number(current);
+    const qint64 current = rows->value(idField).toLongLong();
+    if (current <= 0)
+        return body;
+    body += "&store_id=" + QByteArray::number(current);
     const QList<FbDataSet::Bookmark> selected = grid->selectedRows();
     if (selected.size() > 1) {
         // Read by bookmark: the current row stays where it is and no scroll restarts the timer.
-        const int id = rows->fieldIndex(QStringLiteral("ID"));
+        const int id = rows->fieldIndex(idField);
         QList<QByteArray> ids;
-        for (FbDataSet::Bookmark b : selected)
-            ids << QByteArray::number(rows->valueAt(rows->rowOfBookmark(b), id).toLongLong());
+        for (FbDataSet::Bookmark b : selected) {
+            const qint64 value = rows->valueAt(rows->rowOfBookmark(b), id).toLongLong();
+            ids << (value > 0 ? QByteArray::number(value) : QByteArray());
+        }
         body += "&store_set=" + ids.join(';');
     }
     return body;

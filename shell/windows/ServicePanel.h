@@ -59,7 +59,10 @@ public:
     // The goods windows' fields: "&topic_id=" (above 0), "&store_id=" of the current row's ID (above 0) and,
     // when more than one row is selected, "&store_set=" with the selected rows' IDs in selection order, read
     // without moving the current row.
-    static QByteArray goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid);
+    // idField names the goods' shop id where the rows are a working copy (the user frame's BASE_ID): a
+    // current row without one sends neither "&store_id=" nor "&store_set=", a selected one an empty text.
+    static QByteArray goodsFields(qint64 topicId, FbDataSet *rows, DBGrid *grid,
+                                  const QString &idField = QStringLiteral("ID"));
 
     // FDSServiceGoods (or the host's name for it): ID, NAME, URL, AUTH of the pages the user may open.
     FbDataSet *pagesDataSet() const { return m_pages; }

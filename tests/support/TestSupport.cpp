@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "platform/browser/EmbeddedBrowser.h"
 #include "platform/db/FbQuery.h"
 #include "platform/db/FbScripter.h"
 #include "shell/TDMMain.h"
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QFile>
 #include <QLabel>
 
@@ -148,6 +151,21 @@ void saveScreen(const QString &name, int waitMs)
         QTest::qWait(waitMs);
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+}
+
+QString pageElementText(EmbeddedBrowser *browser, const QString &id)
+{
+    QVariant result;
+    bool done = false;
+    const QString script = QStringLiteral("(function(e){return e ? e.textContent : '';})(document.getElementById('%1'))")
+                               .arg(id);
+    // The program's own world: it runs also where the page's scripts are off.
+    browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return result.toString();
 }
 
 } // namespace testsupport

@@ -39,6 +39,8 @@ private:
     bool m_ok = false;
 };
 
+class EmbeddedBrowser;
+
 namespace testsupport {
 // The folder with the files the program reads beside itself (the build's copy of resources/).
 QString programFolder();
@@ -61,4 +63,8 @@ bool resetPeak();
 // and statements split at ";" run one by one with the auto-commit query, false at the first that fails.
 QStringList programRows(const QString &sql);
 bool programExec(const QString &script);
+
+// The text of the element with that id in the page the browser shows ("" without one), read by a script
+// of the program's own; waits up to 10 s for the answer.
+QString pageElementText(EmbeddedBrowser *browser, const QString &id);
 } // namespace testsupport

@@ -1,11 +1,12 @@
 <?php
-// The order windows' searches. A prepare chooses orders and keeps the choice for the sender; the table set
+// The order windows' searches, and the commands that make and change orders. A prepare chooses orders and keeps the choice for the sender; the table set
 // that follows in the same transfer (GET_ORDERS into the cache, GET_ORDER_VERSION into the landing tables
 // of the refresh of one order) downloads that user's choice alone. The answer is the number of orders
 // chosen, so the client can ask before it fetches many.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/searchlines.php';
+require_once __DIR__ . '/lib/orderversions.php';
 
 // What the order searches may name: orders, and through the current version of an order its buyer's
 // profile fields (a line's key is the field's id), its option values (key: the option's id) and its
@@ -60,4 +61,9 @@ shop_run([
         require_right($r, 'PREPARE_EXTEND_ORDERS');
         order_prepare($r, $r->paramLines);
     },
+    // Orders change by whole versions (lib/orderversions.php).
+    'ORDER_ADD' => 'order_add',
+    'ORDER_VERSION_ADD' => 'order_version_add',
+    'ORDER_DELETE' => 'order_delete',
+    'ORDER_STORE_REFRESH' => 'order_store_refresh',
 ]);

@@ -36,37 +36,9 @@ function universal_name(ShopRequest $r): string
     return $name;
 }
 
-// Depth and place in a depth-first walk of every topic, from the parents and the present order.
-function universal_renumber(PDO $db): void
-{
-    $children = [];
-    foreach ($db->query('SELECT id, tindex FROM topic ORDER BY absindex, id')->fetchAll() as $t) {
-        $children[(int)$t['tindex']][] = (int)$t['id'];
-    }
-    $update = $db->prepare('UPDATE topic SET tlevel = ?, absindex = ? WHERE id = ?');
-    $place = 0;
-    $walk = function (int $parent, int $level) use (&$walk, &$children, &$place, $update) {
-        foreach ($children[$parent] ?? [] as $id) {
-            $update->execute([$level, $place++, $id]);
-            $walk($id, $level + 1);
-        }
-    };
-    $walk(0, 0);
-}
-
-// Runs one quick command in a transaction that holds the write lock from its start: the sender's lock of
-// the command's name, no set over its tables held by anyone else (TABLES_BUSY with the holder), the change,
-// the tree renumbered.
 function universal_change(ShopRequest $r, string $command, callable $change): never
 {
-    require_right($r, $command);
-    db_write(function (PDO $db) use ($r, $command, $change) {
-        lock_require($r, $command);
-        lock_not_busy($r, $command);
-        $change($db);
-        universal_renumber($db);
-    });
-    answer_query_execute();
+    quick_tree_change($r, $command, 'topic', $change);
 }
 
 function universal_add_fast_topic(ShopRequest $r): never

@@ -5,7 +5,13 @@
 // IMPORT_GOODS lock, and GET_IMPORT_GOODS then serves the chosen goods. MERGE_INFO_VALUE,
 // LOAD_MERGE_STORE_LIST and MERGE_STORE publish the sender's frame under his MERGE_TABLES lock. TEST_UPDATE_GOODS names the published goods of the sender's frame that were
 // changed in the shop after they came into the frame (the shop's edit_time later than the frame's):
-// <ANSWER><TABLE><ROW id="shop id"/>...</TABLE></ANSWER>.
+// <ANSWER><TABLE><ROW id="shop id"/>...</TABLE></ANSWER>. COPY_USER_FRAME (from_user, to_user) replaces one
+// user's frame by a copy of another's.
+// ADD_FAST_INFO ("parent_id", 0 for the top; "name";
+// "type_key", a key of INFO_TYPE_KEY, kDefault when empty), RENAME_FAST_INFO ("info_id", "name") and
+// DELETE_FAST_INFO ("info_id": the field with its subtree, their values, the goods' info rows and the files of
+// both) change the shop's info field tree at once, each under the sender's lock of its name; the tree is
+// renumbered after each.
 require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/goodspicker.php';
@@ -207,7 +213,169 @@ function user_frame_merge_store(ShopRequest $r): never
     answer_zip_result(xml_text($doc));
 }
 
+// An info field of a parameter, read inside the command's transaction.
+function user_frame_info_field(PDO $db, ShopRequest $r, string $name): array
+{
+    $id = (string)$r->param($name, '');
+    if (!preg_match('/^\d{1,18}$/', $id)) {
+        throw new ShopAnswer('PHP_ERROR', "The parameter $name is not an info field id");
+    }
+    $q = $db->prepare('SELECT * FROM info WHERE id = ?');
+    $q->execute([(int)$id]);
+    $field = $q->fetch();
+    $q->closeCursor();
+    if ($field === false) {
+        throw new ShopAnswer('PHP_ERROR', 'There is no info field ' . $id);
+    }
+    return $field;
+}
+
+function user_frame_info_name(ShopRequest $r): string
+{
+    $name = trim((string)$r->param('name', ''));
+    if ($name === '') {
+        throw new ShopAnswer('PHP_ERROR', 'An info field needs a name');
+    }
+    return $name;
+}
+
+function user_frame_add_fast_info(ShopRequest $r): never
+{
+    quick_tree_change($r, 'ADD_FAST_INFO', 'info', function (PDO $db) use ($r) {
+        $name = user_frame_info_name($r);
+        $parentId = (string)$r->param('parent_id', '');
+        $parent = $parentId === '0' ? ['id' => 0, 'tlevel' => -1] : user_frame_info_field($db, $r, 'parent_id');
+        $type = (string)$r->param('type_key', '');
+        if ($type === '') {
+            $type = 'kDefault';
+        } else {
+            $q = $db->prepare("SELECT COUNT(*) FROM key_value WHERE key_set_code = 'INFO_TYPE_KEY' AND key_name = ?");
+            $q->execute([$type]);
+            if ((int)$q->fetchColumn() === 0) {
+                throw new ShopAnswer('PHP_ERROR', 'There is no info field type ' . $type);
+            }
+        }
+        // Last among the parent's children; the renumbering puts it in its place.
+        $last = (int)$db->query('SELECT COALESCE(MAX(absindex), 0) FROM info')->fetchColumn();
+        $db->prepare("INSERT INTO info (id, name, tindex, tlevel, absindex, folder, kind_key, type_key, in_topic,
+                      in_goods) VALUES (?, ?, ?, ?, ?, 0, 'kDefault', ?, 0, 0)")
+            ->execute([generator_next('info'), $name, $parent['id'], (int)$parent['tlevel'] + 1, $last + 1, $type]);
+    });
+}
+
+function user_frame_rename_fast_info(ShopRequest $r): never
+{
+    quick_tree_change($r, 'RENAME_FAST_INFO', 'info', function (PDO $db) use ($r) {
+        $name = user_frame_info_name($r);
+        $field = user_frame_info_field($db, $r, 'info_id');
+        $db->prepare('UPDATE info SET name = ? WHERE id = ?')->execute([$name, $field['id']]);
+    });
+}
+
+function user_frame_delete_fast_info(ShopRequest $r): never
+{
+    quick_tree_change($r, 'DELETE_FAST_INFO', 'info', function (PDO $db) use ($r) {
+        $ids = [(int)user_frame_info_field($db, $r, 'info_id')['id']];
+        $children = $db->prepare('SELECT id FROM info WHERE tindex = ?');
+        for ($i = 0; $i < count($ids); $i++) {
+            $children->execute([$ids[$i]]);
+            array_push($ids, ...array_map('intval', $children->fetchAll(PDO::FETCH_COLUMN)));
+        }
+        $fields = json_encode($ids);
+        $values = '(SELECT id FROM info_value WHERE info_id IN (SELECT value FROM json_each(?)))';
+        $db->prepare("DELETE FROM files_info_value WHERE elem_id IN $values")->execute([$fields]);
+        foreach (['store_info' => 'info_id', 'info_value' => 'info_id', 'files_info' => 'elem_id', 'info' => 'id'] as $t => $c) {
+            $db->prepare("DELETE FROM $t WHERE $c IN (SELECT value FROM json_each(?))")->execute([$fields]);
+        }
+    });
+}
+
+// COPY_USER_FRAME: the frame of from_user (its goods, links, info rows, sets, info values and files) replaces
+// the frame of to_user, every row under a new id of the target's generators, in one transaction. The sender
+// is one of the two; a frame onto itself, an unknown user or a target that its owner holds checked out is
+// refused (the last with RETURN_VALUE:USER_TABLE_BUSY, which the client shows). Answers the goods copied.
+function user_frame_copy(ShopRequest $r): never
+{
+    require_right($r, 'COPY_USER_FRAME');
+    $id = function (string $name) use ($r): int {
+        $value = (string)$r->param($name, '');
+        if (!preg_match('/^\d{1,18}$/', $value)) {
+            throw new ShopAnswer('PHP_ERROR', "No user id in $name");
+        }
+        return (int)$value;
+    };
+    $from = $id('from_user');
+    $to = $id('to_user');
+    $me = (int)$r->user['id'];
+    if ($from === $to) {
+        throw new ShopAnswer('PHP_ERROR', 'A frame is not copied onto itself');
+    }
+    if ($me !== $from && $me !== $to) {
+        throw new ShopAnswer('ACCESS_DENIED');
+    }
+    $db = shop_db();
+    $known = $db->prepare('SELECT COUNT(*) FROM user_shop WHERE id = ?');
+    foreach ([$from, $to] as $user) {
+        $known->execute([$user]);
+        if ((int)$known->fetchColumn() === 0) {
+            throw new ShopAnswer('PHP_ERROR', "There is no user $user");
+        }
+    }
+    $copied = db_write(function (PDO $db) use ($from, $to) {
+        // Inside the write, so nobody takes the lock between the look and the copy.
+        if (lock_current('PUT_USER_FRAME#' . $to) !== null) {
+            return null;
+        }
+        $tables = ['u_store', 'u_topic_store', 'u_store_info', 'u_store_set', 'u_info_value', 'u_files_store',
+                   'u_files_info_value'];
+        foreach ($tables as $t) {
+            $db->prepare("DELETE FROM $t WHERE user_id = ?")->execute([$to]);
+        }
+        // Old id => new id of the target, per table; a reference to a row that is not copied stays as it was.
+        $maps = [];
+        $copy = function (string $table, array $refs) use ($db, $from, $to, &$maps): int {
+            $rows = $db->prepare("SELECT * FROM $table WHERE user_id = ? ORDER BY id");
+            $rows->execute([$from]);
+            $next = generator_value($table, $to);
+            $map = [];
+            $insert = null;
+            foreach ($rows->fetchAll() as $row) {
+                $map[(int)$row['id']] = ++$next;
+                $row['id'] = $next;
+                $row['user_id'] = $to;
+                foreach ($refs as $column => $target) {
+                    if ($row[$column] !== null && isset($maps[$target][(int)$row[$column]])) {
+                        $row[$column] = $maps[$target][(int)$row[$column]];
+                    }
+                }
+                if ($insert === null) {
+                    $columns = array_keys($row);
+                    $insert = $db->prepare("INSERT INTO $table (" . implode(', ', $columns) . ') VALUES ('
+                                           . implode(', ', array_fill(0, count($columns), '?')) . ')');
+                }
+                $insert->execute(array_values($row));
+            }
+            generator_set($table, $next, $to);
+            $maps[$table] = $map;
+            return count($map);
+        };
+        $goods = $copy('u_store', []);
+        $copy('u_info_value', []);
+        $copy('u_topic_store', ['store_id' => 'u_store']);
+        $copy('u_store_info', ['store_id' => 'u_store', 'value_id' => 'u_info_value']);
+        $copy('u_store_set', ['store_id' => 'u_store']);
+        $copy('u_files_store', ['elem_id' => 'u_store']);
+        $copy('u_files_info_value', ['elem_id' => 'u_info_value']);
+        return $goods;
+    });
+    answer_return_value($copied === null ? 'USER_TABLE_BUSY' : (string)$copied);
+}
+
 shop_run([
+    'COPY_USER_FRAME' => 'user_frame_copy',
+    'ADD_FAST_INFO' => 'user_frame_add_fast_info',
+    'RENAME_FAST_INFO' => 'user_frame_rename_fast_info',
+    'DELETE_FAST_INFO' => 'user_frame_delete_fast_info',
     'MERGE_INFO_VALUE' => 'user_frame_merge_info_value',
     'LOAD_MERGE_STORE_LIST' => 'user_frame_load_merge_store_list',
     'MERGE_STORE' => 'user_frame_merge_store',

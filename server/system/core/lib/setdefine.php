@@ -52,6 +52,53 @@ function define_set(PDO $db, string $folder, string $command, string $name, arra
     return $id;
 }
 
+// The tables of a window's service pages, for its reference set: the in-window links the user may open
+// (by a right of his or his group's, or the full access), those rights, the staff, the full access.
+function service_page_tables(): array
+{
+    $me = 'WITH me (user_id, group_id) AS (
+               SELECT users.id, user_shop.group_id FROM users LEFT JOIN user_shop ON user_shop.id = users.id
+               WHERE users.id = shop_user_id()),
+           everything (yes) AS (
+               SELECT 1 FROM outside_access, me
+               WHERE outside_access.user_id = me.user_id OR outside_access.group_id = me.group_id) ';
+    return [
+        ['inside', 'CUT_INSIDE', $me . "SELECT id, skey, place, name,
+             CASE WHEN url LIKE '{SHOP}%' THEN shop_address() || SUBSTR(url, 7) ELSE url END AS url, auth, pos
+             FROM inside WHERE EXISTS (SELECT 1 FROM everything) OR EXISTS (
+                 SELECT 1 FROM inside_right r, me WHERE r.inside_id = inside.id
+                 AND (r.user_id = me.user_id OR r.group_id = me.group_id))"],
+        ['inside_right', 'CUT_INSIDE_RIGHT', $me . 'SELECT r.id, r.inside_id, r.group_id, r.user_id FROM inside_right r, me
+             WHERE r.user_id = me.user_id OR r.group_id = me.group_id'],
+        ['user_shop', 'CUT_USER_SHOP', 'SELECT users.id AS id, user_shop.group_id AS group_id, users.name AS name
+             FROM users LEFT JOIN user_shop ON user_shop.id = users.id'],
+        ['outside_access', 'V_OUTSIDE_ACCESS'],
+    ];
+}
+
+// More tables for a set a schema file before defined, after its own.
+function add_set_tables(PDO $db, string $command, array $tables): void
+{
+    $q = $db->prepare('SELECT id FROM operation WHERE command = ?');
+    $q->execute([$command]);
+    $id = $q->fetchColumn();
+    if ($id === false) {
+        throw new RuntimeException("There is no set $command");
+    }
+    $q = $db->prepare('SELECT COALESCE(MAX(pos), 0) FROM oper_table WHERE oper_id = ?');
+    $q->execute([$id]);
+    $pos = (int)$q->fetchColumn();
+    $table = $db->prepare('INSERT INTO oper_table (id, oper_id, server_table, local_table, fields_list, pos)
+                           VALUES ((SELECT COALESCE(MAX(id), 0) + 1 FROM oper_table), ?, ?, ?, ?, ?)');
+    $source = $db->prepare('INSERT INTO oper_table_source (command, server_table, select_sql) VALUES (?, ?, ?)');
+    foreach (array_values($tables) as $t) {
+        $table->execute([$id, $t[0], $t[1], 'id', ++$pos]);
+        if (isset($t[2])) {
+            $source->execute([$command, $t[0], $t[2]]);
+        }
+    }
+}
+
 // Key sets a schema file's windows read, each added only where the shop has none of that code (a set
 // of the key set tree and its keys in order): [code => [name, [[key_name, value_txt, sys_key], ...]]].
 function define_key_sets(PDO $db, array $keySets): void

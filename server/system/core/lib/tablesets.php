@@ -165,7 +165,47 @@ const COMMAND_TABLES = [
     'ADD_FAST_TOPIC' => ['topic'],
     'RENAME_FAST_TOPIC' => ['topic'],
     'DELETE_FAST_TOPIC' => ['topic', 'topic_store', 'topic_right', 'alt_topic', 'files_topic'],
+    'ADD_FAST_INFO' => ['info'],
+    'RENAME_FAST_INFO' => ['info'],
+    'DELETE_FAST_INFO' => ['info', 'info_value', 'store_info', 'files_info', 'files_info_value'],
 ];
+
+// Runs one quick command on a tree in a transaction that holds the write lock from its start: the sender's
+// right and lock of the command's name, no set over its tables held by anyone else (TABLES_BUSY with the
+// holder), the change, the tree renumbered.
+function quick_tree_change(ShopRequest $r, string $command, string $table, callable $change): never
+{
+    require_right($r, $command);
+    db_write(function (PDO $db) use ($r, $command, $table, $change) {
+        lock_require($r, $command);
+        lock_not_busy($r, $command);
+        $change($db);
+        tree_renumber($db, $table);
+    });
+    answer_query_execute();
+}
+
+// Depth and place in a depth-first walk of every row of a tree table (topic, info), from the parents and
+// the present order; the caller holds the write.
+function tree_renumber(PDO $db, string $table): void
+{
+    if (!in_array($table, ['topic', 'info'], true)) {
+        throw new ShopAnswer('PHP_ERROR', 'No tree table ' . $table);
+    }
+    $children = [];
+    foreach ($db->query("SELECT id, tindex FROM $table ORDER BY absindex, id")->fetchAll() as $t) {
+        $children[(int)$t['tindex']][] = (int)$t['id'];
+    }
+    $update = $db->prepare("UPDATE $table SET tlevel = ?, absindex = ? WHERE id = ?");
+    $place = 0;
+    $walk = function (int $parent, int $level) use (&$walk, &$children, &$place, $update) {
+        foreach ($children[$parent] ?? [] as $id) {
+            $update->execute([$level, $place++, $id]);
+            $walk($id, $level + 1);
+        }
+    };
+    $walk(0, 0);
+}
 
 // The live lock another user holds on the name itself or on a set that shares a server table with the
 // name's set (or with the tables its command changes): either keeps the name's tables from everyone else.
