@@ -1,7 +1,7 @@
 // The control store on a large working copy. A copy of LINKS links (one goods item each, over 100 topics,
 // all fetched) shows every link in the window's grid; 10 000 selected rows are moved by a drop onto a topic
-// (the lookups in the target, the updates, the renumbering of the target), against a bare C-API update of
-// the same rows (bench/support/BareInsert.h). Then LINKS fetched links land with a bare insert and are
+// (the lookups in the target, the updates, the renumbering of the target, the changed rows of the list read
+// back and checked against a reopen), against a bare C-API update of the same rows (bench/support/BareInsert.h). Then LINKS fetched links land with a bare insert and are
 // merged as the window merges a fetch. Prints the peak memory after the first drop; run it with 10000 and
 // 100000 links to see it stay flat. The last line holds the drop, its bare update and their ratio, then the
 // merge against the bare insert (medians of several runs, each on a fresh database).
@@ -18,15 +18,18 @@
 #include "prices/control/TFControlStore.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
+#include "shell/TreeRoutines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -81,6 +84,29 @@ bool fillWorkingCopy(TDMMain &dm, int links)
                                   "I = I + 1; END END")
                        .arg(links)
                        .arg(kTopics));
+}
+
+// The links of the list with their topics, positions and marks, by link; empty when the rows are not in
+// position order.
+QList<QString> listed(FbDataSet *rows)
+{
+    const int link = rows->fieldIndex(QStringLiteral("TS_ID")), topic = rows->fieldIndex(QStringLiteral("TOPIC_ID")),
+              pos = rows->fieldIndex(QStringLiteral("POS")), mark = rows->fieldIndex(QStringLiteral("WAS_UPDATE"));
+    std::vector<std::pair<qint64, QString>> lines;
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (int r = 0; r < rows->recordCount(); ++r) {
+        const qint64 p = rows->valueAt(r, pos).toLongLong();
+        if (p < last)
+            return {};
+        last = p;
+        lines.emplace_back(rows->valueAt(r, link).toLongLong(), QStringLiteral("%1|%2|%3").arg(
+                               rows->valueAt(r, topic).toString(), QString::number(p), rows->valueAt(r, mark).toString()));
+    }
+    std::sort(lines.begin(), lines.end());
+    QList<QString> out;
+    for (const auto &[id, line] : lines)
+        out << QString::number(id) + QLatin1Char('|') + line;
+    return out;
 }
 
 // The same change of the moved links as the drop's, with one bare prepared update.
@@ -159,6 +185,10 @@ bool oneRun(int links, Figures &f, long *peakAfterDrop)
         for (FbDataSet *lookup : {window.FDSProvider, window.FDSBrand, window.FDSKeyValueStatusKey,
                                   window.FDSKeyValueKindKey, window.FDSKeyValueStateKey, window.FDSCurrency})
             lookup->open();
+        window.FDSTopic->open();
+        bool filling = false;
+        auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
+        FillTreeFromTable(*dm.QSelect, QStringLiteral("CUT_TOPIC"), tree, TopicTree, filling);
         window.findChild<DBComboBox *>(QStringLiteral("DBCBTopicType"))->setCurrentIndex(2);
         window.DBCBTopicTypeChange();
         QApplication::processEvents();
@@ -177,19 +207,27 @@ bool oneRun(int links, Figures &f, long *peakAfterDrop)
         }
         QElapsedTimer timer;
         timer.start();
-        const bool dropped = window.placement()->drop(1, false, nullptr, nullptr);
+        // As the tree takes it: the drop, then its topic made current.
+        window.TVTopicDragDrop(1, false);
+        const bool dropped = rows->isActive() && rows->recordCount() == links;
         f.drop = msSince(timer);
         if (peakAfterDrop)
             *peakAfterDrop = peakKilobytes();
-        if (!dropped || dm.SingleValue(QStringLiteral("SELECT COUNT(*) FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 1"))
+        if (!dropped || TreeNodeId(tree->currentItem()) != 1 || dm.SingleValue(QStringLiteral("SELECT COUNT(*) FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 1"))
                                 .toInt() != moved) {
             std::fprintf(stderr, "the drop went wrong\n");
             return false;
         }
-        // The drop ends by showing the list again once; that share is timed alone (the list as it now is).
+        // The drop reads back only the rows it changed; the list must be what a reopen shows, which is timed
+        // alone for comparison.
+        const QList<QString> shown = listed(rows);
         timer.restart();
         window.placement()->reload();
         f.reload = msSince(timer);
+        if (shown.isEmpty() || shown != listed(rows)) {
+            std::fprintf(stderr, "the list after the drop is not the list reopened\n");
+            return false;
+        }
         rows->close();
         // The bare update of the same links, moved back to where they were not.
         f.bare = bareUpdate(*dm.FIBDatabase, ids, 2);
@@ -226,27 +264,26 @@ int main(int argc, char **argv)
 
     const long before = peakKilobytes();
     long afterDrop = 0;
-    QList<double> drops, bares, ratios, localRatios, merges, inserts, mergeRatios;
+    QList<double> drops, bares, ratios, merges, inserts, mergeRatios;
     for (int r = 0; r < runs; ++r) {
         Figures f;
         if (!oneRun(links, f, r == 0 ? &afterDrop : nullptr))
             return 1;
-        std::printf("run %d: drop %.0f ms (the list shown again: %.0f ms), bare update %.0f ms; merge %.0f ms, "
+        std::printf("run %d: drop %.0f ms (a full reopen of the list alone: %.0f ms), bare update %.0f ms; merge %.0f ms, "
                     "bare insert %.0f ms\n",
                     r + 1, f.drop, f.reload, f.bare, f.merge, f.insert);
         drops << f.drop;
         bares << f.bare;
         ratios << f.drop / f.bare;
-        localRatios << (f.drop - f.reload) / f.bare;
         merges << f.merge;
         inserts << f.insert;
         mergeRatios << f.merge / f.insert;
     }
     std::printf("peak memory: %ld KB before, %ld KB after the first drop (+%ld KB)\n", before, afterDrop,
                 afterDrop - before);
-    std::printf("%d of %d links dropped: drop %.0f ms, bare update %.0f ms, ratio %.2f (%.2f without showing the list "
-                "again); %d links merged: merge %.0f ms, bare insert %.0f ms, ratio %.2f\n",
-                qMin(kMoved, links / 2), links, median(drops), median(bares), median(ratios), median(localRatios), links,
+    std::printf("%d of %d links dropped: drop %.0f ms, bare update %.0f ms, ratio %.2f (the list shown "
+                "again included); %d links merged: merge %.0f ms, bare insert %.0f ms, ratio %.2f\n",
+                qMin(kMoved, links / 2), links, median(drops), median(bares), median(ratios), links,
                 median(merges), median(inserts), median(mergeRatios));
     return 0;
 }

@@ -14,14 +14,15 @@ CREATE TABLE TABLE_LIST (
 CREATE GENERATOR GEN_TABLE_LIST_ID;
 
 /* The hits of the last search through the site's files: the file and the passages around the text found,
-   separated by lines of forty "-". */
-CREATE TABLE SCRIPTS_SEARCH (
+   separated by lines of forty "-". Kept for the connection alone: a search writes nothing to the file, so its
+   commit waits for no disk. */
+CREATE GLOBAL TEMPORARY TABLE SCRIPTS_SEARCH (
   ID INTEGER NOT NULL PRIMARY KEY,
   NAME VARCHAR(255),
   KIND INTEGER,
   PATH VARCHAR(250),
   CONTENT BLOB SUB_TYPE 1
-);
+) ON COMMIT PRESERVE ROWS;
 CREATE GENERATOR GEN_SCRIPTS_SEARCH_ID;
 
 /* Rows and sizes of the site database's tables, named without the site's prefix, as the server counts them. */

@@ -63,6 +63,20 @@ qint64 UpdateWork::number(FbQuery *query, const QVariantMap &params)
     return value;
 }
 
+bool UpdateWork::rows(const QString &sql, const QVariantMap &params, const std::function<void(const FbQuery &)> &row)
+{
+    if (!m_ok)
+        return false;
+    const std::unique_ptr<FbQuery> query = newQuery(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query->setParam(it.key(), it.value());
+    m_ok = query->exec();
+    for (bool more = m_ok && !query->eof(); more; more = query->next())
+        row(*query);
+    query->close();
+    return m_ok;
+}
+
 qint64 UpdateWork::number(const QString &sql, const QVariantMap &params)
 {
     return m_ok ? number(newQuery(sql).get(), params) : 0;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // The first column of the first row of a select, as a number; 0 without a row.
     qint64 number(const QString &sql, const QVariantMap &params = {});
     qint64 number(FbQuery *query, const QVariantMap &params);
+    // Calls `row` with the query on each row of a select; false after a failure.
+    bool rows(const QString &sql, const QVariantMap &params, const std::function<void(const FbQuery &)> &row);
     // Marks the work failed: commit() will take it back.
     void fail() { m_ok = false; }
     // Keeps the work and commits the transaction; false, with the work taken back, after any failure.

@@ -36,6 +36,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <limits>
+
 using namespace ModalLayer;
 
 namespace {
@@ -204,6 +207,28 @@ QString linksOfTopic(qint64 topic)
         .replace(QLatin1Char('|'), QLatin1Char(':'));
 }
 
+// The grid's links as "link:topic:position:was_update:will_delete", by link; empty when the rows are not in
+// position order (as a reopen shows them).
+QStringList listedLinks()
+{
+    FbDataSet *d = store();
+    QStringList lines;
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (int r = 0; r < d->recordCount(); ++r) {
+        QStringList cells;
+        for (const char *name : {"TS_ID", "TOPIC_ID", "POS", "WAS_UPDATE", "WILL_DELETE"})
+            cells << d->valueAt(r, d->fieldIndex(QLatin1String(name))).toString();
+        if (cells[2].toLongLong() < last)
+            return {};
+        last = cells[2].toLongLong();
+        lines << cells.join(QLatin1Char(':'));
+    }
+    std::sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+        return a.section(QLatin1Char(':'), 0, 0).toLongLong() < b.section(QLatin1Char(':'), 0, 0).toLongLong();
+    });
+    return lines;
+}
+
 QStringList serverLinks(const ShopServer &server, qint64 topic)
 {
     return server.query(QStringLiteral("SELECT store_id || ':' || pos FROM topic_store WHERE topic_id = %1 "
@@ -302,17 +327,26 @@ void TestControlStore::drops_data()
     QTest::addColumn<bool>("copy");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("allGoods");
 
     // Topic 3 holds 1, 2, 7 ... 13; topic 6 holds 7 and 14.
     QTest::newRow("three moved onto A and B, in the grid's order")
         << qint64(3) << QList<qint64>{10, 8, 9} << false
-        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old" << "1,2,7,11,12,13";
+        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old" << "1,2,7,11,12,13" << false;
     QTest::newRow("moved onto a topic holding the goods")
-        << qint64(3) << QList<qint64>{7} << false << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13";
+        << qint64(3) << QList<qint64>{7} << false << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13" << false;
     QTest::newRow("copied onto a topic holding the goods")
-        << qint64(3) << QList<qint64>{7} << true << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13";
+        << qint64(3) << QList<qint64>{7} << true << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13" << false;
     QTest::newRow("copied: a new link first")
-        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old" << "1,2,7,8,9,10,11,12,13";
+        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old" << "1,2,7,8,9,10,11,12,13"
+        << false;
+    // Every link listed: the list stays open and takes the changed rows.
+    QTest::newRow("all goods: three moved")
+        << qint64(3) << QList<qint64>{10, 8, 9} << false
+        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old" << "1,2,7,11,12,13" << true;
+    QTest::newRow("all goods: copied")
+        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old" << "1,2,7,8,9,10,11,12,13"
+        << true;
 }
 
 void TestControlStore::drops()
@@ -322,17 +356,31 @@ void TestControlStore::drops()
     QFETCH(bool, copy);
     QFETCH(QString, target);
     QFETCH(QString, source);
+    QFETCH(bool, allGoods);
     ProgramFixture f;
     ShopServer server;
     QVERIFY(openWindow(f, server, kTwoNew));
     fetch(6);
     fetch(from);
+    if (allGoods) {
+        part<DBComboBox>("DBCBTopicType")->setCurrentIndex(2);
+        FControlStore->DBCBTopicTypeChange();
+    }
     selectGoods(selected);
     // The root takes no drop.
     std::unique_ptr<QMimeData> data(GridRowDrag::mimeData(grid()));
     QVERIFY(!dragOver(1, Qt::NoModifier, data.get()));
+    QSignalSpy reopened(store(), &FbDataSet::opened);
     QVERIFY(dropOn(6, copy ? Qt::ControlModifier : Qt::NoModifier));
     QCOMPARE(tree()->currentItem(), node(6));
+    if (allGoods) {
+        // The list read back only what the drop changed, and shows what a reopen shows.
+        QCOMPARE(reopened.count(), 0);
+        const QStringList dropped = listedLinks();
+        QVERIFY(!dropped.isEmpty());
+        FControlStore->placement()->reload();
+        QCOMPARE(dropped, listedLinks());
+    }
     // A copied link is new: its WAS_UPDATE is cleared by the save's clean-up, so only its BASE_ID counts.
     QString got = linksOfTopic(6);
     if (copy)

@@ -34,6 +34,7 @@ private slots:
     void datasetEditPostRefresh();
     void datasetInsertDeleteCancel();
     void datasetLocateBookmarksSort();
+    void datasetReadsBackTheRowsAChangeTouched();
     void detailFollowsMaster();
     void pendingEditIsPostedBeforeTheRowsGo_data();
     void pendingEditIsPostedBeforeTheRowsGo();
@@ -387,6 +388,61 @@ void TestDb::datasetLocateBookmarksSort()
     for (ds.first(); !ds.eof(); ds.next())
         ++seen;
     QCOMPARE(seen, 3);
+}
+
+void TestDb::datasetReadsBackTheRowsAChangeTouched()
+{
+    TempDatabase t;
+    QVERIFY(t.exec(QStringLiteral("CREATE TABLE G (ID INTEGER, TOPIC INTEGER, POS INTEGER, NAME VARCHAR(40));"
+                                  "INSERT INTO G VALUES (1, 1, 10, 'a');INSERT INTO G VALUES (2, 1, 20, 'b');"
+                                  "INSERT INTO G VALUES (3, 1, 30, 'c');INSERT INTO G VALUES (4, 1, 40, 'd');"
+                                  "INSERT INTO G VALUES (5, 1, 50, 'e');INSERT INTO G VALUES (6, 1, NULL, 'f');")));
+    const QString view = QStringLiteral("SELECT ID, TOPIC, POS, NAME FROM G WHERE TOPIC IN (1, 9)");
+    const QString topic = view + QStringLiteral(" AND TOPIC = :T");
+    const auto shown = [](const FbDataSet &ds) {
+        QStringList rows;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            rows << ds.valueAt(r, 0).toString() + QLatin1Char(':') + ds.valueAt(r, 3).toString();
+        return rows.join(QLatin1Char(','));
+    };
+    // 2 moves to topic 9, 5 leaves the view, 3 goes, 7 comes; 4 changes but is neither brought nor touched.
+    const QString change = QStringLiteral("UPDATE G SET TOPIC = 9, POS = 25, NAME = 'b2' WHERE ID = 2;"
+                                          "UPDATE G SET TOPIC = 2 WHERE ID = 5;DELETE FROM G WHERE ID = 3;"
+                                          "INSERT INTO G VALUES (7, 9, 15, 'g');UPDATE G SET NAME = 'd2' WHERE ID = 4;");
+    const QSet<qint64> touched{2, 3, 5};
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(view + QStringLiteral(" ORDER BY POS"));
+    QVERIFY(ds.open());
+    QVERIFY(ds.locate(QStringLiteral("ID"), {4}));
+    QVERIFY(t.exec(change));
+    QSignalSpy reset(&ds, &FbDataSet::rowsReset);
+    QVERIFY(ds.reloadRows(topic, {{QStringLiteral("T"), 9}}, QStringLiteral("ID"), touched, QStringLiteral("POS")));
+    // In position order, the NULL first; the same row current.
+    QCOMPARE(shown(ds), QStringLiteral("6:f,1:a,7:g,2:b2,4:d"));
+    QCOMPARE(ds.asInt(QStringLiteral("ID")), 4);
+    QCOMPARE(reset.count(), 1);
+
+    // Rows held out of position order are all put in it; without an order field the rows read again keep
+    // their places and the new ones follow.
+    QVERIFY(t.exec(QStringLiteral("DELETE FROM G;INSERT INTO G VALUES (1, 1, 10, 'a');INSERT INTO G VALUES (2, 1, 20, 'b');"
+                                  "INSERT INTO G VALUES (4, 1, 40, 'd');INSERT INTO G VALUES (6, 1, 5, 'f');")));
+    QVERIFY(ds.fullRefresh());
+    QVERIFY(ds.sortBy({{ds.fieldIndex(QStringLiteral("NAME")), false}}));
+    QCOMPARE(shown(ds), QStringLiteral("6:f,4:d,2:b,1:a"));
+    FbDataSet unordered(&t.db());
+    unordered.setSelectSql(ds.selectSql());
+    QVERIFY(unordered.open());
+    QVERIFY(unordered.sortBy({{unordered.fieldIndex(QStringLiteral("NAME")), false}}));
+    QVERIFY(t.exec(QStringLiteral("UPDATE G SET TOPIC = 9, POS = 25, NAME = 'b2' WHERE ID = 2;"
+                                  "INSERT INTO G VALUES (7, 9, 15, 'g');")));
+    QVERIFY(ds.reloadRows(topic, {{QStringLiteral("T"), 9}}, QStringLiteral("ID"), touched, QStringLiteral("POS")));
+    QCOMPARE(shown(ds), QStringLiteral("6:f,1:a,7:g,2:b2,4:d"));
+    QVERIFY(unordered.reloadRows(topic, {{QStringLiteral("T"), 9}}, QStringLiteral("ID"), touched));
+    QCOMPARE(shown(unordered), QStringLiteral("6:f,4:d,2:b2,1:a,7:g"));
+    // A select of other columns than the dataset's reads nothing.
+    QVERIFY(!ds.reloadRows(QStringLiteral("SELECT ID FROM G"), {}, QStringLiteral("ID"), touched));
+    QCOMPARE(ds.recordCount(), 5);
+    QVERIFY(t.errors.isEmpty());
 }
 
 void TestDb::detailFollowsMaster()

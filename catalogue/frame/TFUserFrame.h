@@ -79,6 +79,10 @@ public:
     // The import transfer from the landing tables into the frame, kept whole; false when the user abandoned it
     // ("NeedInfo" answered Cancel) or it failed: then the frame is as it was.
     bool ALoadStoreExecute();
+    // The import's statements: the frame's goods the import replaces taken out, then the imported rows moved
+    // in (at user 0 first, then the user's).
+    static QStringList ImportClearing();
+    static QStringList ImportSteps(qint64 userId);
     // Whether the last import transfer was abandoned (a publishing run that led to it stops).
     bool ImportAbandoned = false;
 

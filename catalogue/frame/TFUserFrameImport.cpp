@@ -226,6 +226,58 @@ void TFUserFrame::AStoreRefreshExecute()
         AStoreServerRequestExecute();
 }
 
+QStringList TFUserFrame::ImportClearing()
+{
+    return {QStringLiteral("DELETE FROM u_topic_store ts WHERE NOT EXISTS ( SELECT ts.id FROM cut_topic t WHERE "
+                           "ts.topic_id = t.id )"),
+            QStringLiteral("DELETE FROM u_store s WHERE NOT EXISTS ( SELECT s.id FROM u_topic_store ts WHERE "
+                           "ts.store_id = s.id )"),
+            QStringLiteral("DELETE FROM u_store u_s WHERE EXISTS ( SELECT i_s.id FROM imp_store i_s WHERE "
+                           "u_s.base_id = i_s.id ) AND u_s.was_update = 0")};
+}
+
+QStringList TFUserFrame::ImportSteps(qint64 userId)
+{
+    const QString user = QString::number(userId);
+    return {
+        QStringLiteral("INSERT INTO u_store (id, user_id, base_id, provider_id, brand_id, code_shop, code_prov, "
+                       "code_made, meas, name, intro, descr, review, no_visible, status_key, kind_key, state_key, clann, "
+                       "relate_id, price, price_curr_id, seo_psu, seo_title, seo_descr,  seo_keywords, seo_link, "
+                       "seo_alt, templ_key, create_time, update_time, edit_time, option_code) SELECT "
+                       "GEN_ID(GEN_u_store_id, 1), 0 AS user_id, i_s.id, i_s.provider_id, i_s.brand_id, i_s.code_shop, "
+                       "i_s.code_prov, i_s.code_made, i_s.meas, i_s.name, i_s.intro, i_s.descr, i_s.review, "
+                       "i_s.no_visible, i_s.status_key, i_s.kind_key, i_s.state_key, i_s.clann, i_s.relate_id, "
+                       "i_s.price, i_s.price_curr_id, i_s.seo_psu, i_s.seo_title, i_s.seo_descr, i_s.seo_keywords, "
+                       "i_s.seo_link, i_s.seo_alt, i_s.templ_key, i_s.create_time, i_s.update_time, i_s.edit_time, "
+                       "i_s.option_code FROM imp_store i_s ORDER BY i_s.id"),
+        QStringLiteral("INSERT INTO u_files_store (id, base_id, user_id, elem_id, kind_key, file_name, file_size, "
+                       "upload_time, upload_ok, real_name, parent_id, format_xml, pos ) SELECT "
+                       "GEN_ID(GEN_u_files_store_id, 1), i_fs.id, 0 AS user_id, u_s.id AS elem_id, i_fs.kind_key, "
+                       "i_fs.file_name, i_fs.file_size, i_fs.upload_time, i_fs.upload_ok, i_fs.real_name, NULL AS "
+                       "parent_id, i_fs.format_xml, i_fs.pos FROM imp_files_store i_fs LEFT JOIN u_store u_s ON "
+                       "u_s.base_id = i_fs.elem_id AND u_s.user_id = 0 ORDER BY i_fs.id"),
+        // Only files with a parent look it up (they came in with none): a look-up per file scans the table.
+        QStringLiteral("UPDATE u_files_store fs SET fs.parent_id = ( SELECT u_fs.id FROM imp_files_store i_fs JOIN "
+                       "u_files_store u_fs ON i_fs.parent_id = u_fs.base_id AND u_fs.user_id = 0 WHERE i_fs.id = "
+                       "fs.base_id ) WHERE fs.user_id = 0 AND EXISTS ( SELECT p.id FROM imp_files_store p WHERE "
+                       "p.id = fs.base_id AND p.parent_id IS NOT NULL )"),
+        QStringLiteral("INSERT INTO u_store_set (id, user_id, store_id, kind_key, elem_id, params, comment, pos ) "
+                       "SELECT GEN_ID(GEN_u_store_set_id, 1), ") + user +
+            QStringLiteral(" AS user_id, u_s.id AS store_id,  i_ss.kind_key, i_ss.elem_id, i_ss.params, i_ss.comment, "
+                           "i_ss.pos FROM imp_store_set i_ss JOIN u_store u_s ON u_s.base_id = i_ss.store_id AND "
+                           "u_s.user_id = 0"),
+        QStringLiteral("INSERT INTO u_topic_store (user_id, topic_id, store_id, pos) SELECT ") + user +
+            QStringLiteral(", ts.topic_id, s.id AS store_id, ts.pos FROM imp_topic_store ts, u_store s WHERE "
+                           "ts.store_id = s.base_id AND s.user_id = 0 "),
+        QStringLiteral("INSERT INTO u_store_info (user_id, store_id, info_id, value_id, value_dec ) SELECT ") + user +
+            QStringLiteral(", s.id AS store_id, si.info_id, iv.id AS value_id, si.value_dec FROM imp_store_info si "
+                           "JOIN u_store s ON si.store_id = s.base_id LEFT JOIN u_info_value iv ON si.value_id = "
+                           "iv.base_id WHERE s.user_id = 0"),
+        QStringLiteral("UPDATE u_files_store SET user_id = ") + user + QStringLiteral(" WHERE user_id = 0"),
+        QStringLiteral("UPDATE u_store SET user_id = ") + user + QStringLiteral(" WHERE user_id = 0"),
+    };
+}
+
 bool TFUserFrame::ALoadStoreExecute()
 {
     ImportAbandoned = false;
@@ -250,42 +302,7 @@ bool TFUserFrame::ALoadStoreExecute()
         both == 0 || LangMessage(LangMessages, QStringLiteral("EditingLose"), {both}, windowTitle(), 52, this) !=
                          ModalLayer::IdNo;
 
-    const QString user = QString::number(userId());
-    const QStringList steps = {
-        QStringLiteral("INSERT INTO u_store (id, user_id, base_id, provider_id, brand_id, code_shop, code_prov, "
-                       "code_made, meas, name, intro, descr, review, no_visible, status_key, kind_key, state_key, clann, "
-                       "relate_id, price, price_curr_id, seo_psu, seo_title, seo_descr,  seo_keywords, seo_link, "
-                       "seo_alt, templ_key, create_time, update_time, edit_time, option_code) SELECT "
-                       "GEN_ID(GEN_u_store_id, 1), 0 AS user_id, i_s.id, i_s.provider_id, i_s.brand_id, i_s.code_shop, "
-                       "i_s.code_prov, i_s.code_made, i_s.meas, i_s.name, i_s.intro, i_s.descr, i_s.review, "
-                       "i_s.no_visible, i_s.status_key, i_s.kind_key, i_s.state_key, i_s.clann, i_s.relate_id, "
-                       "i_s.price, i_s.price_curr_id, i_s.seo_psu, i_s.seo_title, i_s.seo_descr, i_s.seo_keywords, "
-                       "i_s.seo_link, i_s.seo_alt, i_s.templ_key, i_s.create_time, i_s.update_time, i_s.edit_time, "
-                       "i_s.option_code FROM imp_store i_s ORDER BY i_s.id"),
-        QStringLiteral("INSERT INTO u_files_store (id, base_id, user_id, elem_id, kind_key, file_name, file_size, "
-                       "upload_time, upload_ok, real_name, parent_id, format_xml, pos ) SELECT "
-                       "GEN_ID(GEN_u_files_store_id, 1), i_fs.id, 0 AS user_id, u_s.id AS elem_id, i_fs.kind_key, "
-                       "i_fs.file_name, i_fs.file_size, i_fs.upload_time, i_fs.upload_ok, i_fs.real_name, NULL AS "
-                       "parent_id, i_fs.format_xml, i_fs.pos FROM imp_files_store i_fs LEFT JOIN u_store u_s ON "
-                       "u_s.base_id = i_fs.elem_id AND u_s.user_id = 0 ORDER BY i_fs.id"),
-        QStringLiteral("UPDATE u_files_store fs SET fs.parent_id = ( SELECT u_fs.id FROM imp_files_store i_fs JOIN "
-                       "u_files_store u_fs ON i_fs.parent_id = u_fs.base_id AND u_fs.user_id = 0 WHERE i_fs.id = "
-                       "fs.base_id ) WHERE fs.user_id = 0"),
-        QStringLiteral("INSERT INTO u_store_set (id, user_id, store_id, kind_key, elem_id, params, comment, pos ) "
-                       "SELECT GEN_ID(GEN_u_store_set_id, 1), ") + user +
-            QStringLiteral(" AS user_id, u_s.id AS store_id,  i_ss.kind_key, i_ss.elem_id, i_ss.params, i_ss.comment, "
-                           "i_ss.pos FROM imp_store_set i_ss JOIN u_store u_s ON u_s.base_id = i_ss.store_id AND "
-                           "u_s.user_id = 0"),
-        QStringLiteral("INSERT INTO u_topic_store (user_id, topic_id, store_id, pos) SELECT ") + user +
-            QStringLiteral(", ts.topic_id, s.id AS store_id, ts.pos FROM imp_topic_store ts, u_store s WHERE "
-                           "ts.store_id = s.base_id AND s.user_id = 0 "),
-        QStringLiteral("INSERT INTO u_store_info (user_id, store_id, info_id, value_id, value_dec ) SELECT ") + user +
-            QStringLiteral(", s.id AS store_id, si.info_id, iv.id AS value_id, si.value_dec FROM imp_store_info si "
-                           "JOIN u_store s ON si.store_id = s.base_id LEFT JOIN u_info_value iv ON si.value_id = "
-                           "iv.base_id WHERE s.user_id = 0"),
-        QStringLiteral("UPDATE u_files_store SET user_id = ") + user + QStringLiteral(" WHERE user_id = 0"),
-        QStringLiteral("UPDATE u_store SET user_id = ") + user + QStringLiteral(" WHERE user_id = 0"),
-    };
+    const QStringList steps = ImportSteps(userId());
 
     if (!FDSStore->postPending())
         return false;
@@ -297,12 +314,8 @@ bool TFUserFrame::ALoadStoreExecute()
         // One piece of work: a failure on the way leaves the frame as it was, with no row at user 0.
         const ChangeMarkingOff off(DMMain);
         UpdateWork work(DMMain, QStringLiteral("USER_FRAME_IMPORT"));
-        work.exec(QStringLiteral("DELETE FROM u_topic_store ts WHERE NOT EXISTS ( SELECT ts.id FROM cut_topic t WHERE "
-                                 "ts.topic_id = t.id )"));
-        work.exec(QStringLiteral("DELETE FROM u_store s WHERE NOT EXISTS ( SELECT s.id FROM u_topic_store ts WHERE "
-                                 "ts.store_id = s.id )"));
-        work.exec(QStringLiteral("DELETE FROM u_store u_s WHERE EXISTS ( SELECT i_s.id FROM imp_store i_s WHERE "
-                                 "u_s.base_id = i_s.id ) AND u_s.was_update = 0"));
+        for (const QString &sql : ImportClearing())
+            work.exec(sql);
         if (!keepEdits) {
             work.exec(QStringLiteral("DELETE FROM u_store u_s WHERE EXISTS ( SELECT i_s.id FROM imp_store i_s WHERE "
                                      "u_s.base_id = i_s.id )"));

@@ -7,6 +7,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -479,6 +481,126 @@ bool FbDataSet::refresh()
     return m_current < 0 || refreshRow(m_current);
 }
 
+bool FbDataSet::reloadRows(const QString &sql, const QVariantMap &params, const QString &keyField,
+                           const QSet<qint64> &touched, const QString &orderField)
+{
+    if (!isActive() || !postPending() || !fetchMore(-1))
+        return false;
+    if (m_givenRows)
+        return true;
+    const int key = fieldIndex(keyField);
+    if (key < 0 || key >= fieldCount())
+        return false;
+    FbTransaction *tr = m_transaction ? m_transaction : m_database->defaultTransaction();
+    if (!tr || !tr->ensureStarted())
+        return false;
+    m_sql[Reread] = sql;
+    Prepared *p = prepared(Reread, tr);
+    if (!p)
+        return false;
+    FbStatement *s = p->statement.get();
+    if (s->columnCount() != fieldCount()) {
+        s->closeCursor();
+        return false;
+    }
+    for (int i = 0; i < s->paramCount() && i < p->parsed.positions.size(); ++i) {
+        const QString &name = p->parsed.positions[i];
+        QVariant v = m_params.value(name);
+        if (params.contains(name))
+            v = params.value(name);
+        else if (m_master && m_master->fieldIndex(name) >= 0)
+            v = m_master->isActive() && !m_master->isEmpty() ? m_master->value(name) : QVariant();
+        s->setParam(i, v);
+    }
+    if (!s->execute(tr))
+        return fail(p, Reread);
+    // The rows brought, by key; then each held row takes its new values, or goes when it was touched.
+    std::vector<Row> brought;
+    QHash<qint64, size_t> broughtAt;
+    while (s->fetch()) {
+        const FbRowStore::Row data = m_store.appendFetched(*s);
+        broughtAt.insert(m_store.value(data, key).toLongLong(), brought.size());
+        brought.push_back(Row{data, 0});
+    }
+    const bool failed = s->lastError().isError();
+    s->closeCursor();
+    if (failed)
+        return fail(p, Reread);
+    const Bookmark keep = bookmark();
+    // Each row with its value of the order field (NULL first), when there is one.
+    const int order = orderField.isEmpty() ? -1 : fieldIndex(orderField);
+    const bool ordered = order >= 0 && order < fieldCount();
+    const auto orderOf = [this, order, ordered](const Row &row) {
+        const QVariant v = ordered ? m_store.value(row.data, order) : QVariant();
+        return v.isNull() ? -std::numeric_limits<double>::infinity() : v.toDouble();
+    };
+    using Placed = std::pair<double, Row>;
+    std::vector<Placed> others;
+    others.reserve(m_rows.size());
+    for (const Row &row : m_rows) {
+        const QVariant k = m_store.value(row.data, key);
+        const auto it = k.isNull() ? broughtAt.cend() : broughtAt.constFind(k.toLongLong());
+        if (it != broughtAt.cend()) {
+            // Without an order field a row read again keeps its place.
+            brought[*it].id = row.id;
+            if (!ordered)
+                others.emplace_back(0, brought[*it]);
+        } else if (k.isNull() || !touched.contains(k.toLongLong())) {
+            others.emplace_back(orderOf(row), row);
+        }
+    }
+    std::vector<Placed> back;
+    back.reserve(brought.size());
+    for (Row &row : brought) {
+        if (row.id == 0)
+            row.id = m_nextId++;
+        else if (!ordered)
+            continue;
+        back.emplace_back(orderOf(row), row);
+    }
+    // By the order field the rows brought go among the others (merged when those are in its order already);
+    // without one they follow them.
+    const auto before = [](const Placed &x, const Placed &y) { return x.first < y.first; };
+    std::vector<Placed> all;
+    if (ordered && std::is_sorted(others.begin(), others.end(), before)) {
+        std::stable_sort(back.begin(), back.end(), before);
+        all.reserve(others.size() + back.size());
+        std::merge(others.begin(), others.end(), back.begin(), back.end(), std::back_inserter(all), before);
+    } else {
+        all = std::move(others);
+        all.insert(all.end(), back.begin(), back.end());
+        if (ordered)
+            std::stable_sort(all.begin(), all.end(), before);
+    }
+    m_rows.clear();
+    m_rows.reserve(all.size());
+    for (const Placed &p : all)
+        m_rows.push_back(p.second);
+    const int at = rowOfBookmark(keep);
+    m_current = at >= 0 ? at : qMin(m_current, int(m_rows.size()) - 1);
+    if (m_rows.empty())
+        m_eof = m_bof = true;
+    if (!m_disabled) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    emit afterScroll();
+    return true;
+}
+
+bool FbDataSet::refreshRows(const QList<int> &rows)
+{
+    if (!isActive() || !postPending())
+        return false;
+    if (m_givenRows)
+        return true;
+    for (int r : rows) {
+        if (r >= 0 && r < int(m_rows.size()) && !refreshRow(r))
+            return false;
+    }
+    return true;
+}
+
 bool FbDataSet::refreshRow(int row)
 {
     if (!m_database)
@@ -865,6 +987,9 @@ bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
     {
         std::vector<QVariant> values;
         std::vector<std::optional<QCollatorSortKey>> texts;
+        // A column of numbers (and NULLs) alone is compared as numbers, NULLs first.
+        std::vector<double> numbers;
+        bool numeric = true;
         bool ascending = true;
     };
     const size_t n = m_rows.size();
@@ -877,8 +1002,16 @@ bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
         c.texts.resize(n);
         for (size_t r = 0; r < n; ++r) {
             c.values.push_back(rowValue(int(r), fieldsAscending[int(k)].first));
-            if (c.values.back().typeId() == QMetaType::QString)
-                c.texts[r] = collator.sortKey(c.values.back().toString());
+            const QVariant &v = c.values.back();
+            if (v.typeId() == QMetaType::QString)
+                c.texts[r] = collator.sortKey(v.toString());
+            if (!v.isNull() && !fbIsNumberType(v.typeId()))
+                c.numeric = false;
+        }
+        if (c.numeric) {
+            c.numbers.reserve(n);
+            for (const QVariant &v : c.values)
+                c.numbers.push_back(v.isNull() ? 0 : v.toDouble());
         }
     }
     std::vector<size_t> order(n);
@@ -887,10 +1020,17 @@ bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
         for (const Column &c : columns) {
             const QVariant &x = c.values[a], &y = c.values[b];
             int cmp;
-            if (c.texts[a] && c.texts[b] && !x.isNull() && !y.isNull())
+            if (c.numeric) {
+                const bool xn = x.isNull(), yn = y.isNull();
+                if (xn || yn)
+                    cmp = xn == yn ? 0 : (xn ? -1 : 1);
+                else
+                    cmp = c.numbers[a] < c.numbers[b] ? -1 : (c.numbers[a] > c.numbers[b] ? 1 : 0);
+            } else if (c.texts[a] && c.texts[b] && !x.isNull() && !y.isNull()) {
                 cmp = c.texts[a]->compare(*c.texts[b]);
-            else
+            } else {
                 cmp = compareValues(x, y);
+            }
             if (cmp != 0)
                 return c.ascending ? cmp < 0 : cmp > 0;
         }

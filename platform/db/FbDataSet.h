@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -96,6 +97,15 @@ public:
     bool fullRefresh();
     // Re-reads the current row with the refresh SQL (or reopens without one).
     bool refresh();
+    // Reads again only the rows a change touched, in place of a reopen: `sql` selects the dataset's columns
+    // (its parameters filled as the select's, `params` first). A row it brings replaces the held row with the
+    // same integer key field, or is new; a held row whose key is in `touched` and that it did not bring is
+    // taken out; the rest keep their values and order. With an order field every row is then in its order
+    // (the rows brought placed among the rest); without one the new rows follow. Posts what is pending first.
+    bool reloadRows(const QString &sql, const QVariantMap &params, const QString &keyField,
+                    const QSet<qint64> &touched, const QString &orderField = QString());
+    // Re-reads the rows given (indexes) with the refresh SQL.
+    bool refreshRows(const QList<int> &rows);
     // The views' open editors, the details' edits, then this dataset's edit; false when a post failed.
     bool postPending();
 
@@ -199,7 +209,7 @@ signals:
     void masterMoving();
 
 private:
-    enum Kind { Select, Insert, Update, Delete, Refresh, KindCount };
+    enum Kind { Select, Insert, Update, Delete, Refresh, Reread, KindCount };
     struct Row
     {
         FbRowStore::Row data = nullptr; // null: a new row not yet posted

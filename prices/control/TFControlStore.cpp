@@ -91,7 +91,12 @@ TFControlStore::TFControlStore(QWidget *parent) : TFToolWindow(parent), ui(std::
     setUpGrid();
     m_placement = std::make_unique<TopicPlacement>(
         DMMain, FDSStore, ui->DBStore,
-        TopicPlacement::Links{.table = QStringLiteral("CONTROL_TOPIC_STORE"), .baseField = QStringLiteral("BASE_ID")});
+        TopicPlacement::Links{.table = QStringLiteral("CONTROL_TOPIC_STORE"),
+                              .baseField = QStringLiteral("BASE_ID"),
+                              .topicRows = [this] {
+                                  return StoreSelectSql(topicMode(),
+                                                        FilterText + QStringLiteral(" AND TS.TOPIC_ID = :DROP_TOPIC_ID"));
+                              }});
 
     ServicePanel::Widgets service{ui->GBServiceGoods, ui->DBLBServiceGoods, ui->SBRotate, ui->SBRefresh, ui->SPGoods};
     m_service = new ServicePanel(this, 0, "FDSServiceGoods", QStringLiteral("EWBGoods"), service, &LangMessages);
@@ -571,6 +576,9 @@ void TFControlStore::DBCBTopicTypeChange()
     const int mode = topicMode();
     if (mode == 1)
         FillSubTree(*DMMain->QUpdate, ui->TVTopic->currentItem());
+    // Every link shows whatever topic is current: a move in the tree (a drop goes to its topic) reads
+    // nothing again.
+    FDSStore->setMaster(mode == 2 ? nullptr : FDSTopic);
     FDSStore->setSelectSql(StoreSelectSql(mode, FilterText));
     FDSStore->setRefreshSql(StoreRefreshSql(FilterText));
     FDSStore->open();

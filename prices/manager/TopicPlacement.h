@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,10 @@ public:
         QString linkField = QStringLiteral("TS_ID");
         QString baseField = QStringLiteral("TS_BASE_ID");
         QString goodsField = QStringLiteral("ID");
+        QString positionField = QStringLiteral("POS");
+        // The grid's select narrowed to the places of one topic (:DROP_TOPIC_ID), as the grid shows them
+        // now. With it a drop reads again only the rows it changed; without it the grid is reopened.
+        std::function<QString()> topicRows;
     };
 
     TopicPlacement(TDMMain *dataModule, FbDataSet *dataSet, DBGrid *grid, Links links);
@@ -65,6 +71,7 @@ public:
 
 private:
     QList<qint64> selectedLinks() const;
+    bool showDropped(qint64 topicId, const QSet<qint64> &moved, const QList<int> &marked);
     void selectLinks(const QList<qint64> &links);
 
     TDMMain *m_dm;
