@@ -131,28 +131,3 @@ function demo_group_of(PDO $db, string $login): ?int
     $group = $q->fetchColumn();
     return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
 }
-
-// The tables of a goods window's reference set that its service pages need: the in-window links the user may
-// open (the shop's address put in for "{SHOP}"), the rights that say so, and the full access, as
-// [server table, local table, select] items for define_set.
-function service_page_tables(): array
-{
-    $me = 'WITH me (user_id, group_id) AS (
-               SELECT users.id, user_shop.group_id FROM users LEFT JOIN user_shop ON user_shop.id = users.id
-               WHERE users.id = shop_user_id()),
-           everything (yes) AS (
-               SELECT 1 FROM outside_access, me
-               WHERE outside_access.user_id = me.user_id OR outside_access.group_id = me.group_id) ';
-    return [
-        ['inside', 'CUT_INSIDE', $me . "SELECT id, skey, place, name,
-             CASE WHEN url LIKE '{SHOP}%' THEN shop_address() || SUBSTR(url, 7) ELSE url END AS url, auth, pos
-             FROM inside WHERE EXISTS (SELECT 1 FROM everything) OR EXISTS (
-                 SELECT 1 FROM inside_right r, me WHERE r.inside_id = inside.id
-                 AND (r.user_id = me.user_id OR r.group_id = me.group_id))"],
-        ['inside_right', 'CUT_INSIDE_RIGHT', $me . 'SELECT r.id, r.inside_id, r.group_id, r.user_id FROM inside_right r, me
-             WHERE r.user_id = me.user_id OR r.group_id = me.group_id'],
-        ['user_shop', 'CUT_USER_SHOP', 'SELECT users.id AS id, user_shop.group_id AS group_id, users.name AS name
-             FROM users LEFT JOIN user_shop ON user_shop.id = users.id'],
-        ['outside_access', 'V_OUTSIDE_ACCESS'],
-    ];
-}
