@@ -2,6 +2,7 @@
 #include "ShopServer.h"
 #include "TalkFixture.h"
 #include "TestSupport.h"
+#include "UserFrameFixture.h"
 
 #include "app/TFMain.h"
 #include "catalogue/frame/TFUserFrame.h"
@@ -53,44 +54,10 @@ private slots:
 
 namespace {
 
-QStringList localRows(const QString &sql)
-{
-    QStringList out;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    for (bool ok = q->exec(); ok && !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    q->close();
-    return out;
-}
-
-bool local(const QString &sql)
-{
-    DMMain->QAutoCommit->setSql(sql);
-    const bool ok = DMMain->QAutoCommit->exec();
-    DMMain->QAutoCommit->close();
-    return ok;
-}
-
-template<typename T> T *part(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-
-bool showFrame()
-{
-    QAction *open = FMain->action(QStringLiteral("AUserFrame"));
-    if (!open || !open->isEnabled())
-        return false;
-    open->trigger();
-    return QTest::qWaitFor([] { return FUserFrame && (FUserFrame->checkedOut() || !FUserFrame->isVisible()); },
-                           15000) &&
-           FUserFrame->checkedOut();
-}
+using frametest::local;
+using frametest::localRows;
+using frametest::part;
+using frametest::showFrame;
 
 struct Shop
 {

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "ShopServer.h"
 #include "TestSupport.h"
+#include "UserFrameFixture.h"
 
 #include "app/TFMain.h"
 #include "catalogue/TFTopicSelect.h"
@@ -62,49 +63,15 @@ private slots:
 
 namespace {
 
-QStringList localRows(const QString &sql)
-{
-    QStringList out;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    for (bool ok = q->exec(); ok && !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
-        out << cells.join(QLatin1Char('|'));
-    }
-    q->close();
-    return out;
-}
+using frametest::local;
+using frametest::localRows;
+using frametest::part;
+using frametest::showFrame;
 
 QSet<QString> rowSet(const QString &sql)
 {
     const QStringList rows = localRows(sql);
     return QSet<QString>(rows.begin(), rows.end());
-}
-
-bool local(const QString &sql)
-{
-    DMMain->QAutoCommit->setSql(sql);
-    const bool ok = DMMain->QAutoCommit->exec();
-    DMMain->QAutoCommit->close();
-    return ok;
-}
-
-template<typename T> T *part(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-
-bool showFrame()
-{
-    QAction *open = FMain->action(QStringLiteral("AUserFrame"));
-    if (!open || !open->isEnabled())
-        return false;
-    open->trigger();
-    return QTest::qWaitFor([] { return FUserFrame && (FUserFrame->checkedOut() || !FUserFrame->isVisible()); },
-                           15000) &&
-           FUserFrame->checkedOut();
 }
 
 struct Shop
