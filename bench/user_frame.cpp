@@ -3,15 +3,23 @@
 // the frame (its checks, the clearing, the steps, one transaction with change marking off), against the same
 // statements run bare through the C API in one transaction on a fresh copy of the same database. Runs take
 // turns on fresh files and the medians count; prints the peak memory after the first import, so a run with
-// 10000 and one with 100000 goods show it stays flat. The last line holds the import, the bare run and their
-// ratio.
+// 10000 and one with 100000 goods show it stays flat. After the import the frame's goods grid opens "All goods"
+// with a local filter of four conditions (a text in the name, the brand set with its null entry, the status
+// set and a range of the creation time, the fragment made by the filter frame's own routine) through the
+// window's own mode change, against a bare fetch of the same select through the C API on the same database.
+// The last line holds the import, the bare run and their ratio.
 
+#include "support/BareFetch.h"
 #include "support/Measures.h"
 
+#include "catalogue/filters/FilterPack.h"
 #include "catalogue/frame/TFUserFrame.h"
+#include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/FbTransaction.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/ModalLayer.h"
 #include "shell/ProgramPaths.h"
 #include "shell/TDMMain.h"
@@ -20,6 +28,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -117,6 +126,69 @@ bool sameFrame(TDMMain &dm, int goods)
            frameRows(dm, "U_TOPIC_STORE") == goods && frameRows(dm, "U_FILES_STORE") == goods / 2;
 }
 
+// The filter frame's fragment of the four conditions over the frame's goods (alias S), as the window gets it.
+QString filterText()
+{
+    TFilterPack name = FilterPacks::field(FilterText, QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("S"));
+    name.StrCond.StrVal = QStringLiteral("1");
+    TFilterPack brand = FilterPacks::field(FilterSet, QStringLiteral("brand_id"), QStringLiteral("Brand"), QStringLiteral("S"));
+    brand.SetItems = {FilterPacks::nullItem(QStringLiteral("(none)")), QStringLiteral("1=Бренд")};
+    brand.SetCond = {QStringLiteral("KORVAN_NULL"), QStringLiteral("1")};
+    TFilterPack status = FilterPacks::field(FilterSet, QStringLiteral("status_key"), QStringLiteral("Status"), QStringLiteral("S"));
+    status.SetItems = {QStringLiteral("kPresent=В наличии"), QStringLiteral("kAbsent=Нет")};
+    status.SetCond = {QStringLiteral("kPresent")};
+    TFilterPack created = FilterPacks::field(FilterDate, QStringLiteral("create_time"), QStringLiteral("Created"), QStringLiteral("S"));
+    created.DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    created.DateTo = QDateTime(QDate(2100, 1, 1), QTime(0, 0));
+    return LocalFilterText({name, brand, status, created}, {0, 1, 2, 3}, false);
+}
+
+struct GridFigures
+{
+    double grid = 0, fetch = 0, raw = 0, bytesPerRow = 0;
+    int rows = 0;
+};
+
+// The window's goods grid in "All goods" with the filter, after its import; the bare fetch of the same select
+// runs first on the same database.
+bool openGrid(TDMMain &dm, TFUserFrame &window, GridFigures &f)
+{
+    const QString filter = filterText();
+    if (filter.isEmpty()) {
+        std::fprintf(stderr, "no filter fragment\n");
+        return false;
+    }
+    window.resize(1200, 800);
+    window.show();
+    // The tree and the lookups, as the window's refresh after a download opens them.
+    for (FbDataSet *d : window.findChildren<FbDataSet *>())
+        if (d != window.FDSStore && !d->isActive())
+            d->open();
+    window.FDSStore->setParam(QStringLiteral("INFO_ID"), 0);
+    window.findChild<DBComboBox *>(QStringLiteral("DBCBTopicType"))->setCurrentIndex(2);
+    window.FilterText = filter;
+    QApplication::processEvents();
+    const QByteArray select =
+        TFUserFrame::StoreSelectSql(2, filter).replace(QStringLiteral(":INFO_ID"), QStringLiteral("0")).toUtf8();
+    f.fetch = BareFetch(*dm.FIBDatabase, select.constData(), f.rows, &f.raw);
+    DBGrid *grid = window.findChild<DBGrid *>(QStringLiteral("DBStore"));
+    window.FDSStore->close();
+    const size_t heapBefore = heapInUse();
+    QElapsedTimer timer;
+    timer.start();
+    window.DBCBTopicTypeChange();
+    const size_t heapAfter = heapInUse();
+    grid->view()->viewport()->repaint();
+    f.grid = msSince(timer);
+    if (f.fetch < 0 || f.rows == 0 || window.FDSStore->recordCount() != f.rows) {
+        std::fprintf(stderr, "the grid shows %d rows, the select %d\n", window.FDSStore->recordCount(), f.rows);
+        return false;
+    }
+    f.bytesPerRow = double(heapAfter - heapBefore) / f.rows;
+    window.FDSStore->close();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,9 +203,11 @@ int main(int argc, char **argv)
 
     const long before = peakKilobytes();
     long afterImport = 0;
-    QList<double> imports, bares, ratios;
+    QList<double> imports, bares, ratios, grids, fetches, gridRatios;
+    GridFigures lastGrid;
     for (int r = 0; r < runs; ++r) {
         double imported = 0, bare = 0;
+        GridFigures g;
         {
             QTemporaryDir dir;
             TDMMain dm;
@@ -152,6 +226,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "the import went wrong\n");
                 return 1;
             }
+            if (!openGrid(dm, window, g))
+                return 1;
             DMMain = nullptr;
         }
         {
@@ -167,13 +243,23 @@ int main(int argc, char **argv)
             }
             DMMain = nullptr;
         }
-        std::printf("run %d: import %.0f ms, bare %.0f ms\n", r + 1, imported, bare);
+        std::printf("run %d: import %.0f ms, bare %.0f ms; %d shown: grid %.0f ms, bare fetch %.0f ms\n", r + 1,
+                    imported, bare, g.rows, g.grid, g.fetch);
+        grids << g.grid;
+        fetches << g.fetch;
+        gridRatios << g.grid / g.fetch;
+        lastGrid = g;
         imports << imported;
         bares << bare;
         ratios << imported / bare;
     }
     std::printf("peak memory: %ld KB before, %ld KB after the first import (+%ld KB)\n", before, afterImport,
                 afterImport - before);
+    std::printf("raw data %.0f bytes a row; the dataset holds %.0f bytes a row (%.2f times)\n",
+                lastGrid.raw / lastGrid.rows, lastGrid.bytesPerRow, lastGrid.bytesPerRow / (lastGrid.raw / lastGrid.rows));
+    std::printf("%d goods, all goods with a filter of four conditions, %d rows: grid %.0f ms, bare fetch %.0f ms, "
+                "ratio %.2f (limit 1.5)\n",
+                goods, lastGrid.rows, median(grids), median(fetches), median(gridRatios));
     std::printf("%d goods imported (%d info rows, %d links, %d files): import %.0f ms, bare %.0f ms, ratio %.2f "
                 "(limit 1.3)\n",
                 goods, 3 * goods, goods, goods / 2, median(imports), median(bares), median(ratios));
