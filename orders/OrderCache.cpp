@@ -62,6 +62,24 @@ private:
     QHash<QString, FbQuery *> m_queries;
 };
 
+// Deletes the versions with their rows, then the orders, each by its id.
+bool deleteCached(Statements &sql, const QList<qint64> &versions, const QList<qint64> &orders)
+{
+    for (qint64 version : versions) {
+        for (const QString &table : kVersionRows) {
+            if (!sql.run(QStringLiteral("DELETE FROM %1 WHERE VERSION_ID = :ID").arg(table), version))
+                return false;
+        }
+        if (!sql.run(QStringLiteral("DELETE FROM ORDER_VERSION WHERE ID = :ID"), version))
+            return false;
+    }
+    for (qint64 order : orders) {
+        if (!sql.run(QStringLiteral("DELETE FROM ORDERS WHERE ID = :ID"), order))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const QStringList &cacheTables()
@@ -124,18 +142,8 @@ bool replaceOrder(FbDatabase *database, FbTransaction *transaction, qint64 order
         !sql.ids(QStringLiteral("SELECT ID FROM PART_ORDER_VERSION"), 0, versions) ||
         !sql.ids(QStringLiteral("SELECT ID FROM PART_ORDERS"), 0, orders))
         return false;
-    for (qint64 version : std::as_const(versions)) {
-        for (const QString &table : kVersionRows) {
-            if (!sql.run(QStringLiteral("DELETE FROM %1 WHERE VERSION_ID = :ID").arg(table), version))
-                return false;
-        }
-        if (!sql.run(QStringLiteral("DELETE FROM ORDER_VERSION WHERE ID = :ID"), version))
-            return false;
-    }
-    for (qint64 order : std::as_const(orders)) {
-        if (!sql.run(QStringLiteral("DELETE FROM ORDERS WHERE ID = :ID"), order))
-            return false;
-    }
+    if (!deleteCached(sql, versions, orders))
+        return false;
     // The same columns in the same order; the landing is empty again afterwards, so its rows never come in
     // a second time.
     for (const QString &table : cacheTables()) {
@@ -144,6 +152,20 @@ bool replaceOrder(FbDatabase *database, FbTransaction *transaction, qint64 order
             return false;
     }
     return work.release() && transaction->commit();
+}
+
+bool removeOrders(FbDatabase *database, FbTransaction *transaction, const QList<qint64> &orderIds)
+{
+    FbSavepoint work(transaction, QStringLiteral("ORDER_REMOVE"));
+    if (!work.ok())
+        return false;
+    Statements sql(database, transaction);
+    QList<qint64> versions;
+    for (qint64 order : orderIds) {
+        if (!sql.ids(QStringLiteral("SELECT ID FROM ORDER_VERSION WHERE ORDER_ID = :ID"), order, versions))
+            return false;
+    }
+    return deleteCached(sql, versions, orderIds) && work.release() && transaction->commit();
 }
 
 } // namespace OrderCache

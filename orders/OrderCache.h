@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +33,9 @@ bool emptyLanding(FbDatabase *database, FbTransaction *transaction);
 // A landing without the order leaves it out of the cache (the server no longer has it). On a failure
 // (reported) the cache stays as it was.
 bool replaceOrder(FbDatabase *database, FbTransaction *transaction, qint64 orderId);
+
+// Removes the orders from the cache with their versions and the versions' rows, in one transaction; on a
+// failure (reported) the cache stays as it was.
+bool removeOrders(FbDatabase *database, FbTransaction *transaction, const QList<qint64> &orderIds);
 
 } // namespace OrderCache

@@ -2,6 +2,7 @@
 
 #include "exchange/TFServerGo.h"
 #include "exchange/WireValues.h"
+#include "platform/db/FbQuery.h"
 #include "shell/TDMMain.h"
 #include "shell/UpdateWork.h"
 
@@ -129,13 +130,16 @@ bool setOptionValue(TDMMain *dm, qint64 optionId, const QVariant &valueId, const
                     const QString &kindKey)
 {
     UpdateWork work(dm, QStringLiteral("ORDER_OPTION_VALUE"));
-    work.exec(QStringLiteral("UPDATE NEW_ORDER_OPTION_SET SET VALUE_ID = :VALUE_ID, SKEY = :SKEY, NAME = :NAME, "
-                             "KIND_KEY = :KIND_KEY WHERE OPTION_ID = :OPTION_ID"),
-              {{QStringLiteral("VALUE_ID"), valueId},
-               {QStringLiteral("SKEY"), skey},
-               {QStringLiteral("NAME"), name},
-               {QStringLiteral("KIND_KEY"), kindKey},
-               {QStringLiteral("OPTION_ID"), optionId}});
+    FbQuery *update = work.prepare(QStringLiteral("UPDATE NEW_ORDER_OPTION_SET SET VALUE_ID = :VALUE_ID, SKEY = :SKEY, "
+                                                  "NAME = :NAME, KIND_KEY = :KIND_KEY WHERE OPTION_ID = :OPTION_ID"));
+    // A copy without the option's row would be sent unchanged: that is no change.
+    if (!work.run(update, {{QStringLiteral("VALUE_ID"), valueId},
+                           {QStringLiteral("SKEY"), skey},
+                           {QStringLiteral("NAME"), name},
+                           {QStringLiteral("KIND_KEY"), kindKey},
+                           {QStringLiteral("OPTION_ID"), optionId}}) ||
+        update->rowsAffected() == 0)
+        work.fail();
     return work.commit();
 }
 

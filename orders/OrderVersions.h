@@ -31,7 +31,8 @@ bool prepareNew(TDMMain *dm);
 // A copy of a cached version: the buyer's fields, goods options and option values with new ids from 2, the
 // goods lines with their own ids (the line generator at the largest, 1 without lines).
 bool prepareCopy(TDMMain *dm, CopyKind kind, const CopySource &source);
-// The quick option change's value in the copy: the option's row takes the value's id, key, name and kind.
+// The quick option change's value in the copy: the option's row takes the value's id, key, name and kind;
+// false when the copy has no row of the option.
 bool setOptionValue(TDMMain *dm, qint64 optionId, const QVariant &valueId, const QString &skey, const QString &name,
                     const QString &kindKey);
 

@@ -4,6 +4,7 @@
 
 #include "exchange/TFServerGo.h"
 #include "exchange/TableAnswer.h"
+#include "orders/OrderCache.h"
 #include "orders/OrderVersions.h"
 #include "orders/editor/TFOrderManagerNew.h"
 #include "platform/db/FbDataSet.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/ModalLayer.h"
 #include "shell/LanguageSet.h"
 #include "shell/TDMMain.h"
-#include "shell/UpdateWork.h"
 #include "ui_TFOrderManager.h"
 
 #include <QDomDocument>
@@ -149,7 +149,13 @@ void TFOrderManager::DBOrderColumns8UpdateData(const QVariant &valueId)
     const QString kind = FDSOptionName->asString(QStringLiteral("KIND_KEY"));
     // After the grid's edit has ended: the upload reads the list again.
     QTimer::singleShot(0, this, [this, source, option, valueId, skey, name, kind] {
-        const bool sent = OrderVersions::prepareCopy(DMMain, OrderVersions::CopyKind::QuickChange, source) &&
+        // Without a stored version there is nothing to copy: an empty version would become the current one.
+        const bool hasVersion = source.versionId > 0;
+        if (!hasVersion)
+            LangMessage(LangMessages, QStringLiteral("NoCurrentVersion"), {}, windowTitle(),
+                        ModalLayer::MbOk | ModalLayer::MbIconWarning, this);
+        const bool sent = hasVersion &&
+                          OrderVersions::prepareCopy(DMMain, OrderVersions::CopyKind::QuickChange, source) &&
                           OrderVersions::setOptionValue(DMMain, option, valueId, skey, name, kind) &&
                           sendVersion(source.versionId, QStringLiteral("kDefault"), -1);
         // A change that did not reach the server shows the stored value again.
@@ -191,10 +197,12 @@ bool TFOrderManager::sendVersion(qint64 editedVersion, const QString &transport,
     const bool sent = FServerGo->RunCommand(QStringLiteral("ORDER_VERSION_ADD"), TFServerGo::RepeatOnNoAnswer) &&
                       TableAnswer::parse(FServerGo->AnswerText, &answer);
     OrderVersions::VersionResult result;
+    bool versionCached = false;
+    bool rowsCached = false;
     if (sent) {
         result = OrderVersions::readVersionResult(answer);
-        OrderVersions::storeVersionAnswer(FServerGo, answer, true);
-        OrderVersions::storeVersionAnswer(FServerGo, answer, false);
+        versionCached = OrderVersions::storeVersionAnswer(FServerGo, answer, true);
+        rowsCached = OrderVersions::storeVersionAnswer(FServerGo, answer, false);
     }
     FServerGo->EndTransfer(this);
     if (!sent) {
@@ -203,8 +211,14 @@ bool TFOrderManager::sendVersion(qint64 editedVersion, const QString &transport,
     }
     if (!result.message.isEmpty())
         ModalLayer::messageBox(this, result.message, windowTitle(), ModalLayer::MbOk | ModalLayer::MbIconWarning);
-    if (result.stored && result.versionId > 0)
-        OrderVersions::setOrderVersion(DMMain, order, result.versionId, resetChoice >= 0 ? result.versionTime : QDateTime());
+    // The order points at the new version only once the cache holds it.
+    if (result.stored && result.versionId > 0 && versionCached)
+        versionCached = OrderVersions::setOrderVersion(DMMain, order, result.versionId,
+                                                       resetChoice >= 0 ? result.versionTime : QDateTime());
+    // The server has the version either way: sending it again would make another.
+    if (!versionCached || !rowsCached)
+        LangMessage(LangMessages, QStringLiteral("VersionNotCached"), {}, windowTitle(),
+                    ModalLayer::MbOk | ModalLayer::MbIconWarning, this);
     reopenOrderSets(order);
     return true;
 }
@@ -242,10 +256,7 @@ void TFOrderManager::AOrderDeleteExecute()
     const bool ok = FServerGo->RunCommand(QStringLiteral("ORDER_DELETE"), TFServerGo::RepeatOnNoAnswer);
     FServerGo->EndTransfer(this);
     if (ok) {
-        UpdateWork work(DMMain, QStringLiteral("ORDER_DELETE"));
-        for (qint64 id : ids)
-            work.exec(QStringLiteral("DELETE FROM ORDERS WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
-        work.commit();
+        OrderCache::removeOrders(DMMain->FIBDatabase, DMMain->FIBTransactionUpDate, ids);
         grid->clearSelectedRows();
         reopenOrderSets();
     }

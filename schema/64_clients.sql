@@ -3,8 +3,8 @@
 /* The client manager's working copy: the clients a fetch brought with the values of their profile fields.
    WAS_UPDATE marks what is still to be sent; a value row made here has no BASE_ID (the server's id) until
    the save sends it, and WILL_DELETE marks a value to be deleted on the server. Changed clients stay across
-   shows and program runs until they are saved or a fetch replaces them. PASS holds the server's digest of
-   the password, or a new password typed over it (the server hashes that one). */
+   shows and program runs until they are saved or a fetch replaces them. PASS holds the server's marker for a
+   kept password, or a new password typed over it until it is saved (the server hashes that one). */
 CREATE TABLE CLIENT (
   ID INTEGER NOT NULL PRIMARY KEY,
   WAS_UPDATE SMALLINT DEFAULT 0,

@@ -11,6 +11,7 @@
 #include "orders/clients/TFClientManager.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
+#include "platform/db/FbScripter.h"
 #include "platform/db/FbSqlLogger.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -337,6 +338,10 @@ void TestClientManager::editAndSave()
     fetch({idsLine({101, 102, 103})});
     FbDataSet *clients = FClientManager->FDSClient;
     QCOMPARE(clients->recordCount(), 3);
+    // The digests stay on the server: the download brings one marker for every kept password.
+    const QString kept = local(QStringLiteral("SELECT PASS FROM CLIENT WHERE ID = 102"));
+    QVERIFY(!kept.isEmpty() && kept != oldDigest102 && !kept.startsWith(QStringLiteral("$2")));
+    QCOMPARE(localRows(QStringLiteral("SELECT DISTINCT PASS FROM CLIENT")), QStringList{kept});
 
     // Client 101: group, login, discount and a new password.
     const QString password = QStringLiteral("Секрет-42");
@@ -398,6 +403,8 @@ void TestClientManager::editAndSave()
     QVERIFY(digest != password);
     QVERIFY(passwordMatches(password, digest));
     QCOMPARE(server.query(QStringLiteral("SELECT pass FROM client WHERE id = 102")).value(0), oldDigest102);
+    // The new password does not stay in the local database either.
+    QCOMPARE(localRows(QStringLiteral("SELECT DISTINCT PASS FROM CLIENT")), QStringList{kept});
     // Neither the request log nor the local database's log holds the password.
     QVERIFY(!FLogView->engine()->log().text().contains(password));
     QVERIFY(!FLogView->engine()->log().text().contains(oldDigest102));
@@ -480,6 +487,40 @@ void TestClientManager::missingValuesNewAndDeleted()
     FClientManager->AClientDeleteExecute();
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM client WHERE id = 103")).value(0), QStringLiteral("1"));
     QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM CLIENT")), QStringLiteral("2"));
+
+    // The deleted clients' values went with them, so the rest saves: the missing values of 103 and the new
+    // client's rows reach the server.
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM CLIENT_FIELD_VALUE WHERE CLIENT_ID IN (101, 102, 104)")),
+             QStringLiteral("0"));
+    QSignalSpy saved(FClientManager, &TFClientManager::done);
+    part<QPushButton>("BSave")->click();
+    QVERIFY(saved.count() > 0 || saved.wait(20000));
+    QVERIFY2(!ModalLayer::shownKeys().contains(QStringLiteral("PHPError")),
+             qPrintable(ModalLayer::shownBoxes().value(ModalLayer::shownBoxes().size() - 1).text));
+    for (const QString &id : {QStringLiteral("103"), newId})
+        QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM client_field_value WHERE client_id = ") + id).value(0),
+                 fields);
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE WAS_UPDATE > 0")), QStringLiteral("0"));
+
+    // A new client the local copy refuses is on the server all the same: the user is told which.
+    DMMain->FIBScripter->setScript(
+        QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused';"
+                       "SET TERM ^ ;"
+                       "CREATE TRIGGER CLIENT_REFUSE FOR CLIENT BEFORE INSERT AS BEGIN EXCEPTION E_REFUSED; END^"
+                       "SET TERM ; ^"));
+    QVERIFY(DMMain->FIBScripter->run());
+    ModalLayer::clearShown();
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BIgnore"))->click();
+        return d->result();
+    });
+    ModalLayer::pushBoxAnswer(1);
+    FClientManager->AClientNewExecute();
+    const QString refused = server.query(QStringLiteral("SELECT MAX(id) FROM client")).value(0);
+    QCOMPARE(refused, QStringLiteral("152"));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("NewClientNotListed")});
+    QVERIFY(ModalLayer::shownBoxes().value(0).text.contains(refused));
+    QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID = ") + refused), QStringLiteral("0"));
 }
 
 void TestClientManager::newShowKeepsChangesAndDependentLists()

@@ -63,6 +63,10 @@ void TestMathExpression::calculate_data()
     ok("a price formula", "12,5*(100+7)/100", "13,375");
     ok("a row's four fields", "71*1,3+1/10+1/1000-2", "90,401");
     ok("sum of a negative", "92,4+-1,999", "90,401");
+    ok("exponent", "1E3*2", "2000");
+    ok("exponent with a sign", "1,5e-7*10^7", "1,5");
+    ok("a field's value in the exponent form", "1E15/1E14+1e+1", "20");
+    ok("e before a sign", "e+1", "3,71828182845905");
     fails("open bracket", "(1+2", 1);
     fails("close bracket", "1+2)", 1);
     fails("closed before opened", ")1+2(", 1);
@@ -89,6 +93,9 @@ void TestMathExpression::calculate_data()
     fails("empty brackets", "2*()", 7);
     fails("an empty field", "*1,1", 7);
     fails("a text", "Чай*2", 7);
+    fails("e after digits", "2e", 7);
+    fails("pi after digits", "2pi", 7);
+    fails("digits after pi", "pi2", 7);
 }
 
 void TestMathExpression::calculate()

@@ -14,6 +14,7 @@
 #include "orders/editor/OrderEditorRules.h"
 #include "orders/editor/TFOrderManagerNew.h"
 #include "platform/db/FbDataSet.h"
+#include "platform/db/FbScripter.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
@@ -612,6 +613,9 @@ void TestOrderVersions::editReturnAndDelete()
         QVERIFY(onOrder(id));
         list->setSelected(FOrderManager->FDSOrder->bookmark(), true);
     }
+    const QString cached = programRows(QStringLiteral("SELECT ID FROM ORDER_VERSION WHERE ORDER_ID IN (3, 4, 5)")).join(',');
+    QVERIFY(!cached.isEmpty());
+    QVERIFY(local("SELECT COUNT(*) FROM ORDER_STORE WHERE VERSION_ID IN (" + cached + ")").toInt() > 0);
     ModalLayer::pushBoxAnswer(ModalLayer::IdNo);
     FOrderManager->action(QStringLiteral("AOrderDelete"))->trigger();
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE id IN (3, 4, 5)")).value(0), QStringLiteral("3"));
@@ -623,6 +627,11 @@ void TestOrderVersions::editReturnAndDelete()
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version WHERE order_id IN (3, 4, 5)")).value(0),
              QStringLiteral("0"));
     QCOMPARE(local("SELECT COUNT(*) FROM ORDERS WHERE ID IN (3, 4, 5)"), QStringLiteral("0"));
+    // Their versions and the versions' rows left the cache with them.
+    QCOMPARE(local("SELECT COUNT(*) FROM ORDER_VERSION WHERE ORDER_ID IN (3, 4, 5)"), QStringLiteral("0"));
+    for (const char *table : {"ORDER_CLIENT_FIELD", "ORDER_STORE", "ORDER_STORE_OPTION", "ORDER_OPTION_SET"})
+        QCOMPARE(local(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE VERSION_ID IN (%2)").arg(QLatin1String(table), cached)),
+                 QStringLiteral("0"));
     QCOMPARE(local("SELECT COUNT(*) FROM ORDERS"), QStringLiteral("28"));
     // Nothing selected: the current order only.
     QVERIFY(onOrder(6));
@@ -770,6 +779,48 @@ void TestOrderVersions::quickOptionChange()
     FOrderManager->DBOrderColumns8UpdateData(4);
     QTest::qWait(200);
     QCOMPARE(server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0), after);
+    option->setCurrentIndex(option->indexOfKey(1));
+    emit option->activated(option->currentIndex());
+    const auto pickAnswered = [&](int value, const QString &key) {
+        QVERIFY(onOrder(8));
+        QSignalSpy done(FOrderManager, &TFOrderManager::orderActionDone);
+        ModalLayer::clearShown();
+        ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
+        QVERIFY(list->writeCell(FOrderManager->FDSOrder->currentRow(), column, value));
+        QVERIFY(done.count() > 0 || done.wait(20000));
+        QCOMPARE(ModalLayer::shownKeys(), QStringList{key});
+    };
+
+    // The cache refuses the answer's option rows: the version is on the server (it is not offered again),
+    // and the user is told the list is behind.
+    DMMain->FIBScripter->setScript(
+        QStringLiteral("CREATE EXCEPTION E_REFUSED 'refused';"
+                       "SET TERM ^ ;"
+                       "CREATE TRIGGER ORDER_OPTION_SET_REFUSE FOR ORDER_OPTION_SET BEFORE INSERT AS BEGIN "
+                       "EXCEPTION E_REFUSED; END^"
+                       "SET TERM ; ^"));
+    QVERIFY(DMMain->FIBScripter->run());
+    ModalLayer::pushDialogAnswer([](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BIgnore"))->click();
+        return d->result();
+    });
+    pickAnswered(2, QStringLiteral("VersionNotCached"));
+    const QString uncached = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 8")).value(0);
+    QVERIFY(uncached.toInt() > after.toInt());
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version WHERE order_id = 8 AND id > ") + after)
+                 .value(0),
+             QStringLiteral("1"));
+
+    // An order without a stored version has none to change: nothing is sent.
+    QVERIFY(programExec(QStringLiteral("UPDATE ORDERS SET VERSION_ID = NULL WHERE ID = 8")));
+    QVERIFY(FOrderManager->FDSOrder->fullRefresh());
+    const QString versions = server.query(QStringLiteral("SELECT COUNT(*) FROM order_version")).value(0);
+    pickAnswered(5, QStringLiteral("NoCurrentVersion"));
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version")).value(0), versions);
+    // Nor does a copy that lacks the option's row take the value.
+    QVERIFY(OrderVersions::prepareNew(DMMain));
+    QVERIFY(!OrderVersions::setOptionValue(DMMain, 999, 5, QStringLiteral("CANCEL"), QStringLiteral("Отменён"),
+                                           QStringLiteral("kDefault")));
 }
 
 // The program and the manager on another client each make a version of one order: both reach the server,

@@ -41,7 +41,7 @@ TFClientManager *FClientManager = nullptr;
 namespace {
 
 [[maybe_unused]] const bool registered = WindowRegistry::addToolWindow(QStringLiteral("AClientManager"), FClientManager);
-// The clients' passwords (their digests, or a new password typed over one) never reach a log.
+// The clients' passwords (the server's marker, or a new password typed over it) never reach a log.
 [[maybe_unused]] const bool secretPass = FbDatabase::addSecretColumn(QStringLiteral("PASS"));
 
 // The report designer takes the current client while the window shows.
@@ -59,6 +59,8 @@ namespace {
 const QString kScript = QStringLiteral("sc_client_manager.php");
 const QString kSection = QStringLiteral("ClientManager");
 const QString kOperation = QStringLiteral("UPDATE_CLIENT");
+// What the server sends in place of a password's digest and reads back as "unchanged".
+const QString kPassKept = QStringLiteral("[kept-on-server]");
 
 int numberOr(const QString &text, int fallback)
 {
@@ -781,8 +783,12 @@ void TFClientManager::AClientNewExecute()
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (!runLocal(QStringLiteral("INSERT INTO CLIENT (ID, REG_DATE, LAST_DATE) VALUES (:ID, :REG_DATE, :LAST_DATE)"),
+    // As the server made it: its discount and order sum are 0, never empty.
+    if (!runLocal(QStringLiteral("INSERT INTO CLIENT (ID, DISCOUNT, ORDER_SUM, REG_DATE, LAST_DATE) "
+                                 "VALUES (:ID, 0, 0, :REG_DATE, :LAST_DATE)"),
                   {{QStringLiteral("ID"), id}, {QStringLiteral("REG_DATE"), now}, {QStringLiteral("LAST_DATE"), now}})) {
+        LangMessage(LangMessages, QStringLiteral("NewClientNotListed"), {QString::number(id)}, windowTitle(),
+                    ModalLayer::MbOk | ModalLayer::MbIconWarning, this);
         emit done();
         return;
     }
@@ -819,9 +825,14 @@ void TFClientManager::AClientDeleteExecute()
     FServerGo->EndTransfer(this);
     if (deleted) {
         UpdateWork work(DMMain, QStringLiteral("CLIENT_DELETE"));
+        // Their values go too: a value row left behind would be sent by the next save, which the server
+        // refuses as a whole for a client it no longer has.
+        FbQuery *values = work.prepare(QStringLiteral("DELETE FROM CLIENT_FIELD_VALUE WHERE CLIENT_ID = :ID"));
         FbQuery *remove = work.prepare(QStringLiteral("DELETE FROM CLIENT WHERE ID = :ID"));
-        for (const qint64 id : ids)
+        for (const qint64 id : ids) {
+            work.run(values, {{QStringLiteral("ID"), id}});
             work.run(remove, {{QStringLiteral("ID"), id}});
+        }
         work.commit();
         ui->DBClient->clearSelectedRows();
         reopenClients();
@@ -851,6 +862,9 @@ void TFClientManager::BSaveClick()
                       go->PutUpdatedRows(kOperation, QStringLiteral("V_CLIENT_FIELD_UPDATE"),
                                          QStringLiteral("client_field_value"), 0);
     if (sent) {
+        // A new password sent is the server's now: the working copy keeps the marker, not the text.
+        runLocal(QStringLiteral("UPDATE CLIENT SET PASS = :PASS WHERE WAS_UPDATE = 1 AND PASS <> ''"),
+                 {{QStringLiteral("PASS"), kPassKept}});
         runLocal(QStringLiteral("UPDATE CLIENT_FIELD_VALUE SET WAS_UPDATE = 0 WHERE WAS_UPDATE > 0"));
         // Values whose deletion the server refused keep their marks for the next save, and so do their
         // clients; the rest is sent.

@@ -129,6 +129,23 @@ qint16 applyOperator(QChar op, long double a, long double b, long double *result
     return MathOk;
 }
 
+// Whether an exponent's digits (after an optional sign) begin at `i`.
+bool exponentAt(const QString &text, qsizetype i)
+{
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    return i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+}
+
+// Whether the "e" at `i` is an exponent's: after a number's digit or point, before its digits or sign.
+bool exponentMark(const QString &text, qsizetype i)
+{
+    if (i == 0)
+        return false;
+    const QChar before = text[i - 1];
+    return (classOf(before) == Digit || before == QLatin1Char('.')) && exponentAt(text, i + 1);
+}
+
 QStringList tokens(const QString &text)
 {
     QStringList list;
@@ -153,6 +170,13 @@ QStringList tokens(const QString &text)
                 end = text.size();
             list << text.mid(i + 1, end - i - 1).left(kTokenLimit);
             i = end;
+            continue;
+        }
+        // An exponent stays in its number, its sign too: 1e3, 1,5e-7.
+        if (c == QLatin1Char('e') && currentClass == Digit && exponentMark(text, i)) {
+            current += c;
+            if (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-'))
+                current += text[++i];
             continue;
         }
         const CharClass cls = classOf(c);
@@ -479,11 +503,20 @@ qint16 CalculateExpression(const QString &expression, QString &result)
         if (!c.isSpace())
             text += c;
     }
-    // The constants are replaced before the text is lower-cased: "PI" and "E" are no constants.
-    static const QString pi = MathNumberText(3.14159265358979323846264338327950288L);
-    static const QString e = MathNumberText(2.71828182845904523536028747135266250L);
+    // The constants are replaced before the text is lower-cased: "PI" and "E" are no constants. Each becomes a
+    // bracketed value, so one next to a number stays apart from it ("2pi" is no 23,14...); an "e" between a
+    // number and an exponent's digits is the exponent.
+    static const QString pi = QLatin1Char('[') + MathNumberText(3.14159265358979323846264338327950288L) + QLatin1Char(']');
+    static const QString e = QLatin1Char('[') + MathNumberText(2.71828182845904523536028747135266250L) + QLatin1Char(']');
     text.replace(QStringLiteral("pi"), pi);
-    text.replace(QLatin1Char('e'), e);
+    for (qsizetype i = text.indexOf(QLatin1Char('e')); i >= 0; i = text.indexOf(QLatin1Char('e'), i)) {
+        if (exponentMark(text, i)) {
+            ++i;
+        } else {
+            text.replace(i, 1, e);
+            i += e.size();
+        }
+    }
     if (text.isEmpty())
         return MathEmpty;
     text = text.toLower();

@@ -4,6 +4,7 @@
 // field, and a country above the city (the city's value list depends on the chosen country). The managers
 // fetch, create, delete and save clients; the reader only fetches.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
+require_once __DIR__ . '/../system/core/lib/clients.php';
 
 $groupOf = function (string $login) use ($db): ?int {
     $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
@@ -110,8 +111,9 @@ define_set($db, $folder, 'GET_CLIENT_RELATIVE', 'Клиенты: справоч�
 define_set($db, $folder, 'PREPARE_EXTEND_CLIENT', 'Клиенты: отбор по условиям', [], $readers,
            english: 'Clients: choice by conditions');
 define_set($db, $folder, 'GET_CLIENT', 'Клиенты: получение', [
-    ['client', 'CLIENT', 'SELECT c.id, 0 AS was_update, c.group_id, c.login, c.pass, c.discount, c.order_sum, c.reg_date,
-         c.last_date FROM client c WHERE c.id IN (SELECT client_id FROM client_prepared WHERE user_id = shop_user_id())'],
+    ['client', 'CLIENT', "SELECT c.id, 0 AS was_update, c.group_id, c.login,
+         CASE WHEN c.pass IS NULL OR c.pass = '' THEN NULL ELSE '" . CLIENT_PASS_KEPT . "' END AS pass,
+         c.discount, c.order_sum, c.reg_date, c.last_date FROM client c WHERE c.id IN (SELECT client_id FROM client_prepared WHERE user_id = shop_user_id())"],
     ['client_field_value', 'CLIENT_FIELD_VALUE', 'SELECT p.pos AS id, v.id AS base_id, 0 AS was_update, 0 AS will_delete,
          v.client_id, v.field_id, v.content FROM client_value_prepared p JOIN client_field_value v ON v.id = p.value_id
          WHERE p.user_id = shop_user_id()'],

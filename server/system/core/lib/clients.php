@@ -5,6 +5,10 @@
 // How much work a new password's digest costs (PHP's bcrypt cost).
 const CLIENT_PASS_COST = 10;
 
+// What the download sends in place of a password's digest, and what the client sends back for a password it
+// did not change: the digest itself never leaves the server.
+const CLIENT_PASS_KEPT = '[kept-on-server]';
+
 function client_gone(string $id): never
 {
     throw new ShopAnswer('PHP_ERROR', 'Client ' . $id . ' is no longer on the server (another user deleted it); '
@@ -18,8 +22,9 @@ function client_exists(string $id): bool
     return (int)$q->fetchColumn() > 0;
 }
 
-// A client's row: it must still be there. The client sends back the digest it was given as the password;
-// any other text is a new password, of which only the digest is kept. An empty one removes the password.
+// A client's row: it must still be there. The client sends back the marker it was given as the password (or,
+// from a working copy of an older download, the digest); any other text is a new password, of which only the
+// digest is kept. An empty one removes the password.
 function client_row_filter(string $command, string $id, array $values): array
 {
     $q = shop_db()->prepare('SELECT pass FROM client WHERE id = ?');
@@ -33,6 +38,8 @@ function client_row_filter(string $command, string $id, array $values): array
         $pass = $values['pass'];
         if ($pass === null || $pass === '') {
             $values['pass'] = null;
+        } elseif ($pass === CLIENT_PASS_KEPT) {
+            unset($values['pass']);
         } elseif ($pass !== (string)$row['pass']) {
             $values['pass'] = password_hash($pass, PASSWORD_BCRYPT, ['cost' => CLIENT_PASS_COST]);
         }
