@@ -534,7 +534,9 @@ void TestPriceFormulas::parameterValues()
 {
     ProgramFixture f;
     ShopServer server;
-    QVERIFY(openWindow(f, server));
+    // Goods 19 also lies in topic 3: all goods shows it on two lines.
+    QVERIFY(openWindow(f, server, {QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) "
+                                                  "VALUES (9000, 3, 19, 100)")}));
     fetch(kTopic);
     DBGrid *g = grid();
     const auto column = [g](const char *field) { return g->column(GridColumnIndex(g, QLatin1String(field))); };
@@ -546,12 +548,16 @@ void TestPriceFormulas::parameterValues()
     QVERIFY(store()->post());
     QCOMPARE(paramRows(19), QString());
 
-    // A sum entered where the goods item has no value of the parameter makes one; the name then updates it.
+    // A sum entered where the goods item has no value of the parameter makes one; the name then updates it,
+    // also when typed on the goods' other line, which was read before the value row was made.
     chooseParam(1);
+    setMode(2);
+    QVERIFY(rowOf(19, 3) >= 0 && rowOf(19, kTopic) >= 0);
     QVERIFY(column("VALUE_NAME")->isVisible() && column("VALUE_CURR_NAME")->isVisible());
-    QVERIFY(g->writeCell(rowOf(19), GridColumnIndex(g, QStringLiteral("VALUE_SUM")), 250.00004));
+    QVERIFY(g->writeCell(rowOf(19, kTopic), GridColumnIndex(g, QStringLiteral("VALUE_SUM")), 250.00004));
+    QVERIFY(store()->post());
     QCOMPARE(paramRows(19), QStringLiteral("1|NULL|250|1|0|0"));
-    QVERIFY(g->writeCell(rowOf(19), GridColumnIndex(g, QStringLiteral("VALUE_NAME")), QStringLiteral("250 г")));
+    QVERIFY(g->writeCell(rowOf(19, 3), GridColumnIndex(g, QStringLiteral("VALUE_NAME")), QStringLiteral("250 г")));
     QVERIFY(store()->post());
     QCOMPARE(paramRows(19), QStringLiteral("1|250 г|250|1|1|0"));
     QCOMPARE(store()->value(QStringLiteral("VALUE_NAME")).toString(), QStringLiteral("250 г"));

@@ -133,8 +133,14 @@ void TFPriceManager::paramColumnUpdate(const QString &column, QVariant &value, b
         field = QStringLiteral("VALUE_CURR_ID");
         stored = value.isNull() || value.toLongLong() <= 0 ? QVariant() : QVariant(value.toLongLong());
     }
-    const qint64 valueRow = FDSStore->value(QStringLiteral("SP_ID")).toLongLong();
+    qint64 valueRow = FDSStore->value(QStringLiteral("SP_ID")).toLongLong();
     UpdateWork work(DMMain, QStringLiteral("PRICE_PARAM_VALUE"));
+    // A goods item shown on several lines (one per place) may have got its value row through another line.
+    if (valueRow <= 0)
+        valueRow = work.number(QStringLiteral("SELECT FIRST 1 ID FROM PRICE_STORE_PARAM WHERE STORE_ID = :STORE_ID "
+                                              "AND PARAM_ID = :PARAM_ID ORDER BY ID"),
+                               {{QStringLiteral("STORE_ID"), FDSStore->value(QStringLiteral("ID"))},
+                                {QStringLiteral("PARAM_ID"), m_paramId}});
     qint64 added = 0;
     if (valueRow <= 0) {
         // The goods item has no value of the parameter yet: a new one, sent as an insert.
@@ -156,9 +162,8 @@ void TFPriceManager::paramColumnUpdate(const QString &column, QVariant &value, b
         handled = true;
         return;
     }
-    // The next column of the same row, before the row is read back, finds the new value row.
-    if (added > 0)
-        FDSStore->setValue(QStringLiteral("SP_ID"), added);
+    // The next column of the same row, before the row is read back, finds the value row.
+    FDSStore->setValue(QStringLiteral("SP_ID"), added > 0 ? added : valueRow);
     // The goods row keeps the value the grid gives it; its post marks the goods changed and reads the
     // value row back.
     if (FPriceManagerParam && FPriceManagerParam->isVisible())
