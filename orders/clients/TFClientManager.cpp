@@ -3,6 +3,7 @@
 #include "catalogue/filters/SmartFilterProfiles.h"
 #include "catalogue/filters/TFSmartFilter.h"
 #include "exchange/TFServerGo.h"
+#include "orders/ClientProfile.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbQuery.h"
@@ -514,17 +515,12 @@ QStringList TFClientManager::pickList(int fieldId, qint64 clientId) const
 {
     if (fieldId <= 0)
         return {};
-    const QVariantMap params{{QStringLiteral("FIELD_ID"), fieldId}, {QStringLiteral("CLIENT_ID"), clientId}};
-    const QString code = localColumn(
-        QStringLiteral("SELECT CFS.CODE FROM CUT_CLIENT_FIELD CF "
-                       "JOIN CLIENT_FIELD_VALUE CFV ON CF.PARENT_ID = CFV.FIELD_ID "
-                       "JOIN CUT_CLIENT_FIELD_SET CFS ON CF.PARENT_ID = CFS.FIELD_ID "
-                       "WHERE CF.ID = :FIELD_ID AND CFS.NAME = CFV.CONTENT AND CFV.CLIENT_ID = :CLIENT_ID"),
-        params).value(0);
-    // The entries under the parent field's choice (a code is a prefix, never a pattern).
-    return localColumn(QStringLiteral("SELECT NAME FROM CUT_CLIENT_FIELD_SET WHERE FIELD_ID = :FIELD_ID "
-                                      "AND CODE STARTING WITH :CODE ORDER BY POS"),
-                       {{QStringLiteral("FIELD_ID"), fieldId}, {QStringLiteral("CODE"), code}});
+    const QString parent = localColumn(QStringLiteral("SELECT CFV.CONTENT FROM CUT_CLIENT_FIELD CF "
+                                                     "JOIN CLIENT_FIELD_VALUE CFV ON CF.PARENT_ID = CFV.FIELD_ID "
+                                                     "WHERE CF.ID = :FIELD_ID AND CFV.CLIENT_ID = :CLIENT_ID"),
+                                      {{QStringLiteral("FIELD_ID"), fieldId}, {QStringLiteral("CLIENT_ID"), clientId}})
+                               .value(0);
+    return ClientProfile::choicesUnder(DMMain, fieldId, parent);
 }
 
 QString TFClientManager::fieldMask(int fieldId) const
