@@ -2,7 +2,6 @@
 // encoder before a save, the source restored from ORIGINAL; and the editor options applied to the editors.
 #include "scripts/TFScripts.h"
 
-#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/editor/SyntaxKeyMap.h"
@@ -25,11 +24,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-
-QByteArray wireCodePage()
-{
-    return FConnectParam ? FConnectParam->params().codePage.toLatin1() : QByteArray("windows-1251");
-}
 
 ScriptOptions currentOptions()
 {
@@ -74,7 +68,7 @@ QString decodeSource(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? decodeText(bytes, wireCodePage()) : text;
+    return utf8.hasError() ? decodeText(bytes, ScriptOptions::wireCodePage()) : text;
 }
 
 class WaitCursor
@@ -88,7 +82,7 @@ public:
 
 QByteArray TFScripts::contentCodePage(int unicodeOn) const
 {
-    return unicodeOn == 1 ? QByteArray("UTF-8") : wireCodePage();
+    return unicodeOn == 1 ? QByteArray("UTF-8") : ScriptOptions::wireCodePage();
 }
 
 void TFScripts::AContentEncoderExecute()
@@ -125,7 +119,7 @@ bool TFScripts::archiveAndEncode()
 
     QString original;
     QString error;
-    if (!ScriptArchive::pack(name, content.toUtf8(), ScriptArchive::password(storedPhrase(), defaultPhrase(), wireCodePage()),
+    if (!ScriptArchive::pack(name, content.toUtf8(), ScriptArchive::password(storedPhrase(), defaultPhrase(), ScriptOptions::wireCodePage()),
                              &original, &error)) {
         QGuiApplication::restoreOverrideCursor();
         LangMessage(LangMessages, QStringLiteral("EncodeError"), {error}, windowTitle(), ModalLayer::MbIconError, this);
@@ -180,7 +174,7 @@ void TFScripts::AContentFromOriginalExecute()
     QByteArray source;
     // No archive, another name or no fitting password: the row stays as it was, and nothing is said.
     if (ScriptArchive::restore(FDSScripts->asString(QStringLiteral("ORIGINAL")), name,
-                               ScriptArchive::restorePasswords(storedPhrase(), defaultPhrase(), wireCodePage()),
+                               ScriptArchive::restorePasswords(storedPhrase(), defaultPhrase(), ScriptOptions::wireCodePage()),
                                &source)) {
         const QString text = decodeSource(source);
         setNodeBold(m_editorNode, true);

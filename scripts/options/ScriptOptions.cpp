@@ -1,6 +1,7 @@
 #include "scripts/options/ScriptOptions.h"
 
 #include "exchange/ConnectParams.h"
+#include "exchange/windows/TFConnectParam.h"
 #include "platform/editor/SyntaxEditor.h"
 #include "platform/os/SecretStore.h"
 #include "shell/ShopSettings.h"
@@ -130,4 +131,9 @@ void ApplyEditorOptions(SyntaxEditor *editor, const ScriptOptions &o)
     // Smart tabs: a Tab in the leading blanks indents to the next level, a Backspace there goes back one.
     editor->setTabIndents(mode == ScriptOptions::SmartTabs);
     editor->setBackspaceUnindents(mode == ScriptOptions::SmartTabs);
+}
+
+QByteArray ScriptOptions::wireCodePage()
+{
+    return FConnectParam ? FConnectParam->params().codePage.toLatin1() : QByteArray("windows-1251");
 }

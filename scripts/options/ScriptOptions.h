@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,9 @@ struct ScriptOptions
     static bool secretsAvailable();
     static std::optional<QString> storedPassPhrase(const QString &shopFolder);
     static bool storePassPhrase(const QString &shopFolder, const QString &phrase, QString *error = nullptr);
+    // The code page of the connection settings (windows-1251 without them), in which a pass phrase becomes
+    // the bytes of its digest.
+    static QByteArray wireCodePage();
 };
 
 // Sets an editor's automatic indent, block indent, tab stops and tab mode from Shop.ini [Scripts].

@@ -1,6 +1,5 @@
 #include "scripts/options/TFScriptsOptions.h"
 
-#include "exchange/windows/TFConnectParam.h"
 #include "platform/db/FbQuery.h"
 #include "platform/editor/SyntaxManager.h"
 #include "platform/ui/ModalLayer.h"
@@ -27,11 +26,6 @@ ShopSettings *settings()
 {
     MainServices *main = MainServices::instance();
     return main ? &main->settings() : nullptr;
-}
-
-QByteArray wireCodePage()
-{
-    return FConnectParam ? FConnectParam->params().codePage.toLatin1() : QByteArray("windows-1251");
 }
 
 } // namespace
@@ -194,7 +188,7 @@ void TFScriptsOptions::BSaveClick()
     ShopSettings *s = settings();
     const QString phrase = ui->DBEEncodePass->text();
     QByteArray bytes;
-    if (!ScriptArchive::passBytes(phrase, wireCodePage(), &bytes) || bytes.size() > ScriptArchive::kMaxPassBytes) {
+    if (!ScriptArchive::passBytes(phrase, ScriptOptions::wireCodePage(), &bytes) || bytes.size() > ScriptArchive::kMaxPassBytes) {
         ui->PCOptions->setCurrentWidget(ui->TSEncode);
         ui->DBEEncodePass->setFocus();
         LangMessage(LangMessages, QStringLiteral("PassTooLong"), {ScriptArchive::kMaxPassBytes}, windowTitle(), 48,
