@@ -23,6 +23,15 @@ FbDataSet *NewDataSet(QObject *form, const char *name, const DataSetSql &sql)
     return d;
 }
 
+FbDataSet *NewKeySetDataSet(QObject *form, const char *name, const QString &keySetCode)
+{
+    FbDataSet *d = NewDataSet(form, name,
+                              {.select = QStringLiteral("SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE "
+                                                        "WHERE KEY_SET_CODE = :KEY_SET_CODE ORDER BY POS")});
+    d->setParam(QStringLiteral("KEY_SET_CODE"), keySetCode);
+    return d;
+}
+
 DataSetSql TableSql(const QString &table, const QString &columns, const QString &order, FbDataSet *master,
                     const QString &masterColumn)
 {

@@ -29,5 +29,8 @@ DataSetSql TableSql(const QString &table, const QString &columns, const QString 
 // A dataset of the window on the data module's connection, reading in its read transaction and writing in
 // its update transaction, named as the window knows it.
 FbDataSet *NewDataSet(QObject *form, const char *name, const DataSetSql &sql);
+// A read-only dataset of the window over one key set's keys (ID, KEY_NAME, VALUE_TXT in their order), the
+// code bound as a parameter.
+FbDataSet *NewKeySetDataSet(QObject *form, const char *name, const QString &keySetCode);
 // A data source of the window over one of its datasets.
 DataSource *NewDataSource(QObject *form, const char *name, FbDataSet *dataSet);

@@ -5,7 +5,10 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBFieldLink.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/ModalLayer.h"
 #include "shell/GridRoutines.h"
+
+#include <QDialog>
 
 void BindRowEdits(DataSource *source, std::initializer_list<std::pair<DBEdit *, const char *>> edits)
 {
@@ -35,4 +38,20 @@ void FocusRowName(QLineEdit *edit)
 {
     edit->setFocus();
     edit->selectAll();
+}
+
+bool EditRowInDialog(FbDataSet *rows, QDialog *dialog, bool added)
+{
+    if (!rows->edit())
+        return false;
+    for (;;) {
+        if (ModalLayer::execDialog(dialog) != QDialog::Accepted) {
+            rows->cancel();
+            if (added)
+                rows->deleteRow();
+            return false;
+        }
+        if (rows->post())
+            return true;
+    }
 }

@@ -8,6 +8,8 @@
 class DBComboBox;
 class DBEdit;
 class DataSource;
+class FbDataSet;
+class QDialog;
 class QLineEdit;
 
 // What the dialogs that edit a window's current row in place share: their edits bound to the row's fields,
@@ -22,3 +24,7 @@ int CurrentRowId(const DataSource *source);
 void FillKeyComboFirst(DBComboBox *combo, const QString &keySetCode);
 // Focuses the edit with its whole text selected.
 void FocusRowName(QLineEdit *edit);
+// Edits the current row of `rows` in the modal dialog: OK posts the row, and a post that fails (the error was
+// shown) brings the dialog back with what was typed; Cancel takes the edit back and deletes the row when it
+// was just added (with whatever the dialog attached to it). True when the row was posted.
+bool EditRowInDialog(FbDataSet *rows, QDialog *dialog, bool added);

@@ -37,12 +37,6 @@ namespace {
 
 const QString kSection = QStringLiteral("StoreSelect");
 
-QString keySetSql(const char *code)
-{
-    return QStringLiteral("SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' ORDER BY POS")
-        .arg(QLatin1String(code));
-}
-
 QString readIni(const QString &key, const QString &fallback)
 {
     MainServices *main = MainServices::instance();
@@ -95,9 +89,9 @@ TFStoreSelect::TFStoreSelect(QWidget *parent) : QDialog(parent), ui(std::make_un
     FDSTopic = NewDataSet(this, "FDSTopic",
                           {.select = "SELECT ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY FROM CUT_TOPIC "
                                      "ORDER BY ABSINDEX"});
-    FDSStatus = NewDataSet(this, "FDSStatus", {.select = keySetSql("STORE_STATUS_KEY")});
-    FDSState = NewDataSet(this, "FDSState", {.select = keySetSql("STORE_STATE_KEY")});
-    FDSKind = NewDataSet(this, "FDSKind", {.select = keySetSql("STORE_KIND_KEY")});
+    FDSStatus = NewKeySetDataSet(this, "FDSStatus", QStringLiteral("STORE_STATUS_KEY"));
+    FDSState = NewKeySetDataSet(this, "FDSState", QStringLiteral("STORE_STATE_KEY"));
+    FDSKind = NewKeySetDataSet(this, "FDSKind", QStringLiteral("STORE_KIND_KEY"));
     FDSCurrency = NewDataSet(this, "FDSCurrency",
                              {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS"});
     FDSBrand = NewDataSet(this, "FDSBrand", {.select = "SELECT ID, NAME, POS FROM CUT_BRAND ORDER BY POS"});

@@ -40,12 +40,6 @@ const char *const kValueColumns = "ID, SKEY, OPTION_ID, NAME, DESCR, KIND_KEY, M
 
 const QString kByPos = QStringLiteral("POS, ID");
 
-QString keySetSql(const char *code)
-{
-    return QStringLiteral("SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE WHERE KEY_SET_CODE = '%1' ORDER BY POS")
-        .arg(QLatin1String(code));
-}
-
 int rowsOf(const FbDataSet *d)
 {
     return d->isActive() ? d->recordCount() : 0;
@@ -106,12 +100,12 @@ void TFOrderOption::buildDataSets()
     FDSCurrency =
         NewDataSet(this, "FDSCurrency",
                    {.select = "SELECT ID, NAME, MULTIPLEX, DIVISION, POS FROM CUT_CURRENCY ORDER BY POS, ID"});
-    FDSStoreOptionKindKey = NewDataSet(this, "FDSStoreOptionKindKey", {.select = keySetSql("STORE_OPTION_KIND_KEY")});
-    FDSOptionKindKey = NewDataSet(this, "FDSOptionKindKey", {.select = keySetSql("ORDER_OPTION_KIND_KEY")});
+    FDSStoreOptionKindKey = NewKeySetDataSet(this, "FDSStoreOptionKindKey", QStringLiteral("STORE_OPTION_KIND_KEY"));
+    FDSOptionKindKey = NewKeySetDataSet(this, "FDSOptionKindKey", QStringLiteral("ORDER_OPTION_KIND_KEY"));
     FDSOptionValueKindKey =
-        NewDataSet(this, "FDSOptionValueKindKey", {.select = keySetSql("ORDER_OPTION_VALUE_KIND_KEY")});
+        NewKeySetDataSet(this, "FDSOptionValueKindKey", QStringLiteral("ORDER_OPTION_VALUE_KIND_KEY"));
     FDSOptionValueEmailKey =
-        NewDataSet(this, "FDSOptionValueEmailKey", {.select = keySetSql("ORDER_OPTION_VALUE_EMAIL_KEY")});
+        NewKeySetDataSet(this, "FDSOptionValueEmailKey", QStringLiteral("ORDER_OPTION_VALUE_EMAIL_KEY"));
 
     FDSStoreOption = NewDataSet(this, "FDSStoreOption",
                                 TableSql(QStringLiteral("STORE_OPTION"), QLatin1String(kStoreOptionColumns), kByPos));

@@ -18,6 +18,7 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/OrderedList.h"
+#include "shell/RowFields.h"
 #include "shell/SharedCursors.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
@@ -61,14 +62,6 @@ QDateTime nowToTheSecond()
     return now;
 }
 
-FbDataSet *keySet(QObject *form, const char *name, const char *code)
-{
-    return NewDataSet(form, name,
-                      {.select = QStringLiteral("SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE "
-                                                "WHERE KEY_SET_CODE = '%1' ORDER BY POS")
-                                     .arg(QLatin1String(code))});
-}
-
 // The picked row's values written into the current row and posted; the edit is dropped when it fails.
 void writeCurrent(FbDataSet *d, const QVariantMap &values)
 {
@@ -90,10 +83,10 @@ TFAdvert::TFAdvert(QWidget *parent)
     setIconName(QStringLiteral("AAdvert"));
 
     // The lookups open before the lists, so the rows show their kinds from the first on.
-    FDSTextKind = keySet(this, "FDSTextKind", "ADVERT_TEXT_KIND_KEY");
-    FDSGoodsKind = keySet(this, "FDSGoodsKind", "ADVERT_GOODS_KIND_KEY");
-    FDSLinkObj = keySet(this, "FDSLinkObj", "ADVERT_LINK_OBJ_KEY");
-    FDSLinkKind = keySet(this, "FDSLinkKind", "ADVERT_LINK_KIND_KEY");
+    FDSTextKind = NewKeySetDataSet(this, "FDSTextKind", QStringLiteral("ADVERT_TEXT_KIND_KEY"));
+    FDSGoodsKind = NewKeySetDataSet(this, "FDSGoodsKind", QStringLiteral("ADVERT_GOODS_KIND_KEY"));
+    FDSLinkObj = NewKeySetDataSet(this, "FDSLinkObj", QStringLiteral("ADVERT_LINK_OBJ_KEY"));
+    FDSLinkKind = NewKeySetDataSet(this, "FDSLinkKind", QStringLiteral("ADVERT_LINK_KIND_KEY"));
     FDSAdvert = NewDataSet(this, "FDSAdvert",
                            TableSql(QStringLiteral("ADVERT"),
                                     QStringLiteral("ID, SKEY, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER, KIND_KEY"),
@@ -454,23 +447,11 @@ void TFAdvert::AAdvertTextEditExecute()
 
 void TFAdvert::editText(bool added)
 {
-    if (!FDSAdvertText->edit())
-        return;
     if (!FAdvertTextEdit)
         FAdvertTextEdit = new TFAdvertTextEdit(DSAdvertText, this);
     FAdvertTextEdit->setUserId(userId());
-    for (;;) {
-        if (ModalLayer::execDialog(FAdvertTextEdit) != QDialog::Accepted) {
-            FDSAdvertText->cancel();
-            // A new text cancelled is gone again, with the files attached to it meanwhile.
-            if (added)
-                FDSAdvertText->deleteRow();
-            return;
-        }
-        // A row that cannot be written (the error was shown) goes back to the dialog as it was typed.
-        if (FDSAdvertText->post())
-            return;
-    }
+    // A new text cancelled is gone again, with the files attached to it meanwhile.
+    EditRowInDialog(FDSAdvertText, FAdvertTextEdit, added);
 }
 
 void TFAdvert::AAdvertGoodsAddExecute()

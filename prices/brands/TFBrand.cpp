@@ -13,6 +13,7 @@
 #include "shell/LanguageSet.h"
 #include "shell/MainServices.h"
 #include "shell/OrderedList.h"
+#include "shell/RowFields.h"
 #include "shell/TDMMain.h"
 #include "shell/TFFormDesign.h"
 #include "shell/WindowRegistry.h"
@@ -38,9 +39,7 @@ TFBrand::TFBrand(QWidget *parent)
     ui->setupUi(this);
     setIconName(QStringLiteral("ABrand"));
 
-    FDSKindKey = NewDataSet(this, "FDSKindKey",
-                            {.select = "SELECT ID, KEY_NAME, VALUE_TXT FROM CUT_KEY_VALUE "
-                                       "WHERE KEY_SET_CODE = 'BRAND_KIND_KEY' ORDER BY POS"});
+    FDSKindKey = NewKeySetDataSet(this, "FDSKindKey", QStringLiteral("BRAND_KIND_KEY"));
     FDSBrand = NewDataSet(this, "FDSBrand",
                           TableSql(QStringLiteral("BRAND"),
                                    QStringLiteral("ID, SKEY, NAME, DESCR, KIND_KEY, PARAMS, SEO_CODE, POS"),
@@ -133,23 +132,11 @@ void TFBrand::ABrandEditExecute()
 
 void TFBrand::editInDialog(bool added)
 {
-    if (!FDSBrand->edit())
-        return;
     if (!FBrandValue)
         FBrandValue = new TFBrandValue(DSBrand, this);
     FBrandValue->setUserId(userId());
-    for (;;) {
-        if (ModalLayer::execDialog(FBrandValue) != QDialog::Accepted) {
-            FDSBrand->cancel();
-            // A new brand cancelled is gone again, with whatever files the dialog attached to it.
-            if (added)
-                FDSBrand->deleteRow();
-            return;
-        }
-        // A row that cannot be written (the error was shown) goes back to the dialog as it was typed.
-        if (FDSBrand->post())
-            return;
-    }
+    // A new brand cancelled is gone again, with whatever files the dialog attached to it.
+    EditRowInDialog(FDSBrand, FBrandValue, added);
 }
 
 bool TFBrand::ASavePosBrandExecute()
