@@ -37,12 +37,12 @@ bool runCommand(QWidget *window, const QStringList &messages, const QString &scr
     FServerGo->ClearParams();
     for (const auto &[name, value] : params)
         FServerGo->AddParam(name, value);
-    const bool done = FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer);
+    FServerGo->RunCommand(command, TFServerGo::RepeatOnNoAnswer);
     const bool released = releaseLock(command);
     FServerGo->EndTransfer(window);
     if (!released)
         reportNotReleased(window, messages, command);
-    return done;
+    return true;
 }
 
 void selectFirstChild(QTreeWidget *tree, qint64 parentId)

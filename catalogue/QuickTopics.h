@@ -32,9 +32,9 @@ bool addSubtopic(QWidget *window, const QStringList &messages, qint64 parentId);
 bool rename(QWidget *window, const QStringList &messages, qint64 topicId, const QString &oldName);
 bool remove(QWidget *window, const QStringList &messages, qint64 topicId, const QString &name);
 // One quick command on the script: the transfer, LockTables of the command's name, the command, the bounded
-// release and "LockNotReleased". True when the server did the command; false when the gateway was busy, the
-// lock was not taken or the server refused it (the gateway showed the refusal): the server changed nothing,
-// so no follow-up runs. The quick info commands of the user frame use it too.
+// release and "LockNotReleased". False when the gateway was busy or the lock was not taken: then nothing was
+// sent and no follow-up runs; true once the command went out, whatever the server answered (the gateway
+// showed a refusal), so the caller's follow-up runs. The quick info commands of the user frame use it too.
 bool runCommand(QWidget *window, const QStringList &messages, const QString &script, const QString &command,
                 const Params &params);
 // The follow-ups the trees share: after an add the parent node (found again by its id, the tree was filled

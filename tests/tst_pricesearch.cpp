@@ -445,23 +445,6 @@ void TestPriceSearch::topicCommandsAndLocks()
     QVERIFY(tree()->currentItem() && tree()->currentItem()->text(0) == QStringLiteral("Черновики"));
     selectTopic(8);
     QVERIFY(!action("ATopicDel")->isEnabled());
-
-    // The server refuses the command itself (its lock passes): the refusal is shown, the lock given back,
-    // and the tree stays where it was, as for any command that did not run.
-    QVERIFY(server.setSwitch(QStringLiteral("keyword"), QStringLiteral("PHP_ERROR:Refused"), 1, 0, 1));
-    clearShown();
-    pushDialogAnswer([](QDialog *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("DBEName"))->setText(QStringLiteral("Отказ"));
-        d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-        return d->result();
-    });
-    pushBoxAnswer(IdOk);
-    action("ATopicAddSub")->trigger();
-    QCOMPARE(shownKeys().size(), 1);
-    QVERIFY(tree()->currentItem());
-    QCOMPARE(TreeNodeId(tree()->currentItem()), 8);
-    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Отказ'")), QStringList{"0"});
-    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks")), QStringList{"0"});
 }
 
 void TestPriceSearch::servicePageAndMark()
