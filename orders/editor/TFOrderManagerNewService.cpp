@@ -11,6 +11,7 @@
 #include "ui_TFOrderManagerNew.h"
 
 #include <QShortcut>
+#include <QSplitter>
 #include <QToolButton>
 
 namespace {
@@ -46,10 +47,11 @@ void TFOrderManagerNew::buildServicePanels()
     FDSStoreService = m_storeService->pagesDataSet();
 
     ui->SBClientService->setDefaultAction(ui->AClientService);
-    ui->TBStore->addSeparator();
-    ui->TBStore->addAction(ui->AStoreService);
-    if (QWidget *button = ui->TBStore->widgetForAction(ui->AStoreService))
-        button->setObjectName(QStringLiteral("TBStoreService"));
+    // Beside the goods tool bar, which folds its last buttons away when it is not in a main window.
+    auto *storeButton = new QToolButton(ui->GBStore);
+    storeButton->setObjectName(QStringLiteral("TBStoreService"));
+    storeButton->setDefaultAction(ui->AStoreService);
+    ui->HLStoreTools->insertWidget(ui->HLStoreTools->indexOf(ui->TBStore) + 1, storeButton);
     connect(ui->AClientService, &QAction::triggered, this, &TFOrderManagerNew::AClientServiceExecute);
     connect(ui->AStoreService, &QAction::triggered, this, &TFOrderManagerNew::AStoreServiceExecute);
 
@@ -61,14 +63,33 @@ void TFOrderManagerNew::buildServicePanels()
     connect(again, &QShortcut::activated, this, &TFOrderManagerNew::restartPagePanel);
 }
 
+namespace {
+
+// A side panel shown for the first time takes a little more than a third of its splitter; afterwards it
+// keeps the share the user gave it.
+void sharePanel(QSplitter *splitter)
+{
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.value(1) >= 100)
+        return;
+    const int whole = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    splitter->setSizes({whole - whole * 38 / 100, whole * 38 / 100});
+}
+
+} // namespace
+
 void TFOrderManagerNew::AClientServiceExecute()
 {
     m_clientService->setPanelShown(ui->AClientService->isChecked());
+    if (ui->AClientService->isChecked())
+        sharePanel(ui->SClientService);
 }
 
 void TFOrderManagerNew::AStoreServiceExecute()
 {
     m_storeService->setPanelShown(ui->AStoreService->isChecked());
+    if (ui->AStoreService->isChecked())
+        sharePanel(ui->SStoreService);
 }
 
 void TFOrderManagerNew::togglePagePanel()
