@@ -438,6 +438,14 @@ void TestOrderCalc::servicePanels()
 {
     ShopServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    // Two more order pages beside the demo's: one without the login post, one with it.
+    for (const QString &sql :
+         {QStringLiteral("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES (901, 'ORDER_BUYER', 1, "
+                         "'Покупатель заказа', '{SHOP}/outside/page.php?view=order_client', 0, 2)"),
+          QStringLiteral("INSERT INTO inside (id, skey, place, name, url, auth, pos) VALUES (902, 'ORDER_GOODS', 1, "
+                         "'Товары заказа', '{SHOP}/outside/page.php?view=order_goods', 1, 3)"),
+          QStringLiteral("INSERT INTO inside_right (id, inside_id, group_id) VALUES (901, 901, 1), (902, 902, 1)")})
+        QVERIFY2(server.query(sql).isEmpty(), qPrintable(sql));
     ProgramFixture f;
     QVERIFY(openWindow(f, server));
     const QStringList pages = server.query(QStringLiteral("SELECT name FROM inside WHERE place = 1 ORDER BY pos, id"));

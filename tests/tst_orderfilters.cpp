@@ -584,8 +584,7 @@ void TestOrderFilters::servicePages()
     fetchBy({QStringLiteral("mode=and"), QStringLiteral("?orders:id:from_to=1%2F1000")});
     ServicePanel *service = FOrderManager->servicePanel();
     auto *pages = part<QComboBox>("DBLBService");
-    // The order page first, then the two the order editor's panels show.
-    QCOMPARE(pages->count(), 3);
+    QCOMPARE(pages->count(), 1);
     QCOMPARE(pages->currentText(), QStringLiteral("Заказ на сайте"));
     FOrderManager->action(QStringLiteral("AService"))->trigger();
     QVERIFY(part<QGroupBox>("GBService")->isVisible());
