@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -70,6 +71,8 @@ void TestOrderEditorScreen::bothPages()
     QStringList cut;
     bool searchVisible = false;
     bool browserShown = false;
+    QString takenId;
+    QString calculated;
     QString title;
     QRect frame;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
@@ -111,6 +114,14 @@ void TestOrderEditorScreen::bothPages()
         cut << testsupport::cutTexts(d);
         searchVisible = d->findChild<QWidget *>(QStringLiteral("GBClientSearch"))->isVisible();
         browserShown = client->browser() && client->browser()->isVisible();
+        // A found buyer taken, and the version calculated on the server.
+        d->findChild<QPushButton *>(QStringLiteral("BClientSelect"))->click();
+        takenId = d->findChild<QLineEdit *>(QStringLiteral("DBEClientID"))->text();
+        d->findChild<QPushButton *>(QStringLiteral("BOrderCalc"))->click();
+        pages->setCurrentWidget(editor->page("TSStore"));
+        QTest::qWait(300);
+        testsupport::saveScreen(QStringLiteral("order-editor-calculated"), 300);
+        calculated = DMMain->SingleValue(QStringLiteral("SELECT TOTAL_SUM FROM NEW_ORDER_VERSION"));
         // The service page.
         ServicePanel *service = editor->servicePanel();
         QSignalSpy serviceShown(service, &ServicePanel::pageShown);
@@ -129,6 +140,8 @@ void TestOrderEditorScreen::bothPages()
     QCOMPARE(cut, QStringList());
     QVERIFY(searchVisible);
     QVERIFY(browserShown);
+    QCOMPARE(takenId, QStringLiteral("109"));
+    QVERIFY2(calculated.toDouble() > 0, qPrintable(calculated));
 }
 
 int main(int argc, char *argv[])
