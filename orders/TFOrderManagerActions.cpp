@@ -154,10 +154,15 @@ void TFOrderManager::DBOrderColumns8UpdateData(const QVariant &valueId)
         if (!hasVersion)
             LangMessage(LangMessages, QStringLiteral("NoCurrentVersion"), {}, windowTitle(),
                         ModalLayer::MbOk | ModalLayer::MbIconWarning, this);
-        const bool sent = hasVersion &&
-                          OrderVersions::prepareCopy(DMMain, OrderVersions::CopyKind::QuickChange, source) &&
-                          OrderVersions::setOptionValue(DMMain, option, valueId, skey, name, kind) &&
-                          sendVersion(source.versionId, QStringLiteral("kDefault"), -1);
+        bool sent = false;
+        if (hasVersion && OrderVersions::prepareCopy(DMMain, OrderVersions::CopyKind::QuickChange, source)) {
+            // A version without the option's row would go unchanged.
+            if (OrderVersions::setOptionValue(DMMain, option, valueId, skey, name, kind))
+                sent = sendVersion(source.versionId, QStringLiteral("kDefault"), -1);
+            else
+                LangMessage(LangMessages, QStringLiteral("OptionNotInVersion"), {}, windowTitle(),
+                            ModalLayer::MbOk | ModalLayer::MbIconWarning, this);
+        }
         // A change that did not reach the server shows the stored value again.
         if (!sent)
             reopenOrderSets(source.orderId);

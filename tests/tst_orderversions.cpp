@@ -817,10 +817,12 @@ void TestOrderVersions::quickOptionChange()
     const QString versions = server.query(QStringLiteral("SELECT COUNT(*) FROM order_version")).value(0);
     pickAnswered(5, QStringLiteral("NoCurrentVersion"));
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version")).value(0), versions);
-    // Nor does a copy that lacks the option's row take the value.
-    QVERIFY(OrderVersions::prepareNew(DMMain));
-    QVERIFY(!OrderVersions::setOptionValue(DMMain, 999, 5, QStringLiteral("CANCEL"), QStringLiteral("Отменён"),
-                                           QStringLiteral("kDefault")));
+    // Nor one whose version lacks the option's row: the copy would go unchanged.
+    QVERIFY(programExec(QStringLiteral("UPDATE ORDERS SET VERSION_ID = %1 WHERE ID = 8").arg(uncached)));
+    QVERIFY(programExec(QStringLiteral("DELETE FROM ORDER_OPTION_SET WHERE OPTION_ID = 1 AND VERSION_ID = ") + uncached));
+    QVERIFY(FOrderManager->FDSOrder->fullRefresh());
+    pickAnswered(5, QStringLiteral("OptionNotInVersion"));
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM order_version")).value(0), versions);
 }
 
 // The program and the manager on another client each make a version of one order: both reach the server,
