@@ -279,6 +279,8 @@ private slots:
     void releaseDropsTheHoldersKeptDocuments_data();
     void releaseDropsTheHoldersKeptDocuments();
     void quickTopicCommandsWaitForAHeldTopicSet();
+    void topicChoicesTakeOnlyTopicIds_data();
+    void topicChoicesTakeOnlyTopicIds();
     void chatRateBoundPerSender();
     void restoreArchivesTakeTheRequestBounds_data();
     void restoreArchivesTakeTheRequestBounds();
@@ -912,6 +914,34 @@ void TestServerGuard::quickTopicCommandsWaitForAHeldTopicSet()
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Улун'")),
              QStringList{QStringLiteral("1")});
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE id = 4")), QStringList{"0"});
+}
+
+void TestServerGuard::topicChoicesTakeOnlyTopicIds_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("price manager") << "sc_price_manager.php" << "PREPARE_PART_PRICE_STORE" << "price_part";
+    QTest::newRow("control store") << "sc_control_store.php" << "PREPARE_CONTROL_STORE" << "control_part";
+    QTest::newRow("frame import") << "sc_user_frame.php" << "PREPARE_IMPORT_GOODS" << "user_frame_import";
+}
+
+// A field that is no topic id refuses the choice whole and leaves the sender's earlier one.
+void TestServerGuard::topicChoicesTakeOnlyTopicIds()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    QFETCH(QString, choice);
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    QVERIFY(lock(QStringLiteral("IMPORT_GOODS"), true));
+    QVERIFY(runScript(script, command, {QStringLiteral("3="), QStringLiteral("4=")}));
+    const QString mine = QStringLiteral("SELECT * FROM %1 WHERE user_id = 1 ORDER BY 2").arg(choice);
+    const QStringList chosen = f->server.query(mine);
+    QVERIFY(!chosen.isEmpty());
+    ModalLayer::pushBoxAnswer(IdOk);
+    QVERIFY(!runScript(script, command, {QStringLiteral("3="), QStringLiteral("3 OR 1=")}));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("PHPError")});
+    QCOMPARE(f->server.query(mine), chosen);
 }
 
 void TestServerGuard::chatRateBoundPerSender()

@@ -19,31 +19,19 @@ require_once __DIR__ . '/lib/goodspicker.php';
 // The sender's choice replaced by the goods ids given; inside the caller's write.
 function user_frame_choose(PDO $db, int $user, array $ids): void
 {
-    $db->prepare('DELETE FROM user_frame_import WHERE user_id = ?')->execute([$user]);
-    $add = $db->prepare('INSERT OR IGNORE INTO user_frame_import (user_id, store_id) VALUES (?, ?)');
-    foreach ($ids as $id) {
-        $add->execute([$user, (int)$id]);
-    }
+    user_choice_replace($db, 'user_frame_import', 'store_id', $user, $ids);
 }
 
 function user_frame_prepare_import(ShopRequest $r): never
 {
     require_right($r, 'PREPARE_IMPORT_GOODS');
     lock_require($r, 'IMPORT_GOODS');
-    $topics = [];
-    foreach (array_keys($r->params) as $name) {
-        if (!preg_match('/^\d{1,18}$/', (string)$name)) {
-            throw new ShopAnswer('PHP_ERROR', 'Only topic ids are taken as fields, not "' . $name . '"');
-        }
-        $topics[] = (int)$name;
-    }
+    $topics = topic_id_fields($r);
     if (count($topics) === 0) {
         throw new ShopAnswer('PHP_ERROR', 'No topic was given');
     }
     $count = db_write(function (PDO $db) use ($r, $topics) {
-        $q = $db->prepare('SELECT DISTINCT store_id FROM topic_store WHERE topic_id IN (SELECT value FROM json_each(?))');
-        $q->execute([json_encode($topics)]);
-        $ids = $q->fetchAll(PDO::FETCH_COLUMN);
+        $ids = goods_of_topics($db, $topics);
         user_frame_choose($db, (int)$r->user['id'], $ids);
         return count($ids);
     });

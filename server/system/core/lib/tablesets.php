@@ -191,6 +191,40 @@ function quick_tree_change(ShopRequest $r, string $command, string $table, calla
     answer_query_execute();
 }
 
+// The topic ids a command takes as its fields (each field named by an id, its value empty), each once; a field
+// of any other name refuses the command.
+function topic_id_fields(ShopRequest $r): array
+{
+    $topics = [];
+    foreach (array_keys($r->params) as $name) {
+        if (!preg_match('/^\d{1,18}$/', (string)$name)) {
+            throw new ShopAnswer('PHP_ERROR', 'Only topic ids are taken as fields, not "' . $name . '"');
+        }
+        $topics[] = (int)$name;
+    }
+    return array_values(array_unique($topics));
+}
+
+// The sender's choice in a table of chosen rows (user_id and one id column, named by the caller) replaced by
+// the ids given; inside the caller's write.
+function user_choice_replace(PDO $db, string $table, string $column, int $user, array $ids): void
+{
+    $db->prepare('DELETE FROM ' . quoted_name($table) . ' WHERE user_id = ?')->execute([$user]);
+    $add = $db->prepare('INSERT OR IGNORE INTO ' . quoted_name($table) . ' (user_id, ' . quoted_name($column)
+                        . ') VALUES (?, ?)');
+    foreach ($ids as $id) {
+        $add->execute([$user, (int)$id]);
+    }
+}
+
+// The goods placed in any of the topics, each once.
+function goods_of_topics(PDO $db, array $topics): array
+{
+    $q = $db->prepare('SELECT DISTINCT store_id FROM topic_store WHERE topic_id IN (SELECT value FROM json_each(?))');
+    $q->execute([json_encode(array_values($topics))]);
+    return $q->fetchAll(PDO::FETCH_COLUMN);
+}
+
 // Depth and place in a depth-first walk of every row of a tree table (topic, info), from the parents and
 // the present order; the caller holds the write.
 function tree_renumber(PDO $db, string $table): void
