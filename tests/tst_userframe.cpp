@@ -709,8 +709,8 @@ void TestUserFrame::publishingLeavesOutAnInfoFieldDeletedMeanwhile()
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store WHERE code_shop = 'A-2'")), QStringList{"1"});
 }
 
-// Two new pictures of a goods, one of them gone from the local store: the one that went up with the frame is
-// published uploaded, the other as still waiting.
+// Two new pictures of a goods, the second made from the first and gone from the local store: the one that went
+// up with the frame is published uploaded, the other as still waiting, naming its parent by its shop id.
 void TestUserFrame::publishedFilesSayWhetherTheyWentUp()
 {
     Started s("FramePublishFiles");
@@ -724,18 +724,20 @@ void TestUserFrame::publishedFilesSayWhetherTheyWentUp()
     present.close();
     for (int id : {10, 11})
         QVERIFY(local(QStringLiteral("INSERT INTO U_FILES_STORE (ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
-                                     "UPLOAD_OK, POS) VALUES (%1, 1, 2, 'kPicture', 'u_files_store_1_%1.png', "
-                                     "'2026-03-05 13:06:00', 2, %1)")
-                          .arg(id)));
+                                     "UPLOAD_OK, PARENT_ID, POS) VALUES (%1, 1, 2, 'kPicture', 'u_files_store_1_%1.png', "
+                                     "'2026-03-05 13:06:00', 2, %2, %1)")
+                          .arg(id)
+                          .arg(id == 11 ? QStringLiteral("10") : QStringLiteral("NULL"))));
     QVERIFY(local(QStringLiteral("UPDATE U_STORE SET WAS_UPDATE = 1 WHERE ID = 2")));
     for (int i = 0; i < 4; ++i)
         pushBoxAnswer(IdOk);
     FUserFrame->AMergeStoreExecute();
     QVERIFY(shownKeys().contains(QStringLiteral("FileNotFound")));
     QVERIFY(QFileInfo::exists(s.server.dataFolder() + QStringLiteral("/files/2026/03_05/13_06/u_files_store_1_10.png")));
-    QCOMPARE(s.server.query(QStringLiteral("SELECT file_name, upload_ok FROM files_store WHERE elem_id = %1 ORDER BY pos")
+    QCOMPARE(s.server.query(QStringLiteral("SELECT f.file_name, f.upload_ok, COALESCE(p.file_name, '-') FROM files_store f "
+                                           "LEFT JOIN files_store p ON p.id = f.parent_id WHERE f.elem_id = %1 ORDER BY f.pos")
                                 .arg(s.shop.goods2)),
-             (QStringList{"u_files_store_1_10.png|1", "u_files_store_1_11.png|2"}));
+             (QStringList{"u_files_store_1_10.png|1|-", "u_files_store_1_11.png|2|u_files_store_1_10.png"}));
 }
 
 QTEST_MAIN(TestUserFrame)

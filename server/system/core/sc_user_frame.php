@@ -149,6 +149,10 @@ function user_frame_merge_store(ShopRequest $r): never
         lock_not_busy($r, 'MERGE_TABLES');
         $frame = $db->prepare('SELECT * FROM u_store WHERE user_id = ? AND id = ?');
         $exists = $db->prepare('SELECT COUNT(*) FROM store WHERE id = ?');
+        $files = $db->prepare('SELECT * FROM u_files_store WHERE user_id = ? AND elem_id = ? ORDER BY id');
+        $addFile = $db->prepare('INSERT INTO files_store (elem_id, kind_key, file_name, file_size, upload_time, upload_ok,
+                                     real_name, parent_id, format_xml, pos) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)');
+        $fileParent = $db->prepare('UPDATE files_store SET parent_id = ? WHERE id = ?');
         $now = date('Y-m-d H:i:s');
         foreach ($pairs as [$id, $base]) {
             $frame->execute([$user, $id]);
@@ -188,12 +192,20 @@ function user_frame_merge_store(ShopRequest $r): never
                           SELECT NULL, ?, kind_key, elem_id, params, comment, pos FROM u_store_set
                           WHERE user_id = ? AND store_id = ?')
                 ->execute([$base, $user, $id]);
-            $db->prepare('INSERT INTO files_store (id, elem_id, kind_key, file_name, file_size, upload_time, upload_ok,
-                              real_name, parent_id, format_xml, pos)
-                          SELECT NULL, ?, kind_key, file_name, file_size, upload_time, upload_ok, real_name, NULL, format_xml,
-                              pos
-                          FROM u_files_store WHERE user_id = ? AND elem_id = ?')
-                ->execute([$base, $user, $id]);
+            // A file whose parent is another file of the goods names that file's new shop id.
+            $files->execute([$user, $id]);
+            $shopFiles = [];
+            $frameFiles = $files->fetchAll();
+            foreach ($frameFiles as $f) {
+                $addFile->execute([$base, $f['kind_key'], $f['file_name'], $f['file_size'], $f['upload_time'],
+                                   $f['upload_ok'], $f['real_name'], $f['format_xml'], $f['pos']]);
+                $shopFiles[(int)$f['id']] = (int)$db->lastInsertId();
+            }
+            foreach ($frameFiles as $f) {
+                if ($f['parent_id'] !== null && isset($shopFiles[(int)$f['parent_id']])) {
+                    $fileParent->execute([$shopFiles[(int)$f['parent_id']], $shopFiles[(int)$f['id']]]);
+                }
+            }
             $db->prepare('UPDATE u_store SET base_id = ?, edit_time = ?, was_update = 0, was_edit = 0
                           WHERE user_id = ? AND id = ?')->execute([$base, $now, $user, $id]);
             $row = $table->appendChild($doc->createElement('ROW'));
