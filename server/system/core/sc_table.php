@@ -251,7 +251,15 @@ function table_upload_files(ShopRequest $r): never
 function table_mark_uploaded(ShopRequest $r, string $op, array $relatives): void
 {
     $db = shop_db();
-    foreach (set_tables($op) as $t) {
+    // A set the shop cannot serve has no rows to mark.
+    try {
+        $tables = set_tables($op);
+    } catch (ShopAnswer) {
+        return;
+    }
+    $written = array_fill_keys($relatives, true);
+    $names = json_encode(array_values(array_unique(array_map('basename', $relatives))));
+    foreach ($tables as $t) {
         $columns = table_columns($t['server_table']);
         if ((int)$t['files'] !== 1 || count(array_diff(['id', 'file_name', 'upload_time', 'upload_ok'], $columns)) > 0) {
             continue;
@@ -260,14 +268,13 @@ function table_mark_uploaded(ShopRequest $r, string $op, array $relatives): void
         $mine = $owner === null ? '' : ' AND user_id = ?';
         $owners = $owner === null ? [] : [$owner];
         $table = quoted_name($t['server_table']);
-        $find = $db->prepare("SELECT id, upload_time FROM $table WHERE file_name = ?$mine");
+        $find = $db->prepare("SELECT id, file_name, upload_time FROM $table
+                              WHERE file_name IN (SELECT value FROM json_each(?))$mine");
         $mark = $db->prepare("UPDATE $table SET upload_ok = 1 WHERE id = ?$mine");
-        foreach ($relatives as $relative) {
-            $find->execute([basename($relative), ...$owners]);
-            foreach ($find->fetchAll() as $row) {
-                if (store_folder_of((string)$row['upload_time']) === dirname($relative)) {
-                    $mark->execute([$row['id'], ...$owners]);
-                }
+        $find->execute([$names, ...$owners]);
+        foreach ($find->fetchAll() as $row) {
+            if (isset($written[store_folder_of((string)$row['upload_time']) . '/' . $row['file_name']])) {
+                $mark->execute([$row['id'], ...$owners]);
             }
         }
     }
