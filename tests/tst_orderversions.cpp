@@ -439,7 +439,7 @@ void TestOrderVersions::newOrderEndToEnd()
     answerEditor([&](TFOrderManagerNew *e) {
         QCOMPARE(part<QCheckBox>(e, "DBCBResetDateTime")->isChecked(), true);
         QVERIFY(!part<QCheckBox>(e, "DBCBResetDateTime")->isEnabled());
-        QVERIFY(!part<QPushButton>(e, "BOrderCalc")->isEnabled());
+        QVERIFY(part<QPushButton>(e, "BOrderCalc")->isEnabled());
         pickGoods({goods[0].section('|', 0, 1).replace('|', '='), goods[1].section('|', 0, 1).replace('|', '='),
                    QStringLiteral("x=Не товар")});
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
