@@ -7,6 +7,8 @@
 // merge against the bare insert (medians of several runs, each on a fresh database).
 
 #include "support/BareInsert.h"
+#include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -25,65 +27,30 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 namespace {
 
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 constexpr int kTopics = 100;
 constexpr int kMoved = 10000;
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 bool fillWorkingCopy(TDMMain &dm, int links)
 {
-    return run(dm,
-               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                              "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
-                              "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
-                              "I = I + 1; END END")
-                   .arg(kTopics)) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
-           run(dm, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO CONTROL_STORE (ID, BRAND_ID, CODE_SHOP, NAME, NO_VISIBLE, STATUS_KEY, "
-                                  "HOW, PRICE) VALUES (:I, 1, 'S-' || :I, 'Товар номер ' || :I, 0, 'kPresent', "
-                                  "MOD(:I, 50), 100 + MOD(:I, 300)); "
-                                  "INSERT INTO CONTROL_TOPIC_STORE (BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                                  "VALUES (:I, MOD(:I, %2 - 1) + 2, :I, :I); "
-                                  "I = I + 1; END END")
-                       .arg(links)
-                       .arg(kTopics));
+    return fillTopics(dm, kTopics) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
+           runStatement(dm, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                           "INSERT INTO CONTROL_STORE (ID, BRAND_ID, CODE_SHOP, NAME, NO_VISIBLE, "
+                                           "STATUS_KEY, HOW, PRICE) VALUES (:I, 1, 'S-' || :I, 'Товар номер ' || :I, "
+                                           "0, 'kPresent', MOD(:I, 50), 100 + MOD(:I, 300)); "
+                                           "INSERT INTO CONTROL_TOPIC_STORE (BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                                           "VALUES (:I, MOD(:I, %2 - 1) + 2, :I, :I); "
+                                           "I = I + 1; END END")
+                            .arg(links)
+                            .arg(kTopics));
 }
 
 // The links of the list with their topics, positions and marks, by link; empty when the rows are not in
@@ -168,11 +135,7 @@ bool oneRun(int links, Figures &f, long *peakAfterDrop)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("DATABASE.FDB"));
     TDMMain dm;
-    DMMain = &dm;
-    if (dm.CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
-                              ProgramPaths::programFolder() + QStringLiteral("Install.sql")) != TDMMain::Created ||
-        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) ||
-        !fillWorkingCopy(dm, links)) {
+    if (!openShopDatabase(dm, file) || !fillWorkingCopy(dm, links)) {
         std::fprintf(stderr, "the working copy cannot be made\n");
         return false;
     }

@@ -10,6 +10,8 @@
 
 #include "support/BareFetch.h"
 #include "support/BareInsert.h"
+#include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -27,80 +29,45 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-long peakKilobytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 constexpr int kTopics = 100;
-
-// A statement as it stands (the blocks' variables are written with colons, which are no parameters here).
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
 
 // The reference lists, the topics and the working copy, written inside the database.
 bool fillWorkingCopy(TDMMain &dm, int goods)
 {
-    return run(dm,
-               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                              "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
-                              "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
-                              "I = I + 1; END END")
-                   .arg(kTopics)) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
-                                  "VALUES (1, 'руб.', 1, 0, 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
-                                  "VALUES (2, 'USD', 90, 0, 2)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
-           run(dm, QStringLiteral(
-                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                       "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, "
-                       "MEAS, NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, "
-                       "PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, "
-                       "'S-' || :I, 'P-' || :I, 'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', "
-                       "'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, "
-                       "'2024-03-05 13:05:00', '2024-03-05 13:05:00', IIF(MOD(:I, 100) = 0, 1, 0)); "
-                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
-                       "IF (MOD(I, 2) = 1) THEN BEGIN "
-                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
-                       "END ELSE "
-                       "INSERT INTO PRICE_STORE_PARAM (ID, BASE_ID, STORE_ID, PARAM_ID, VALUE_NAME, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_STORE_PARAM_ID, 1), :I, :I, 1, :I || ' г', 1); "
-                       "I = I + 1; END END")
-                       .arg(goods)
-                       .arg(kTopics));
+    return fillTopics(dm, kTopics) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
+                                           "VALUES (1, 'руб.', 1, 0, 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
+                                           "VALUES (2, 'USD', 90, 0, 2)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
+           runStatement(dm,
+                        QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                            "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, "
+                            "MEAS, NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, "
+                            "PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, "
+                            "'S-' || :I, 'P-' || :I, 'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', "
+                            "'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, "
+                            "'2024-03-05 13:05:00', '2024-03-05 13:05:00', IIF(MOD(:I, 100) = 0, 1, 0)); "
+                            "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                            "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
+                            "IF (MOD(I, 2) = 1) THEN BEGIN "
+                            "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                            "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
+                            "END ELSE "
+                            "INSERT INTO PRICE_STORE_PARAM (ID, BASE_ID, STORE_ID, PARAM_ID, VALUE_NAME, POS) "
+                            "VALUES (GEN_ID(GEN_PRICE_STORE_PARAM_ID, 1), :I, :I, 1, :I || ' г', 1); "
+                            "I = I + 1; END END")
+                            .arg(goods)
+                            .arg(kTopics));
 }
 
 // The fetched rows, written as a bare insert writes them: goods first + 1 .. first + goods, with the
@@ -175,11 +142,7 @@ bool oneRun(int goods, Figures &f, long *peakAfterMerge)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("DATABASE.FDB"));
     TDMMain dm;
-    DMMain = &dm;
-    if (dm.CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
-                              ProgramPaths::programFolder() + QStringLiteral("Install.sql")) != TDMMain::Created ||
-        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) ||
-        !fillWorkingCopy(dm, goods)) {
+    if (!openShopDatabase(dm, file) || !fillWorkingCopy(dm, goods)) {
         std::fprintf(stderr, "the working copy cannot be made\n");
         return false;
     }

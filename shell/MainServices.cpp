@@ -1,5 +1,7 @@
 #include "shell/MainServices.h"
 
+#include "shell/ShopSettings.h"
+
 namespace {
 MainServices *theMain = nullptr;
 }
@@ -17,4 +19,15 @@ void MainServices::setInstance(MainServices *main)
 LanguageContext MainServices::language()
 {
     return theMain ? theMain->languageContext() : LanguageContext();
+}
+
+QString MainServices::readShopSetting(const QString &section, const QString &key, const QString &fallback)
+{
+    return theMain ? theMain->settings().ReadShopIni(section, key, fallback) : fallback;
+}
+
+void MainServices::writeShopSetting(const QString &section, const QString &key, const QString &value)
+{
+    if (theMain)
+        theMain->settings().WriteShopIni(section, key, value);
 }

@@ -23,6 +23,9 @@ public:
     static void setInstance(MainServices *main);
     // The main window's language context, or the default one when there is no main window.
     static LanguageContext language();
+    // A value of the shop's Shop.ini, the fallback when there is no main window (which also drops writes).
+    static QString readShopSetting(const QString &section, const QString &key, const QString &fallback);
+    static void writeShopSetting(const QString &section, const QString &key, const QString &value);
 
     // The language name and the grid look that every window's language set takes.
     virtual LanguageContext languageContext() = 0;

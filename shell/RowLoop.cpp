@@ -45,8 +45,12 @@ void RowProgress::step(int row)
 {
     if (row % 10 != 0)
         return;
-    if (m_bar)
+    if (m_bar) {
+        // The bar would paint itself at once at every step it shows; it paints when the window answers.
+        m_bar->setUpdatesEnabled(false);
         m_bar->setValue(row);
+        m_bar->setUpdatesEnabled(true);
+    }
     if (m_answered.isValid() && m_answered.elapsed() < 40)
         return;
     m_answered.start();

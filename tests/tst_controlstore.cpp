@@ -6,6 +6,7 @@
 #include "ShopServer.h"
 #include "TalkFixture.h"
 #include "TestSupport.h"
+#include "TopicGoodsFixture.h"
 
 #include "app/TFMain.h"
 #include "catalogue/filters/TFrameLocalFilter.h"
@@ -70,46 +71,16 @@ FbDataSet *store()
 
 QTreeWidgetItem *node(qint64 id)
 {
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
-        if (TreeNodeId(*it) == id)
-            return *it;
-    }
-    return nullptr;
+    return topicgoods::node(tree(), id);
 }
 
-QStringList local(const QString &sql)
-{
-    QStringList rows;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return {QStringLiteral("select failed")};
-    for (; !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    q->close();
-    return rows;
-}
-
-QString one(const QString &sql)
-{
-    return local(sql).value(0);
-}
+using topicgoods::local;
+using topicgoods::one;
+using topicgoods::sentCommands;
 
 bool localExec(const QString &sql)
 {
     return testsupport::programExec(sql + QLatin1Char(';'));
-}
-
-int sentCommands(const QString &command)
-{
-    int n = 0;
-    for (const QString &line : FLogView->engine()->log().lines())
-        n += line.contains(command) && !line.contains(QStringLiteral("ZIP_RESULT")) ? 1 : 0;
-    return n;
 }
 
 bool openWindow(ProgramFixture &f, ShopServer &server, const QStringList &serverSetup = {},
@@ -177,24 +148,12 @@ QStringList shownGoods()
 
 bool dragOver(qint64 topic, Qt::KeyboardModifiers modifiers, const QMimeData *data)
 {
-    const QPoint at = tree()->visualItemRect(node(topic)).center();
-    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &move);
-    return move.isAccepted();
+    return topicgoods::dragOver(tree(), topic, modifiers, data);
 }
 
 bool dropOn(qint64 topic, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    std::unique_ptr<QMimeData> data(GridRowDrag::mimeData(grid()));
-    if (!dragOver(topic, modifiers, data.get()))
-        return false;
-    QDropEvent drop(QPointF(tree()->visualItemRect(node(topic)).center()), Qt::MoveAction | Qt::CopyAction, data.get(),
-                    Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &drop);
-    QTest::qWait(50);
-    return drop.isAccepted();
+    return topicgoods::dropOn(tree(), grid(), topic, modifiers);
 }
 
 // The links of a topic as "goods:position:was_update:will_delete:new" in their order.

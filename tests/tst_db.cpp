@@ -35,6 +35,7 @@ private slots:
     void datasetInsertDeleteCancel();
     void datasetLocateBookmarksSort();
     void datasetReadsBackTheRowsAChangeTouched();
+    void bookmarksFindTheirRowsAfterEveryChange();
     void detailFollowsMaster();
     void pendingEditIsPostedBeforeTheRowsGo_data();
     void pendingEditIsPostedBeforeTheRowsGo();
@@ -449,6 +450,78 @@ void TestDb::datasetReadsBackTheRowsAChangeTouched()
     // A select of other columns than the dataset's reads nothing.
     QVERIFY(!ds.reloadRows(QStringLiteral("SELECT ID FROM G"), {}, QStringLiteral("ID"), touched));
     QCOMPARE(ds.recordCount(), 5);
+    QVERIFY(t.errors.isEmpty());
+}
+
+void TestDb::bookmarksFindTheirRowsAfterEveryChange()
+{
+    TempDatabase t;
+    QString rows = QStringLiteral("CREATE TABLE G (ID INTEGER NOT NULL PRIMARY KEY, POS INTEGER, NAME VARCHAR(40));");
+    for (int i = 1; i <= 40; ++i)
+        rows += QStringLiteral("INSERT INTO G VALUES (%1, %2, 'n%1');").arg(i).arg(100 - i);
+    QVERIFY(t.exec(rows));
+    FbDataSet ds(&t.db());
+    ds.setSelectSql(QStringLiteral("SELECT ID, POS, NAME FROM G ORDER BY ID"));
+    ds.setInsertSql(QStringLiteral("INSERT INTO G (ID, POS, NAME) VALUES (:ID, :POS, :NAME)"));
+    ds.setDeleteSql(QStringLiteral("DELETE FROM G WHERE ID = :OLD_ID"));
+    ds.setFetchRows(15);
+    // Every row's bookmark leads back to it, and the bookmarks of rows gone lead nowhere.
+    QList<FbDataSet::Bookmark> gone;
+    const auto consistent = [&ds, &gone](const char *step) {
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            if (ds.rowOfBookmark(ds.bookmarkAt(r)) != r) {
+                qWarning("%s: row %d", step, r);
+                return false;
+            }
+        }
+        for (FbDataSet::Bookmark b : gone) {
+            if (ds.rowOfBookmark(b) != -1) {
+                qWarning("%s: a bookmark of a row gone", step);
+                return false;
+            }
+        }
+        return ds.rowOfBookmark(0) == -1;
+    };
+    QVERIFY(ds.open());
+    QVERIFY(consistent("open"));
+    QVERIFY(ds.fetchMore());
+    QVERIFY(consistent("fetchMore"));
+    QVERIFY(ds.sortBy({{ds.fieldIndex(QStringLiteral("POS")), true}}));
+    QCOMPARE(ds.recordCount(), 40);
+    QVERIFY(consistent("sortBy"));
+    QVERIFY(ds.sortBy({{ds.fieldIndex(QStringLiteral("NAME")), false}}));
+    QVERIFY(consistent("sortBy again"));
+    QVERIFY(ds.moveRow(3, 30));
+    QVERIFY(ds.moveRow(25, 2));
+    QVERIFY(consistent("moveRow"));
+    QVERIFY(ds.setCurrentRow(5));
+    QVERIFY(ds.insert());
+    QVERIFY(consistent("insert"));
+    gone << ds.bookmark();
+    ds.cancel();
+    QVERIFY(consistent("cancel"));
+    QVERIFY(ds.setCurrentRow(7));
+    gone << ds.bookmark();
+    QVERIFY(ds.deleteRow());
+    QVERIFY(consistent("deleteRow"));
+    QVERIFY(ds.append());
+    ds.setValue(QStringLiteral("ID"), 99);
+    ds.setValue(QStringLiteral("POS"), 1);
+    QVERIFY(ds.post());
+    QVERIFY(consistent("append"));
+    // A read-back takes one row out and brings a new one.
+    QVERIFY(ds.locate(QStringLiteral("ID"), {12}));
+    gone << ds.bookmark();
+    QVERIFY(t.exec(QStringLiteral("DELETE FROM G WHERE ID = 12;INSERT INTO G VALUES (50, 0, 'new');")));
+    QVERIFY(ds.reloadRows(QStringLiteral("SELECT ID, POS, NAME FROM G WHERE ID = 50"), {}, QStringLiteral("ID"), {12},
+                          QStringLiteral("POS")));
+    QCOMPARE(ds.valueAt(0, 0).toInt(), 50);
+    QVERIFY(consistent("reloadRows"));
+    for (int r = 0; r < ds.recordCount(); ++r)
+        gone << ds.bookmarkAt(r);
+    QVERIFY(ds.fullRefresh());
+    QCOMPARE(ds.recordCount(), 40);
+    QVERIFY(consistent("fullRefresh"));
     QVERIFY(t.errors.isEmpty());
 }
 

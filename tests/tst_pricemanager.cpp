@@ -54,39 +54,16 @@ namespace {
 
 using namespace pricetest;
 
-int sentCommands(const QString &command)
-{
-    int n = 0;
-    for (const QString &line : FLogView->engine()->log().lines())
-        n += line.contains(command) && !line.contains(QStringLiteral("ZIP_RESULT")) ? 1 : 0;
-    return n;
-}
+using topicgoods::sentCommands;
 
-// Sends a drag of the grid's rows (or other data) into the tree and over a topic node (the application
-// passes moves only to a widget the drag entered), and drops it there; whether the tree took the move and
-// the drop. The drop's work follows the drag, so the events are let through after it.
 bool dragOver(qint64 topic, Qt::KeyboardModifiers modifiers, const QMimeData *data, Qt::DropAction *action = nullptr)
 {
-    const QPoint at = tree()->visualItemRect(node(topic)).center();
-    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &move);
-    if (action)
-        *action = move.dropAction();
-    return move.isAccepted();
+    return topicgoods::dragOver(tree(), topic, modifiers, data, action);
 }
 
 bool dropOn(qint64 topic, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    std::unique_ptr<QMimeData> data(GridRowDrag::mimeData(grid()));
-    if (!dragOver(topic, modifiers, data.get()))
-        return false;
-    QDropEvent drop(QPointF(tree()->visualItemRect(node(topic)).center()), Qt::MoveAction | Qt::CopyAction, data.get(),
-                    Qt::LeftButton, modifiers);
-    QApplication::sendEvent(tree()->viewport(), &drop);
-    QTest::qWait(50);
-    return drop.isAccepted();
+    return topicgoods::dropOn(tree(), grid(), topic, modifiers);
 }
 
 QString linksOf(qint64 goods)

@@ -328,10 +328,12 @@ bool FbDataSet::open()
             m_fieldIndex.insert(n, i);
     }
     m_rows.clear();
+    rowsMoved();
     m_store.setFields(m_fields);
     m_fetchPending = true;
     if (!readRows(m_fetchRows)) {
         m_rows.clear();
+        rowsMoved();
         m_store.clear();
         return false;
     }
@@ -364,6 +366,8 @@ bool FbDataSet::readRows(int limit)
         m_rows.push_back(Row{m_store.appendFetched(*s), m_nextId++});
         ++read;
     }
+    if (read > 0)
+        rowsMoved();
     if (s->lastError().isError()) {
         m_fetchPending = false;
         s->closeCursor();
@@ -408,6 +412,7 @@ bool FbDataSet::openRows(const std::vector<FbFieldInfo> &fields, const std::vect
     m_rows.reserve(rows.size());
     for (const QVector<QVariant> &values : rows)
         m_rows.push_back(Row{m_store.append(values), m_nextId++});
+    rowsMoved();
     m_givenRows = true;
     m_fetchPending = false;
     m_state = dsBrowse;
@@ -434,6 +439,7 @@ bool FbDataSet::close(PendingEdits pending)
     if (m_state == dsEdit || m_state == dsInsert)
         cancel();
     m_rows.clear();
+    rowsMoved();
     m_store.clear();
     m_edit.clear();
     m_current = -1;
@@ -576,6 +582,7 @@ bool FbDataSet::reloadRows(const QString &sql, const QVariantMap &params, const 
     m_rows.reserve(all.size());
     for (const Placed &p : all)
         m_rows.push_back(p.second);
+    rowsMoved();
     const int at = rowOfBookmark(keep);
     m_current = at >= 0 ? at : qMin(m_current, int(m_rows.size()) - 1);
     if (m_rows.empty())
@@ -810,6 +817,7 @@ bool FbDataSet::insertRowAt(int at)
     if (at < 0 || at > int(m_rows.size()))
         at = int(m_rows.size());
     m_rows.insert(m_rows.begin() + at, Row{nullptr, m_nextId++});
+    rowsMoved();
     m_edit = QVector<QVariant>(fieldCount());
     m_eof = m_bof = false;
     if (!m_disabled)
@@ -874,6 +882,7 @@ void FbDataSet::cancel()
     } else if (m_state == dsInsert) {
         const int at = m_current;
         m_rows.erase(m_rows.begin() + at);
+        rowsMoved();
         setState(dsBrowse);
         if (!m_disabled)
             emit rowRemoved(at);
@@ -898,6 +907,7 @@ bool FbDataSet::deleteRow()
     if (!runModify(Delete, values, values))
         return false;
     m_rows.erase(m_rows.begin() + at);
+    rowsMoved();
     if (!m_disabled)
         emit rowRemoved(at);
     m_eof = m_rows.empty();
@@ -955,11 +965,24 @@ FbDataSet::Bookmark FbDataSet::bookmarkAt(int row) const
 
 int FbDataSet::rowOfBookmark(Bookmark b) const
 {
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        if (m_rows[size_t(r)].id == b)
-            return r;
+    if (m_rows.empty())
+        return -1;
+    if (!m_rowOfValid) {
+        // The bookmarks of the rows held lie between the first handed out since the opening and the last.
+        Bookmark low = m_rows.front().id, high = low;
+        for (const Row &row : m_rows) {
+            low = qMin(low, row.id);
+            high = qMax(high, row.id);
+        }
+        m_rowOfBase = low;
+        m_rowOf.assign(size_t(high - low + 1), -1);
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            m_rowOf[size_t(m_rows[r].id - low)] = int(r);
+        m_rowOfValid = true;
     }
-    return -1;
+    if (b < m_rowOfBase || b - m_rowOfBase >= m_rowOf.size())
+        return -1;
+    return m_rowOf[size_t(b - m_rowOfBase)];
 }
 
 bool FbDataSet::gotoBookmark(Bookmark b)
@@ -1041,6 +1064,7 @@ bool FbDataSet::sortBy(const QList<QPair<int, bool>> &fieldsAscending)
     for (size_t r : order)
         sorted.push_back(m_rows[r]);
     m_rows = std::move(sorted);
+    rowsMoved();
     m_current = rowOfBookmark(keep);
     if (!m_disabled) {
         emit rowsReset();
@@ -1060,6 +1084,11 @@ bool FbDataSet::moveRow(int from, int to)
     Row r = std::move(m_rows[size_t(from)]);
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, std::move(r));
+    // Only the rows between the two places moved: the index follows them.
+    if (m_rowOfValid) {
+        for (int k = qMin(from, to); k <= qMax(from, to); ++k)
+            m_rowOf[size_t(m_rows[size_t(k)].id - m_rowOfBase)] = k;
+    }
     m_current = rowOfBookmark(keep);
     if (!m_disabled) {
         emit rowsReset();

@@ -169,6 +169,7 @@ public:
     Bookmark bookmark() const;
     Bookmark bookmarkAt(int row) const;
     bool gotoBookmark(Bookmark b);
+    // The row index of a bookmark, -1 when no row has it; looked up in an index kept with the rows.
     int rowOfBookmark(Bookmark b) const;
 
     // Stops the per-row signals while many rows change; enableControls() sends one reset.
@@ -242,6 +243,8 @@ private:
     // A field of a row: the edit buffer's for the row being edited or inserted.
     QVariant cell(int row, int field) const;
     QVariant rowValue(int row, int field) const;
+    // The rows changed places (or came or went): the bookmark index is built again when next asked.
+    void rowsMoved() { m_rowOfValid = false; }
 
     FbDatabase *m_database;
     FbTransaction *m_transaction = nullptr;
@@ -263,6 +266,10 @@ private:
     QHash<QString, int> m_fieldIndex;
     QList<LookupField> m_lookups;
     std::vector<Row> m_rows;
+    // Row index of each bookmark from m_rowOfBase on (-1: none held), valid while m_rowOfValid.
+    mutable std::vector<int> m_rowOf;
+    mutable Bookmark m_rowOfBase = 0;
+    mutable bool m_rowOfValid = false;
     FbRowStore m_store;
     QVector<QVariant> m_edit; // the values of the row being edited or inserted
     int m_current = -1;

@@ -214,6 +214,7 @@ void DBGrid::clearColumns()
     m_columns.clear();
     m_model->resetAll();
     m_header->updateFilters();
+    footerDirty();
 }
 
 QList<DBGridColumn *> DBGrid::columnsInViewOrder() const
@@ -504,6 +505,15 @@ double DBGrid::footerValue(int col) const
     const DBGridColumn *c = column(col);
     if (!c || c->footerKind() == DBGridColumn::NoFooter || c->footerKind() == DBGridColumn::FooterText)
         return 0;
+    if (const auto known = m_footerValues.constFind(col); known != m_footerValues.cend())
+        return *known;
+    const double value = footerFigure(c, col);
+    m_footerValues.insert(col, value);
+    return value;
+}
+
+double DBGrid::footerFigure(const DBGridColumn *c, int col) const
+{
     double sum = 0;
     int shown = 0, values = 0;
     for (int r = 0; r < m_model->rowCount(); ++r) {
@@ -550,6 +560,7 @@ QString DBGrid::footerDisplay(int col) const
 
 void DBGrid::footerDirty()
 {
+    m_footerValues.clear();
     m_footer->update();
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -173,6 +174,7 @@ private:
     void syncCurrent();
     void columnChanged(DBGridColumn *column);
     void footerDirty();
+    double footerFigure(const DBGridColumn *column, int col) const;
     void runEditAction(int action);
     bool filterMatches(int row) const;
 
@@ -181,6 +183,8 @@ private:
     DBGridModel *m_model;
     DBGridDelegate *m_delegate;
     DBGridFooter *m_footer;
+    // The footer's figures by column, worked out when first painted after the rows or columns changed.
+    mutable QHash<int, double> m_footerValues;
     QPointer<DataSource> m_source;
     QPointer<FbDataSet> m_attached;
     QList<QMetaObject::Connection> m_connections;

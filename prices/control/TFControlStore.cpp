@@ -12,6 +12,7 @@
 #include "platform/ui/GridRowDrag.h"
 #include "platform/ui/ModalLayer.h"
 #include "prices/GoodsFilterFields.h"
+#include "prices/manager/TopicGoodsWindow.h"
 #include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
@@ -375,24 +376,12 @@ int TFControlStore::UnsentCount(bool subtreeOnly)
 
 int TFControlStore::topicMode() const
 {
-    return qBound(0, ui->DBCBTopicType->currentIndex(), 2);
+    return TopicGoodsWindow::mode(ui->DBCBTopicType);
 }
 
 qint64 TFControlStore::currentTopicId() const
 {
-    return TreeNodeId(ui->TVTopic->currentItem());
-}
-
-QString TFControlStore::readSetting(const QString &key, const QString &fallback) const
-{
-    MainServices *main = MainServices::instance();
-    return main ? main->settings().ReadShopIni(kSection, key, fallback) : fallback;
-}
-
-void TFControlStore::writeSetting(const QString &key, const QString &value) const
-{
-    if (MainServices *main = MainServices::instance())
-        main->settings().WriteShopIni(kSection, key, value);
+    return TopicGoodsWindow::currentTopic(ui->TVTopic);
 }
 
 void TFControlStore::showEvent(QShowEvent *event)
@@ -400,13 +389,8 @@ void TFControlStore::showEvent(QShowEvent *event)
     TFToolWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    if (MainServices *main = MainServices::instance())
-        main->OpenFormDataSets(this);
     m_filling = false;
-    ui->PProgress->hide();
-    ui->GBFilter->hide();
-    ui->ALocalFilter->setChecked(false);
-    TGetData.start();
+    TopicGoodsWindow::startShow(this, {ui->PProgress, ui->GBFilter, ui->ALocalFilter, &TGetData});
 }
 
 void TFControlStore::TGetDataTimer()
@@ -429,9 +413,9 @@ void TFControlStore::TGetDataTimer()
                                   ? FDSServiceGoods->valueAt(0, 0).toString()
                                   : QString();
     bool ok = false;
-    const qint64 page = readSetting(QStringLiteral("ServiceGoods"), firstPage).toLongLong(&ok);
+    const qint64 page = MainServices::readShopSetting(kSection, QStringLiteral("ServiceGoods"), firstPage).toLongLong(&ok);
     m_service->choosePage(ok ? page : 1);
-    const int mode = readSetting(QStringLiteral("TopicType"), QStringLiteral("0")).toInt(&ok);
+    const int mode = MainServices::readShopSetting(kSection, QStringLiteral("TopicType"), QStringLiteral("0")).toInt(&ok);
     ui->DBCBTopicType->setCurrentIndex(ok && mode >= 0 && mode <= 2 ? mode : 0);
     FilterText.clear();
     DBCBTopicTypeChange();
@@ -726,8 +710,8 @@ void TFControlStore::FormClose()
         FilterText.clear();
     }
     m_service->timer()->stop();
-    writeSetting(QStringLiteral("ServiceGoods"), QString::number(m_service->pageId()));
-    writeSetting(QStringLiteral("TopicType"), QString::number(topicMode()));
+    MainServices::writeShopSetting(kSection, QStringLiteral("ServiceGoods"), QString::number(m_service->pageId()));
+    MainServices::writeShopSetting(kSection, QStringLiteral("TopicType"), QString::number(topicMode()));
 }
 
 void TFControlStore::AStoreAskPosExecute()

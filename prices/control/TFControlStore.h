@@ -105,8 +105,6 @@ private:
     void rebuildFilterPacks();
     void markCurrentTopic();
     QTreeWidgetItem *topicNode(qint64 id) const;
-    QString readSetting(const QString &key, const QString &fallback) const;
-    void writeSetting(const QString &key, const QString &value) const;
 
     std::unique_ptr<Ui::TFControlStore> ui;
     std::unique_ptr<TopicPlacement> m_placement;

@@ -15,6 +15,7 @@
 #include "prices/manager/TFPriceManagerParam.h"
 #include "prices/manager/TFPriceManagerSetup.h"
 #include "prices/manager/TFStoreNameEdit.h"
+#include "prices/manager/TopicGoodsWindow.h"
 #include "prices/manager/TopicPlacement.h"
 #include "shell/FormDataSets.h"
 #include "shell/GridRoutines.h"
@@ -417,24 +418,22 @@ DBGrid *TFPriceManager::storeGrid() const
 
 int TFPriceManager::topicMode() const
 {
-    return qBound(0, ui->DBCBTopicType->currentIndex(), 2);
+    return TopicGoodsWindow::mode(ui->DBCBTopicType);
 }
 
 qint64 TFPriceManager::currentTopicId() const
 {
-    return TreeNodeId(ui->TVTopic->currentItem());
+    return TopicGoodsWindow::currentTopic(ui->TVTopic);
 }
 
 QString TFPriceManager::readSetting(const QString &key, const QString &fallback) const
 {
-    MainServices *main = MainServices::instance();
-    return main ? main->settings().ReadShopIni(kSection, key, fallback) : fallback;
+    return MainServices::readShopSetting(kSection, key, fallback);
 }
 
 void TFPriceManager::writeSetting(const QString &key, const QString &value) const
 {
-    if (MainServices *main = MainServices::instance())
-        main->settings().WriteShopIni(kSection, key, value);
+    MainServices::writeShopSetting(kSection, key, value);
 }
 
 void TFPriceManager::showEvent(QShowEvent *event)
@@ -442,14 +441,9 @@ void TFPriceManager::showEvent(QShowEvent *event)
     TFToolWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    if (MainServices *main = MainServices::instance())
-        main->OpenFormDataSets(this);
     m_filling = false;
-    ui->PProgress->hide();
-    ui->GBFilter->hide();
-    ui->ALocalFilter->setChecked(false);
+    TopicGoodsWindow::startShow(this, {ui->PProgress, ui->GBFilter, ui->ALocalFilter, &TGetData});
     BAutoCalcCancelClick();
-    TGetData.start();
     loadFormulas();
 }
 

@@ -37,9 +37,10 @@ QList<qint64> TopicPlacement::selectedLinks() const
 void TopicPlacement::selectLinks(const QList<qint64> &links)
 {
     m_grid->clearSelectedRows();
+    const QSet<qint64> wanted(links.cbegin(), links.cend());
     const int field = m_dataSet->fieldIndex(m_links.linkField);
     for (int r = 0; r < m_dataSet->recordCount(); ++r) {
-        if (links.contains(m_dataSet->valueAt(r, field).toLongLong()))
+        if (wanted.contains(m_dataSet->valueAt(r, field).toLongLong()))
             m_grid->setSelected(m_dataSet->bookmarkAt(r), true);
     }
 }
@@ -94,10 +95,6 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
     if (!m_dataSet->isActive() || !m_dataSet->postPending())
         return false;
     const QList<FbDataSet::Bookmark> rows = m_grid->selectedRows();
-    QHash<FbDataSet::Bookmark, int> rowOf;
-    rowOf.reserve(m_dataSet->recordCount());
-    for (int r = 0; r < m_dataSet->recordCount(); ++r)
-        rowOf.insert(m_dataSet->bookmarkAt(r), r);
     // What the drop changed besides the topic's own places: the links moved or deleted, the rows marked.
     QSet<qint64> moved;
     QList<int> marked;
@@ -121,9 +118,10 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
         const int goodsField = m_dataSet->fieldIndex(m_links.goodsField);
         const int n = int(rows.size());
         std::vector<Action> actions(size_t(n), Keep);
+        std::vector<int> at(size_t(n), -1);
         int placing = 0;
         for (int i = 0; i < n; ++i) {
-            const int r = rowOf.value(rows[i], -1);
+            const int r = at[size_t(i)] = m_dataSet->rowOfBookmark(rows[i]);
             const qint64 link = m_dataSet->valueAt(r, linkField).toLongLong();
             const qint64 goods = m_dataSet->valueAt(r, goodsField).toLongLong();
             const qint64 there = placed.value(goods, 0);
@@ -157,7 +155,7 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
             shown.step(i);
             if (actions[size_t(i)] == Keep)
                 continue;
-            const int r = rowOf.value(rows[i], -1);
+            const int r = at[size_t(i)];
             const QVariant link = m_dataSet->valueAt(r, linkField);
             if (actions[size_t(i)] == Place) {
                 QVariantMap values{{QStringLiteral("TOPIC_ID"), topicId}, {QStringLiteral("POS"), ++position}};

@@ -37,33 +37,7 @@ FbDataSet *store()
 
 QTreeWidgetItem *node(qint64 id)
 {
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
-        if (TreeNodeId(*it) == id)
-            return *it;
-    }
-    return nullptr;
-}
-
-QStringList local(const QString &sql)
-{
-    QStringList rows;
-    FbQuery *q = DMMain->QSelect;
-    q->setSql(sql);
-    if (!q->exec())
-        return {QStringLiteral("select failed")};
-    for (; !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            cells << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    q->close();
-    return rows;
-}
-
-QString one(const QString &sql)
-{
-    return local(sql).value(0);
+    return topicgoods::node(tree(), id);
 }
 
 bool serverExec(const ShopServer &server, const QString &sql)

@@ -2,6 +2,7 @@
 
 #include "ProgramFixture.h"
 #include "ShopServer.h"
+#include "TopicGoodsFixture.h"
 
 #include "prices/manager/TFPriceManager.h"
 
@@ -29,9 +30,8 @@ DBGrid *grid();
 FbDataSet *store();
 QTreeWidgetItem *node(qint64 id);
 
-// Rows of a local select as "cell|cell", NULL as "NULL"; one() is the first row.
-QStringList local(const QString &sql);
-QString one(const QString &sql);
+using topicgoods::local;
+using topicgoods::one;
 bool serverExec(const ShopServer &server, const QString &sql);
 
 // The program as a demo user on a fresh server (after the server's own setup SQL), the window opened and
