@@ -93,7 +93,8 @@ bool openWindow(ProgramFixture &f, ShopServer &server, const QStringList &server
             return false;
     }
     f.withSystemTalk = false;
-    if (!f.startOnServer(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword(), QStringLiteral("Placement")))
+    if (!f.startOnServer(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword(),
+                         QStringLiteral("Placement")))
         return false;
     for (const QString &sql : localSetup) {
         if (!localExec(sql))
@@ -243,7 +244,8 @@ void TestControlStore::fetchReplacesItsSubtree()
     selectTopic(3);
     selectGoods({8});
     QVERIFY(dropOn(5));
-    const QString moved = one(QStringLiteral("SELECT BASE_ID FROM CONTROL_TOPIC_STORE WHERE STORE_ID = 8 AND TOPIC_ID = 5"));
+    const QString moved =
+        one(QStringLiteral("SELECT BASE_ID FROM CONTROL_TOPIC_STORE WHERE STORE_ID = 8 AND TOPIC_ID = 5"));
     QVERIFY(moved != QStringLiteral("NULL") && !moved.isEmpty());
     // The server renamed goods 9 meanwhile: the fetch brings the fresh row.
     server.query(QStringLiteral("UPDATE store SET name = 'Свежий' WHERE id = 9"));
@@ -287,25 +289,34 @@ void TestControlStore::drops_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("allGoods");
+    QTest::addColumn<bool>("removedThere");
 
     // Topic 3 holds 1, 2, 7 ... 13; topic 6 holds 7 and 14.
     QTest::newRow("three moved onto A and B, in the grid's order")
         << qint64(3) << QList<qint64>{10, 8, 9} << false
-        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old" << "1,2,7,11,12,13" << false;
+        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old"
+        << "1,2,7,11,12,13" << false << false;
     QTest::newRow("moved onto a topic holding the goods")
-        << qint64(3) << QList<qint64>{7} << false << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13" << false;
+        << qint64(3) << QList<qint64>{7} << false << "7:1:1:0:old,14:2:1:0:old"
+        << "1,2,7,8,9,10,11,12,13" << false << false;
     QTest::newRow("copied onto a topic holding the goods")
-        << qint64(3) << QList<qint64>{7} << true << "7:1:1:0:old,14:2:1:0:old" << "1,2,7,8,9,10,11,12,13" << false;
+        << qint64(3) << QList<qint64>{7} << true << "7:1:1:0:old,14:2:1:0:old"
+        << "1,2,7,8,9,10,11,12,13" << false << false;
     QTest::newRow("copied: a new link first")
-        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old" << "1,2,7,8,9,10,11,12,13"
-        << false;
+        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old"
+        << "1,2,7,8,9,10,11,12,13" << false << false;
     // Every link listed: the list stays open and takes the changed rows.
-    QTest::newRow("all goods: three moved")
-        << qint64(3) << QList<qint64>{10, 8, 9} << false
-        << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old" << "1,2,7,11,12,13" << true;
-    QTest::newRow("all goods: copied")
-        << qint64(3) << QList<qint64>{8} << true << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old" << "1,2,7,8,9,10,11,12,13"
-        << true;
+    QTest::newRow("all goods: three moved") << qint64(3) << QList<qint64>{10, 8, 9} << false
+                                            << "8:1:1:0:old,9:2:1:0:old,10:3:1:0:old,7:4:1:0:old,14:5:1:0:old"
+                                            << "1,2,7,11,12,13" << true << false;
+    QTest::newRow("all goods: copied") << qint64(3) << QList<qint64>{8} << true
+                                       << "8:1:0:0:new,7:2:1:0:old,14:3:1:0:old"
+                                       << "1,2,7,8,9,10,11,12,13" << true << false;
+    // The goods' place in the target was removed first: the moved link takes its place again, the removed one
+    // stays marked, and the goods is left in a topic.
+    QTest::newRow("moved onto a topic whose place of the goods was removed")
+        << qint64(3) << QList<qint64>{7} << false << "7:1:1:0:old,7:2:1:1:old,14:3:1:0:old"
+        << "1,2,8,9,10,11,12,13" << false << true;
 }
 
 void TestControlStore::drops()
@@ -316,10 +327,18 @@ void TestControlStore::drops()
     QFETCH(QString, target);
     QFETCH(QString, source);
     QFETCH(bool, allGoods);
+    QFETCH(bool, removedThere);
     ProgramFixture f;
     ShopServer server;
     QVERIFY(openWindow(f, server, kTwoNew));
     fetch(6);
+    if (removedThere) {
+        selectGoods({7});
+        pushBoxAnswer(IdYes);
+        action("AStoreDel")->trigger();
+        QCOMPARE(one(QStringLiteral("SELECT WILL_DELETE FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 6 AND STORE_ID = 7")),
+                 QStringLiteral("1"));
+    }
     fetch(from);
     if (allGoods) {
         part<DBComboBox>("DBCBTopicType")->setCurrentIndex(2);
@@ -352,7 +371,7 @@ void TestControlStore::drops()
         left << row;
     QCOMPARE(left.join(QLatin1Char(',')), source);
     // A move onto a topic that has the goods marks the dragged link for deletion.
-    if (!copy && selected == QList<qint64>{7})
+    if (!copy && selected == QList<qint64>{7} && !removedThere)
         QCOMPARE(one(QStringLiteral("SELECT WILL_DELETE FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 3 AND STORE_ID = 7")),
                  QStringLiteral("1"));
 }
@@ -396,8 +415,9 @@ void TestControlStore::removalAndPositions()
     pushBoxAnswer(IdNo);
     selectTopic(4);
     QCOMPARE(shownKeys(), QStringList{QStringLiteral("SaveStorePos")});
-    QCOMPARE(local(QStringLiteral("SELECT ID, POS, WAS_UPDATE FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 3 ORDER BY ID")),
-             order);
+    QCOMPARE(
+        local(QStringLiteral("SELECT ID, POS, WAS_UPDATE FROM CONTROL_TOPIC_STORE WHERE TOPIC_ID = 3 ORDER BY ID")),
+        order);
     // Yes writes the shown order.
     selectTopic(3);
     const QString third = shownGoods().at(2);
@@ -461,9 +481,10 @@ void TestControlStore::saveReadBackAndRefusals()
     QCOMPARE(shownKeys().size(), 1);
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM CONTROL_TOPIC_STORE WHERE STORE_ID = 9999 AND BASE_ID IS NULL")),
              QStringLiteral("1"));
-    QCOMPARE(one(QStringLiteral("SELECT WILL_DELETE FROM CONTROL_TOPIC_STORE WHERE STORE_ID = 14")), QStringLiteral("1"));
+    QCOMPARE(one(QStringLiteral("SELECT WILL_DELETE FROM CONTROL_TOPIC_STORE WHERE STORE_ID = 14")),
+             QStringLiteral("1"));
     QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM topic_store WHERE store_id = 9999 OR "
-                                          "(store_id = 14 AND topic_id = 6)")),
+                                         "(store_id = 14 AND topic_id = 6)")),
              QStringList{"1"});
 }
 
@@ -510,14 +531,15 @@ void TestControlStore::earlierWorkingCopyIsRenumbered()
     // What a program that ended with the window open left behind: a sent link, a changed one, a new one.
     ProgramFixture f;
     ShopServer server;
-    QVERIFY(openWindow(f, server, {},
-                       {QStringLiteral("INSERT INTO CONTROL_STORE (ID, NAME) VALUES (7, 'Семь')"),
-                        QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
-                                       "WILL_DELETE) VALUES (40, 500, 3, 7, 1, 0, 0)"),
-                        QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
-                                       "WILL_DELETE) VALUES (55, 501, 6, 7, 2, 1, 0)"),
-                        QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
-                                       "WILL_DELETE) VALUES (90, NULL, 5, 7, 3, 0, 0)")}));
+    QVERIFY(
+        openWindow(f, server, {},
+                   {QStringLiteral("INSERT INTO CONTROL_STORE (ID, NAME) VALUES (7, 'Семь')"),
+                    QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
+                                   "WILL_DELETE) VALUES (40, 500, 3, 7, 1, 0, 0)"),
+                    QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
+                                   "WILL_DELETE) VALUES (55, 501, 6, 7, 2, 1, 0)"),
+                    QStringLiteral("INSERT INTO CONTROL_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS, WAS_UPDATE, "
+                                   "WILL_DELETE) VALUES (90, NULL, 5, 7, 3, 0, 0)")}));
     QCOMPARE(local(QStringLiteral("SELECT ID, BASE_ID, TOPIC_ID, WAS_UPDATE FROM CONTROL_TOPIC_STORE ORDER BY ID")),
              (QStringList{"1|500|3|0", "2|501|6|1", "3|NULL|5|0"}));
     // The generator goes on from n.
@@ -534,9 +556,10 @@ void TestControlStore::filterAndServicePage()
 {
     ProgramFixture f;
     ShopServer server;
-    QVERIFY(openWindow(f, server,
-                       {QStringLiteral("INSERT INTO store (id, name, price, no_visible) VALUES (41, 'Без бренда', 55, 0)"),
-                        QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (900, 3, 41, 10)")}));
+    QVERIFY(
+        openWindow(f, server,
+                   {QStringLiteral("INSERT INTO store (id, name, price, no_visible) VALUES (41, 'Без бренда', 55, 0)"),
+                    QStringLiteral("INSERT INTO topic_store (id, topic_id, store_id, pos) VALUES (900, 3, 41, 10)")}));
     fetch(3);
     QCOMPARE(store()->recordCount(), 10);
     // The brand's null entry alone: only the goods without a brand.

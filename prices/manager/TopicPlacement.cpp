@@ -104,9 +104,10 @@ bool TopicPlacement::drop(qint64 topicId, bool copy, QProgressBar *progress, Bus
         RowProgress shown(progress, int(rows.size()), busy);
         UpdateWork work(m_dm, QStringLiteral("TOPIC_DROP"));
         const QString &t = m_links.table;
-        // The goods the topic holds already, with their places there, read once.
+        // The goods the topic holds already, with their places there, read once; a place marked for deletion
+        // is gone already, so a goods dropped there gets a place of its own again.
         QHash<qint64, qint64> placed;
-        work.rows(QStringLiteral("SELECT STORE_ID, ID FROM %1 WHERE TOPIC_ID = :TOPIC_ID").arg(t),
+        work.rows(QStringLiteral("SELECT STORE_ID, ID FROM %1 WHERE TOPIC_ID = :TOPIC_ID AND WILL_DELETE = 0").arg(t),
                   {{QStringLiteral("TOPIC_ID"), topicId}}, [&placed](const FbQuery &q) {
                       if (!placed.contains(q.value(0).toLongLong()))
                           placed.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
