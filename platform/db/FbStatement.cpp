@@ -541,9 +541,21 @@ QVariant FbStatement::readBlob(const Var &v)
         check(asLong(st));
         return QVariant();
     }
+    // With its length known the blob is read to its end and no further: the client library reports the end
+    // of a blob by throwing inside, which costs more than reading a short text.
+    qint64 total = -1;
+    const char item = isc_info_blob_total_length;
+    char info[32];
+    if (!isc_blob_info(st, &blob, 1, &item, short(sizeof info), info) && info[0] == isc_info_blob_total_length) {
+        const short length = short(isc_vax_integer(info + 1, 2));
+        if (length > 0 && length <= 8)
+            total = isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(info + 3), length);
+    }
+    if (total > 0)
+        bytes.reserve(qsizetype(qMin<qint64>(total, 64 * 1024 * 1024)));
     char buf[32768];
     unsigned short got = 0;
-    for (;;) {
+    while (total < 0 || bytes.size() < total) {
         const ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof buf, buf);
         if (rc != 0 && rc != isc_segment)
             break;
