@@ -113,8 +113,22 @@ void FbDataSet::masterMoved()
         return;
     }
     emit masterMoving();
-    if (close())
-        open();
+    reopen();
+}
+
+bool FbDataSet::reopen()
+{
+    // The views see the closing and the opening as one reset of their rows.
+    m_reopening = true;
+    const bool closedNow = close();
+    m_reopening = false;
+    if (!closedNow)
+        return false;
+    if (open())
+        return true;
+    if (!m_disabled)
+        emit rowsReset();
+    return false;
 }
 
 bool FbDataSet::postDetails()
@@ -446,7 +460,7 @@ bool FbDataSet::close(PendingEdits pending)
             p.statement->closeCursor();
     }
     emit stateChanged(m_state);
-    if (!m_disabled)
+    if (!m_disabled && !m_reopening)
         emit rowsReset();
     emit closed();
     return true;

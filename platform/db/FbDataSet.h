@@ -236,6 +236,8 @@ private:
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();
+    // Closes and opens again for the master's current row; the views get one reset.
+    bool reopen();
     void masterScrolled();
     bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
@@ -258,6 +260,8 @@ private:
     QTimer *m_masterWait = nullptr;
     // While set, the moves this dataset reports belong to its opening.
     bool m_opening = false;
+    // While set, a closing is the first half of a reopen: its views wait for the opening's reset.
+    bool m_reopening = false;
 
     std::vector<FbFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;
