@@ -224,6 +224,9 @@ void UserFrameFastView::FDSStoreFilesAfterScroll()
 void UserFrameFastView::FDSStoreFilesAfterClose()
 {
     QLabel *preview = m_frame->form()->IPreview;
+    // Nothing shown (a goods without a picture, the files list read again for the next one).
+    if (preview->isHidden() && !preview->property("picturePath").isValid())
+        return;
     preview->hide();
     preview->clear();
     preview->setProperty("picturePath", QVariant());

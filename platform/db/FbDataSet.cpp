@@ -255,6 +255,8 @@ FbDataSet::Prepared *FbDataSet::prepared(Kind kind, FbTransaction *transaction)
     if (!p.statement)
         p.statement = std::make_unique<FbStatement>(m_database);
     p.binding.clear();
+    if (kind == Select)
+        ++m_selectPrepares;
     if (!p.statement->prepare(transaction, p.parsed.sql)) {
         fail(&p, kind);
         return nullptr;
@@ -333,16 +335,22 @@ bool FbDataSet::open()
     if (!s->execute(tr))
         return fail(p, Select);
 
-    m_fields.clear();
-    m_fieldIndex.clear();
-    for (int i = 0; i < s->columnCount(); ++i) {
-        m_fields.push_back(s->columnInfo(i));
-        const QString n = m_fields.back().name.toUpper();
-        if (!m_fieldIndex.contains(n))
-            m_fieldIndex.insert(n, i);
-    }
     m_rows.clear();
-    m_store.setFields(m_fields);
+    // The columns stay those of the statement as it was prepared: a reopen keeps them.
+    if (m_fieldsOfPrepare != m_selectPrepares) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+        for (int i = 0; i < s->columnCount(); ++i) {
+            m_fields.push_back(s->columnInfo(i));
+            const QString n = m_fields.back().name.toUpper();
+            if (!m_fieldIndex.contains(n))
+                m_fieldIndex.insert(n, i);
+        }
+        m_store.setFields(m_fields);
+        m_fieldsOfPrepare = m_selectPrepares;
+    } else {
+        m_store.clear();
+    }
     m_fetchPending = true;
     if (!readRows(m_fetchRows)) {
         m_rows.clear();
@@ -411,6 +419,7 @@ bool FbDataSet::openRows(const std::vector<FbFieldInfo> &fields, const std::vect
     if (isActive() && !close())
         return false;
     m_fields = fields;
+    m_fieldsOfPrepare = 0;
     m_fieldIndex.clear();
     for (int i = 0; i < int(m_fields.size()); ++i) {
         const QString n = m_fields[size_t(i)].name.toUpper();

@@ -264,6 +264,9 @@ private:
     bool m_reopening = false;
 
     std::vector<FbFieldInfo> m_fields;
+    // Preparations of the select, and the one m_fields were taken from (0: given rows or none).
+    quint64 m_selectPrepares = 0;
+    quint64 m_fieldsOfPrepare = 0;
     QHash<QString, int> m_fieldIndex;
     QList<LookupField> m_lookups;
     std::vector<Row> m_rows;

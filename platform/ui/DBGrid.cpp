@@ -493,11 +493,13 @@ void DBGrid::syncCurrent()
     }
     const QModelIndex idx = m_model->index(d->currentRow(), col);
     m_syncing = true;
-    if (m_view->currentIndex() != idx)
+    const bool moved = m_view->currentIndex() != idx;
+    if (moved)
         m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-    // A hidden grid has nothing to scroll: it goes to its current row when it shows.
+    // A hidden grid has nothing to scroll: it goes to its current row when it shows. A shown one that moved
+    // its current cell has scrolled to it with the move.
     m_scrollOnShow = !m_view->isVisible();
-    if (!m_scrollOnShow)
+    if (!m_scrollOnShow && !(moved && m_view->hasAutoScroll()))
         m_view->scrollTo(idx);
     m_syncing = false;
     m_view->verticalHeader()->viewport()->update();
