@@ -30,15 +30,6 @@ const QString kOptionColumns =
     QStringLiteral("OPTION_ID, OPTION_SKEY, OPTION_NAME, OPTION_KIND_KEY, OPTION_POS, VALUE_ID, SKEY, NAME, KIND_KEY, "
                    "MODIFY_SUM, OPER_NUM, SOURCE_NUM, NOTICE");
 
-// Generators are not part of a transaction: the step that sets one takes effect at once, and the ids taken
-// after it in the same work follow it.
-void setGenerator(UpdateWork &work, const char *generator, qint64 value)
-{
-    work.number(QStringLiteral("SELECT GEN_ID(%1, CAST(:TO AS INTEGER) - GEN_ID(%1, 0)) FROM RDB$DATABASE")
-                    .arg(QLatin1String(generator)),
-                {{QStringLiteral("TO"), value}});
-}
-
 void emptyScratch(UpdateWork &work, bool optionSetLast)
 {
     for (const char *table : {"NEW_ORDER_VERSION", "NEW_ORDER_CLIENT_FIELD", "NEW_ORDER_STORE"})
@@ -50,6 +41,13 @@ void emptyScratch(UpdateWork &work, bool optionSetLast)
 }
 
 } // namespace
+
+void setGenerator(UpdateWork &work, const char *generator, qint64 value)
+{
+    work.number(QStringLiteral("SELECT GEN_ID(%1, CAST(:TO AS INTEGER) - GEN_ID(%1, 0)) FROM RDB$DATABASE")
+                    .arg(QLatin1String(generator)),
+                {{QStringLiteral("TO"), value}});
+}
 
 bool prepareNew(TDMMain *dm)
 {

@@ -7,6 +7,7 @@
 class QDomDocument;
 class TDMMain;
 class TFServerGo;
+class UpdateWork;
 
 // The one order version being put together (the scratch tables NEW_ORDER_), without widgets: how the order
 // actions fill it, the body that sends it, and the answer that brings the stored version into the cache.
@@ -24,6 +25,10 @@ struct CopySource
     QVariant clientId;
     QVariant totalSum;
 };
+
+// Sets a scratch generator (a name of the program's own) within the work. Generators are not part of a
+// transaction: the step takes effect at once, and the ids taken after it in the same work follow it.
+void setGenerator(UpdateWork &work, const char *generator, qint64 value);
 
 // An empty version of a new order: one buyer's field row per profile field and one option row per order
 // option (no value chosen), ids from 2; the goods line and goods option generators start anew.

@@ -31,30 +31,10 @@
 
 namespace {
 
+using testsupport::fitsScreen;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
-
-// Framed by the window manager and standing still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 6; ++i) {
-        QTest::qWait(50);
-        const QRect now = w->windowHandle() ? w->windowHandle()->frameGeometry() : QRect();
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-    }
-    return still >= 6;
-}
-
-// On the screen; a window placed at the screen's left edge has the window manager's one-pixel border beyond it.
-bool fits(QWidget *w)
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().adjusted(-1, 0, 0, 0).contains(
-        w->windowHandle()->frameGeometry());
-}
 
 QTreeWidgetItem *nodeOf(QTreeWidget *tree, qint64 id)
 {
@@ -69,7 +49,7 @@ QTreeWidgetItem *nodeOf(QTreeWidget *tree, qint64 id)
 void answerLooked(const QString &shot, QStringList *cut, bool *placed)
 {
     ModalLayer::pushDialogAnswer([=](QDialog *d) {
-        *placed = settled(d) && fits(d);
+        *placed = settled(d) && fitsScreen(d);
         QTest::qWait(100);
         testsupport::saveScreen(shot);
         *cut << testsupport::cutTexts(d);
@@ -138,7 +118,7 @@ void TestAdvertsScreen::adverts()
     QStringList cut = testsupport::cutTexts(FAdvert);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     QCOMPARE(testsupport::foldedActions(FAdvert), QStringList());
-    QVERIFY(fits(FAdvert));
+    QVERIFY(fitsScreen(FAdvert));
 
     bool placed = false;
     answerLooked(QStringLiteral("adverts_advert"), &cut, &placed);
@@ -147,7 +127,7 @@ void TestAdvertsScreen::adverts()
     // The text dialog, then the HTML editor on the demo text with its picture from the check-out's files.
     QString shownText;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
-        placed = settled(d) && fits(d);
+        placed = settled(d) && fitsScreen(d);
         QTest::qWait(100);
         testsupport::saveScreen(QStringLiteral("adverts_text"));
         cut << testsupport::cutTexts(d);
@@ -196,7 +176,7 @@ void TestAdvertsScreen::filterTopics()
     const QStringList cut = testsupport::cutTexts(FFilterTopic);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     QCOMPARE(testsupport::foldedActions(FFilterTopic), QStringList());
-    QVERIFY(fits(FFilterTopic));
+    QVERIFY(fitsScreen(FFilterTopic));
 }
 
 void TestAdvertsScreen::brands()
@@ -209,7 +189,7 @@ void TestAdvertsScreen::brands()
     QStringList cut = testsupport::cutTexts(FBrand);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     QCOMPARE(testsupport::foldedActions(FBrand), QStringList());
-    QVERIFY(fits(FBrand));
+    QVERIFY(fitsScreen(FBrand));
     bool placed = false;
     answerLooked(QStringLiteral("brands_brand"), &cut, &placed);
     FBrand->ABrandEditExecute();

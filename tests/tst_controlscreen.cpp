@@ -35,10 +35,7 @@ VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
-    QCoreApplication::processEvents();
-    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots/");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + name + QStringLiteral(".png"));
+    testsupport::saveScreen(name);
 }
 
 } // namespace

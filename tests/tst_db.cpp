@@ -220,6 +220,10 @@ void TestDb::typedValuesRoundTrip()
     ins.setParam(QStringLiteral("ID"), 3);
     ins.setParam(QStringLiteral("D"), QStringLiteral("2025-01-02 03:04:05"));
     QVERIFY(ins.exec());
+    // An empty text is not NULL.
+    ins.setParam(QStringLiteral("ID"), 4);
+    ins.setParam(QStringLiteral("NOTE"), QStringLiteral(""));
+    QVERIFY(ins.exec());
 
     FbQuery q(&t.db());
     q.setSql(QStringLiteral("SELECT * FROM V ORDER BY ID"));
@@ -236,6 +240,9 @@ void TestDb::typedValuesRoundTrip()
         QVERIFY2(q.isNull(QString::fromLatin1(n)), n);
     QVERIFY(q.next());
     QCOMPARE(q.asDateTime(QStringLiteral("D")), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    QVERIFY(q.next());
+    QVERIFY(!q.isNull(QStringLiteral("NOTE")));
+    QCOMPARE(q.asString(QStringLiteral("NOTE")), QString());
 
     // A dataset keeps its rows in a compact form of its own: it gives back what the statement gave, and what
     // was posted into a row.

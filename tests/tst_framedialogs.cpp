@@ -381,11 +381,13 @@ void TestFrameDialogs::serverCopiesAFrameUnderNewIds()
     server.query(QStringLiteral("INSERT INTO u_store_set (id, user_id, store_id, kind_key, elem_id, comment, pos) VALUES "
                                 "(1, 1, 2, 'kDefault', 77, 'Вместе', 1)"));
     server.query(QStringLiteral("INSERT INTO u_files_store (id, base_id, user_id, elem_id, kind_key, file_name, "
-                                "upload_time, upload_ok, pos) VALUES (3, 1, 1, 2, 'kPicture', 'a.jpg', "
-                                "'2026-01-02 10:00:00', 1, 1)"));
+                                "upload_time, upload_ok, parent_id, pos) VALUES (3, 1, 1, 2, 'kPicture', 'a.jpg', "
+                                "'2026-01-02 10:00:00', 1, NULL, 1), (7, NULL, 1, 2, 'kPicture', 'a_small.jpg', "
+                                "'2026-01-02 10:00:00', 1, 3, 2)"));
     server.query(QStringLiteral("INSERT INTO u_files_info_value (id, base_id, user_id, elem_id, kind_key, file_name, "
-                                "upload_time, upload_ok, pos) VALUES (4, 1, 1, 5, 'kPicture', 'v.jpg', "
-                                "'2026-01-02 10:00:00', 1, 1)"));
+                                "upload_time, upload_ok, parent_id, pos) VALUES (4, 1, 1, 5, 'kPicture', 'v.jpg', "
+                                "'2026-01-02 10:00:00', 1, NULL, 1), (8, NULL, 1, 5, 'kPicture', 'v_small.jpg', "
+                                "'2026-01-02 10:00:00', 1, 4, 2)"));
     const QString source = rowsOf(server, QStringLiteral("u_store"), QStringLiteral("id, code_shop"), 1);
     OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
     QString answer;
@@ -403,10 +405,11 @@ void TestFrameDialogs::serverCopiesAFrameUnderNewIds()
              QStringLiteral("42|2|61|NULL 41|3|NULL|12.5"));
     QCOMPARE(rowsOf(server, QStringLiteral("u_store_set"), QStringLiteral("store_id, elem_id, comment"), 2),
              QStringLiteral("42|77|Вместе"));
-    QCOMPARE(rowsOf(server, QStringLiteral("u_files_store"), QStringLiteral("elem_id, file_name"), 2),
-             QStringLiteral("42|a.jpg"));
-    QCOMPARE(rowsOf(server, QStringLiteral("u_files_info_value"), QStringLiteral("elem_id, file_name"), 2),
-             QStringLiteral("61|v.jpg"));
+    // A smaller picture names its copied original.
+    QCOMPARE(rowsOf(server, QStringLiteral("u_files_store"), QStringLiteral("id, elem_id, file_name, parent_id"), 2),
+             QStringLiteral("1|42|a.jpg|NULL 2|42|a_small.jpg|1"));
+    QCOMPARE(rowsOf(server, QStringLiteral("u_files_info_value"), QStringLiteral("id, elem_id, file_name, parent_id"), 2),
+             QStringLiteral("1|61|v.jpg|NULL 2|61|v_small.jpg|1"));
     QCOMPARE(rowsOf(server, QStringLiteral("u_store"), QStringLiteral("id, code_shop"), 1), source);
     // The target's generators stand after its new rows.
     QCOMPARE(server.query(QStringLiteral("SELECT value FROM generators WHERE table_name = 'u_store#2'")),

@@ -31,29 +31,10 @@
 
 namespace {
 
+using testsupport::fitsScreen;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
-
-// Framed by the window manager and standing still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 6; ++i) {
-        QTest::qWait(50);
-        const QRect now = w->windowHandle() ? w->windowHandle()->frameGeometry() : QRect();
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-    }
-    return still >= 6;
-}
-
-bool fits(QWidget *w)
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().adjusted(-1, 0, 0, 0).contains(
-        w->windowHandle()->frameGeometry());
-}
 
 } // namespace
 
@@ -95,7 +76,7 @@ void TestFrameDialogsScreen::dialogs()
     // The group setup stays over the frame, with a kind and an info field chosen.
     FUserFrame->AStoreGroupSetup->trigger();
     TFUserFrameGroupSetup *setup = FUserFrameGroupSetup;
-    QVERIFY(setup && settled(setup) && fits(setup));
+    QVERIFY(setup && settled(setup) && fitsScreen(setup));
     auto *kind = setup->findChild<DBComboBox *>(QStringLiteral("DBCBKindKey"));
     kind->setCurrentIndex(kind->count() - 1);
     auto *info = setup->findChild<DBComboBox *>(QStringLiteral("DBCBInfo"));
@@ -110,7 +91,7 @@ void TestFrameDialogsScreen::dialogs()
     // The picker on the topic with the goods.
     bool placed = false;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
-        placed = settled(d) && fits(d);
+        placed = settled(d) && fitsScreen(d);
         auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("TVTopic"));
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             if (TreeNodeId(*it) == topic)
@@ -129,7 +110,7 @@ void TestFrameDialogsScreen::dialogs()
     placed = false;
     QColor warning;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
-        placed = settled(d) && fits(d);
+        placed = settled(d) && fitsScreen(d);
         auto *copy = static_cast<TFUserFrameCopy *>(d);
         copy->FDSUserGroup->locate(QStringLiteral("ID"), {2});
         QTest::qWait(100);

@@ -34,29 +34,10 @@
 
 namespace {
 
+using testsupport::fitsScreen;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
-
-// Framed by the window manager and standing still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 6; ++i) {
-        QTest::qWait(50);
-        const QRect now = w->windowHandle() ? w->windowHandle()->frameGeometry() : QRect();
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-    }
-    return still >= 6;
-}
-
-bool fits(QWidget *w)
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().adjusted(-1, 0, 0, 0).contains(
-        w->windowHandle()->frameGeometry());
-}
 
 bool local(const QString &sql)
 {
@@ -144,7 +125,7 @@ void TestGoodsEditorScreen::editorPages()
     bool placed = false;
     QStringList seen;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
-        placed = settled(d) && fits(d);
+        placed = settled(d) && fitsScreen(d);
         auto *pages = d->findChild<QTabWidget *>(QStringLiteral("PCMain"));
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
@@ -171,7 +152,7 @@ void TestGoodsEditorScreen::editorPages()
     // The fast editor beside the frame.
     goods->AStoreFastEdit->trigger();
     QVERIFY(settled(FUserFrameStore));
-    QVERIFY(fits(FUserFrameStore));
+    QVERIFY(fitsScreen(FUserFrameStore));
     QCOMPARE(FUserFrameStore->windowTitle(), QStringLiteral("Товар: быстрая правка"));
     testsupport::saveScreen(QStringLiteral("goods_editor_fast"));
     // A modal window of another (a picker) opens over it: the editor leaves the top meanwhile.
@@ -205,7 +186,7 @@ void TestGoodsEditorScreen::infoValueDialog()
     QStringList cut;
     bool placed = false;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
-        placed = settled(d) && fits(d);
+        placed = settled(d) && fitsScreen(d);
         testsupport::saveScreen(QStringLiteral("goods_editor_info_value"));
         cut = testsupport::cutTexts(d);
         return int(QDialog::Rejected);

@@ -60,6 +60,8 @@ private slots:
     void refusedAndIncompleteVersions();
     void quickOptionChange();
     void twoClientsOnOneOrder();
+    void optionWithoutARightKeepsItsRow_data();
+    void optionWithoutARightKeepsItsRow();
     void answerTablesAndRights();
 };
 
@@ -439,7 +441,7 @@ void TestOrderVersions::newOrderEndToEnd()
     answerEditor([&](TFOrderManagerNew *e) {
         QCOMPARE(part<QCheckBox>(e, "DBCBResetDateTime")->isChecked(), true);
         QVERIFY(!part<QCheckBox>(e, "DBCBResetDateTime")->isEnabled());
-        QVERIFY(!part<QPushButton>(e, "BOrderCalc")->isEnabled());
+        QVERIFY(part<QPushButton>(e, "BOrderCalc")->isEnabled());
         pickGoods({goods[0].section('|', 0, 1).replace('|', '='), goods[1].section('|', 0, 1).replace('|', '='),
                    QStringLiteral("x=Не товар")});
         ModalLayer::pushBoxAnswer(ModalLayer::IdOk);
@@ -832,6 +834,62 @@ void TestOrderVersions::twoClientsOnOneOrder()
              QString());
     for (const QString &id : {mine, theirs})
         QVERIFY2(answer.contains(QStringLiteral("id=\"%1\" order_id=\"5\"").arg(id)), qPrintable(id));
+}
+
+void TestOrderVersions::optionWithoutARightKeepsItsRow_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("left out") << QString() << QString();
+    QTest::newRow("its value with other columns")
+        << QStringLiteral("value_id=\"{was}\" modify_sum=\"999\" oper_num=\"9\" source_num=\"9\" skey=\"X\" name=\"Подмена\"")
+        << QString();
+    QTest::newRow("another value") << QStringLiteral("value_id=\"{other}\"") << QStringLiteral("AccessDenied");
+}
+
+// The manager loses his right to the order's status: a version of his keeps the status row of the current
+// version whole, whatever the body holds of it, and takes his delivery; another status is refused.
+void TestOrderVersions::optionWithoutARightKeepsItsRow()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, key);
+    ShopServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    server.query(QStringLiteral("DELETE FROM order_right WHERE option_id = 1"));
+    const QString current = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 5")).value(0);
+    const QString row = QStringLiteral("SELECT value_id, skey, name, modify_sum, oper_num, source_num, option_name "
+                                       "FROM order_option_set WHERE version_id = %1 AND option_id = %2");
+    const QStringList before = server.query(row.arg(current).arg(1));
+    QCOMPARE(before.size(), 1);
+    const QString was = before.at(0).section(QLatin1Char('|'), 0, 0);
+    const QString other =
+        server.query(QStringLiteral("SELECT id FROM order_option_value WHERE option_id = 1 AND id <> %1 LIMIT 1").arg(was)).value(0);
+    QString options = QStringLiteral("<ROW version_id=\"1\" option_id=\"2\" value_id=\"7\" name=\"Курьер\"/>");
+    if (!status.isEmpty())
+        options += QStringLiteral("<ROW version_id=\"1\" option_id=\"1\" ") + QString(status).replace(QStringLiteral("{was}"), was).replace(QStringLiteral("{other}"), other) + QStringLiteral("/>");
+    const QString body =
+        QStringLiteral("<DIRERADORA Version=\"1\"><COMMAND TableName=\"version\" Name=\"Init\">"
+                       "<ROW id=\"1\" order_id=\"5\" client_id=\"105\" total_sum=\"10\"/></COMMAND>"
+                       "<COMMAND TableName=\"option_set\" Name=\"Init\">") +
+        options + QStringLiteral("</COMMAND></DIRERADORA>");
+    QByteArray xml;
+    QVERIFY(TextCodec("windows-1251").encode(body, &xml));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QString got;
+    QString answer;
+    manager.engine.SendRequest(QStringLiteral("/system/core/sc_order_manager.php"), QStringLiteral("ORDER_VERSION_ADD"),
+                               QString(), QString(), xml, ExtractRule(),
+                               {QStringLiteral("version_id=") + current, QStringLiteral("order_transport=kSilent")}, {},
+                               got, answer);
+    QCOMPARE(got, key);
+    const QString now = server.query(QStringLiteral("SELECT version_id FROM orders WHERE id = 5")).value(0);
+    if (!key.isEmpty()) {
+        QCOMPARE(now, current);
+        return;
+    }
+    QVERIFY(now.toInt() > current.toInt());
+    QCOMPARE(server.query(row.arg(now).arg(1)), before);
+    QCOMPARE(server.query(row.arg(now).arg(2)).value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("7"));
 }
 
 // A version answer writes only its five cache tables, whatever table an element names; each command is a

@@ -46,27 +46,14 @@
 
 namespace {
 
+using testsupport::fitsScreen;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
     testsupport::saveScreen(name);
-}
-
-// Framed by the window manager and standing still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 6; ++i) {
-        QTest::qWait(50);
-        const QRect now = w->windowHandle() ? w->windowHandle()->frameGeometry() : QRect();
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-    }
-    return still >= 6;
 }
 
 // The number and date editors whose value does not show whole, beside the labels and buttons cut.
@@ -84,11 +71,6 @@ QStringList cutTextsOrValues(QWidget *root)
             cut << box->objectName() + QStringLiteral(": ") + edit->text();
     }
     return cut;
-}
-
-bool fits(QWidget *w)
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().contains(w->windowHandle()->frameGeometry());
 }
 
 } // namespace
@@ -163,7 +145,7 @@ void TestPickersScreen::localFilterFrame()
     }
     frame->form()->CLBFields->setCurrentRow(5);
     screenshot(QStringLiteral("local_filter_frame"));
-    QVERIFY(fits(&host));
+    QVERIFY(fitsScreen(&host));
 }
 
 void TestPickersScreen::smartFilter()
@@ -187,7 +169,7 @@ void TestPickersScreen::smartFilter()
     bool placed = false;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
         auto *smart = static_cast<TFSmartFilter *>(d);
-        placed = settled(smart) && fits(smart);
+        placed = settled(smart) && fitsScreen(smart);
         smart->form()->CLBFields->setFocus();
         for (int entry : {0, 2, 3, 4}) {
             smart->form()->CLBFields->setCurrentRow(entry);
@@ -229,7 +211,7 @@ void TestPickersScreen::goodsPicker()
     ModalLayer::pushDialogAnswer([&](QDialog *) {
         Ui::TFStoreSelect *ui = picker->form();
         loaded = QTest::qWaitFor([&] { return ui->TVTopic->topLevelItemCount() > 0 && picker->FDSStore->isActive(); }, 20000);
-        placed = settled(picker) && fits(picker);
+        placed = settled(picker) && fitsScreen(picker);
         for (QTreeWidgetItemIterator it(ui->TVTopic); *it; ++it)
             if (TreeNodeId(*it) == 2)
                 ui->TVTopic->setCurrentItem(*it);

@@ -73,6 +73,9 @@
 
 namespace {
 
+using testsupport::frameOf;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
 
 class PlainToolWindow : public TFToolWindow
@@ -99,34 +102,6 @@ void screenshot(const QString &name)
     QCoreApplication::processEvents();
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     shot.save(screenshotFolder() + name + QStringLiteral(".png"));
-}
-
-// The frame as the window manager draws it; the widget's own frame geometry lags behind until it moves.
-QRect frameOf(const QWidget *w)
-{
-    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
-}
-
-// The window manager has framed the window, it is on the screen and its frame stands still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        QTest::qWait(50);
-        const QRect now = frameOf(w);
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = (framed && now == last) ? still + 1 : 0;
-        last = now;
-        if (still >= 6)
-            return true;
-    }
-    qWarning("%s never settled: frame %d,%d %dx%d, inner %d,%d %dx%d", qPrintable(w->objectName()), last.x(), last.y(),
-             last.width(), last.height(), w->x(), w->y(), w->width(), w->height());
-    return false;
 }
 
 // The title the window manager shows for a window of this program.

@@ -30,16 +30,13 @@
 
 namespace {
 
+using testsupport::exposed;
+
 VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
     testsupport::saveScreen(name, 300);
-}
-
-bool exposed(QWidget *w)
-{
-    return QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
 }
 
 } // namespace

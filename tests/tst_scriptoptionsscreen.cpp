@@ -27,12 +27,9 @@
 
 namespace {
 
-VirtualDisplay *display = nullptr;
+using testsupport::exposed;
 
-bool exposed(QWidget *w)
-{
-    return QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
-}
+VirtualDisplay *display = nullptr;
 
 } // namespace
 

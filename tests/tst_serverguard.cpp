@@ -279,6 +279,8 @@ private slots:
     void releaseDropsTheHoldersKeptDocuments_data();
     void releaseDropsTheHoldersKeptDocuments();
     void quickTopicCommandsWaitForAHeldTopicSet();
+    void topicChoicesTakeOnlyTopicIds_data();
+    void topicChoicesTakeOnlyTopicIds();
     void chatRateBoundPerSender();
     void restoreArchivesTakeTheRequestBounds_data();
     void restoreArchivesTakeTheRequestBounds();
@@ -800,40 +802,62 @@ void TestServerGuard::filesGivenOnlyFromReadableSets()
 
 void TestServerGuard::releaseDropsTheHoldersKeptDocuments_data()
 {
+    QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("release");
-    QTest::newRow("the administrator unlocks it") << "unlock any";
-    QTest::newRow("the lock expires") << "expiry";
+    QTest::newRow("the administrator unlocks it") << kPut << "unlock any";
+    QTest::newRow("the lock expires") << kPut << "expiry";
+    QTest::newRow("a frame unlocked") << "PUT_USER_FRAME" << "unlock any";
+    QTest::newRow("a frame's lock expires") << "PUT_USER_FRAME" << "expiry";
 }
 
+// A per-user frame is held by the manager and the administrator at once: each keeps his own first document,
+// and only the released holder's go.
 void TestServerGuard::releaseDropsTheHoldersKeptDocuments()
 {
+    QFETCH(QString, set);
     QFETCH(QString, release);
-    // The manager holds the demo set and has sent the first of two documents of its upload.
+    const bool frame = set != kPut;
+    const auto sendFirstOfTwo = [&] {
+        if (!f->gateway->BeginTransfer(nullptr))
+            return false;
+        f->gateway->SelectScript(QStringLiteral("sc_table.php"));
+        f->gateway->BeginXml();
+        f->gateway->AddCommand(QStringLiteral("Clear"), frame ? QStringLiteral("u_store") : QStringLiteral("demo"));
+        f->gateway->EndXml();
+        f->gateway->Options = QStringLiteral("for_command=%1&upload_part=1&upload_parts=2").arg(set);
+        const bool ok = f->gateway->RunCommand(QStringLiteral("PUT_TABLES"), 0);
+        f->gateway->EndTransfer(nullptr);
+        return ok;
+    };
+    const QString parts = QStringLiteral("SELECT operation, user_id, part FROM upload_parts ORDER BY user_id");
+    // The manager holds the set and has sent the first of two documents of its upload.
     f->login(ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
-    QVERIFY(checkOut(f->form.get()));
-    QVERIFY(f->gateway->BeginTransfer(nullptr));
-    f->gateway->SelectScript(QStringLiteral("sc_table.php"));
-    f->gateway->BeginXml();
-    f->gateway->AddCommand(QStringLiteral("Clear"), QStringLiteral("demo"));
-    f->gateway->EndXml();
-    f->gateway->Options = QStringLiteral("for_command=PUT_DEMO&upload_part=1&upload_parts=2");
-    QVERIFY(f->gateway->RunCommand(QStringLiteral("PUT_TABLES"), 0));
-    f->gateway->EndTransfer(nullptr);
-    QCOMPARE(f->server.query(QStringLiteral("SELECT operation, user_id, part FROM upload_parts")),
-             QStringList{QStringLiteral("PUT_DEMO|2|1")});
+    QVERIFY(frame ? lock(set, true) : checkOut(f->form.get()));
+    QVERIFY(sendFirstOfTwo());
+    QCOMPARE(f->server.query(parts), QStringList{set + QStringLiteral("|2|1")});
 
     f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    if (frame) {
+        QVERIFY(lock(set, true));
+        QVERIFY(sendFirstOfTwo());
+        QCOMPARE(f->server.query(parts), (QStringList{set + QStringLiteral("|1|1"), set + QStringLiteral("|2|1")}));
+    }
+    QStringList locks;
     if (release == QLatin1String("expiry")) {
         QVERIFY(runScript(QStringLiteral("sc_table.php"), QStringLiteral("TEST_AGE_LOCKS"), {}));
         // Any look at the locks ends an expired one.
         QVERIFY(lock(QStringLiteral("ADD_FAST_TOPIC"), true));
+        locks << QStringLiteral("ADD_FAST_TOPIC");
     } else {
         QVERIFY(runScript(QStringLiteral("sc_status.php"), QStringLiteral("UNLOCK_ANY_TABLES"),
-                          {QStringLiteral("COMMAND0=PUT_DEMO")}));
+                          {QStringLiteral("COMMAND0=") + set + (frame ? QStringLiteral("#2") : QString())}));
+        if (frame)
+            locks << set + QStringLiteral("#1");
     }
-    QCOMPARE(f->server.query(QStringLiteral("SELECT name FROM table_locks")),
-             (release == QLatin1String("expiry") ? QStringList{QStringLiteral("ADD_FAST_TOPIC")} : QStringList{}));
-    QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM upload_parts")), QStringList{QStringLiteral("0")});
+    QCOMPARE(f->server.query(QStringLiteral("SELECT name FROM table_locks")), locks);
+    // What the administrator's own lock still holds stays his.
+    QCOMPARE(f->server.query(parts), (locks.value(0).startsWith(set) ? QStringList{set + QStringLiteral("|1|1")}
+                                                                     : QStringList{}));
     QVERIFY(ModalLayer::shownKeys().isEmpty());
 }
 
@@ -890,6 +914,34 @@ void TestServerGuard::quickTopicCommandsWaitForAHeldTopicSet()
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE name = 'Улун'")),
              QStringList{QStringLiteral("1")});
     QCOMPARE(f->server.query(QStringLiteral("SELECT COUNT(*) FROM topic WHERE id = 4")), QStringList{"0"});
+}
+
+void TestServerGuard::topicChoicesTakeOnlyTopicIds_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("price manager") << "sc_price_manager.php" << "PREPARE_PART_PRICE_STORE" << "price_part";
+    QTest::newRow("control store") << "sc_control_store.php" << "PREPARE_CONTROL_STORE" << "control_part";
+    QTest::newRow("frame import") << "sc_user_frame.php" << "PREPARE_IMPORT_GOODS" << "user_frame_import";
+}
+
+// A field that is no topic id refuses the choice whole and leaves the sender's earlier one.
+void TestServerGuard::topicChoicesTakeOnlyTopicIds()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    QFETCH(QString, choice);
+    f->login(ShopServer::demoLogin(), ShopServer::demoPassword());
+    QVERIFY(lock(QStringLiteral("IMPORT_GOODS"), true));
+    QVERIFY(runScript(script, command, {QStringLiteral("3="), QStringLiteral("4=")}));
+    const QString mine = QStringLiteral("SELECT * FROM %1 WHERE user_id = 1 ORDER BY 2").arg(choice);
+    const QStringList chosen = f->server.query(mine);
+    QVERIFY(!chosen.isEmpty());
+    ModalLayer::pushBoxAnswer(IdOk);
+    QVERIFY(!runScript(script, command, {QStringLiteral("3="), QStringLiteral("3 OR 1=")}));
+    QCOMPARE(ModalLayer::shownKeys(), QStringList{QStringLiteral("PHPError")});
+    QCOMPARE(f->server.query(mine), chosen);
 }
 
 void TestServerGuard::chatRateBoundPerSender()

@@ -33,34 +33,14 @@
 
 namespace {
 
+using testsupport::fitsScreen;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
     testsupport::saveScreen(name);
-}
-
-// Framed by the window manager and standing still.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 6; ++i) {
-        QTest::qWait(50);
-        const QRect now = w->windowHandle() ? w->windowHandle()->frameGeometry() : QRect();
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-    }
-    return still >= 6;
-}
-
-// On the screen; a window placed at the screen's left edge has the window manager's one-pixel border beyond it.
-bool fits(QWidget *w)
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().adjusted(-1, 0, 0, 0).contains(
-        w->windowHandle()->frameGeometry());
 }
 
 } // namespace
@@ -128,7 +108,7 @@ void TestStoreCommentScreen::removedGoods()
     screenshot(QStringLiteral("removed_goods"));
     const QStringList cut = testsupport::cutTexts(FRemoveStore);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    QVERIFY(fits(FRemoveStore));
+    QVERIFY(fitsScreen(FRemoveStore));
     QCOMPARE(FRemoveStore->windowTitle(), QStringLiteral("Удалённые товары"));
 }
 
@@ -139,7 +119,7 @@ void TestStoreCommentScreen::reviews()
     bool placed = false;
     ModalLayer::pushDialogAnswer([&](QDialog *d) {
         auto *f = static_cast<TFSmartFilter *>(d);
-        placed = settled(f) && fits(f);
+        placed = settled(f) && fitsScreen(f);
         // The panels of a text, an integer, an address range and a date.
         for (int row : {14, 6, 1, 4}) {
             f->form()->CLBFields->setCurrentRow(row);
@@ -172,7 +152,7 @@ void TestStoreCommentScreen::reviews()
              QStringLiteral("<b>Лучший</b> в магазине!"));
     const QStringList windowCut = testsupport::cutTexts(FStoreComment);
     QVERIFY2(windowCut.isEmpty(), qPrintable(windowCut.join(QLatin1Char('\n'))));
-    QVERIFY(fits(FStoreComment));
+    QVERIFY(fitsScreen(FStoreComment));
 }
 
 int main(int argc, char *argv[])

@@ -32,36 +32,14 @@
 
 namespace {
 
+using testsupport::frameOf;
+using testsupport::settled;
+
 VirtualDisplay *display = nullptr;
 
 void screenshot(const QString &name)
 {
     testsupport::saveScreen(name);
-}
-
-QRect frameOf(const QWidget *w)
-{
-    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
-}
-
-// Framed by the window manager, exposed, and still for a moment.
-bool settled(QWidget *w)
-{
-    QRect last;
-    int still = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        QTest::qWait(50);
-        const QRect now = frameOf(w);
-        const bool framed =
-            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
-        still = framed && now == last ? still + 1 : 0;
-        last = now;
-        if (still >= 6)
-            return true;
-    }
-    return false;
 }
 
 // The items of a list whose text needs more lines than its row holds, as the style lays the row out.

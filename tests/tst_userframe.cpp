@@ -14,7 +14,9 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBGridColumn.h"
 #include "platform/ui/ModalLayer.h"
+#include "shell/FileStore.h"
 #include "shell/GridRoutines.h"
+#include "shell/MainServices.h"
 #include "shell/TDMMain.h"
 #include "shell/TreeRoutines.h"
 
@@ -56,6 +58,9 @@ private slots:
     void changedGoodsComeAgainAfterYes();
     void fastSearchLines();
     void publishingInSlices();
+    void publishingWaitsWhileAnotherUserHoldsTheShopsTables();
+    void publishingLeavesOutAnInfoFieldDeletedMeanwhile();
+    void publishedFilesSayWhetherTheyWentUp();
 };
 
 using namespace frametest;
@@ -608,6 +613,131 @@ void TestUserFrame::publishingInSlices()
     QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM u_store WHERE user_id = 2")), QStringList{"1"});
     QCOMPARE(s.server.query(QStringLiteral("SELECT COUNT(*) FROM table_locks")), QStringList{"0"});
     QCOMPARE(localRows(QStringLiteral("SELECT COUNT(*) FROM U_STORE")), QStringList{"0"});
+}
+
+// The administrator holds the publishing lock when the manager checks the info fields out: neither merge
+// writes while the manager holds them (his check-in would replace info_value whole); once they are given back
+// both go through, beside the manager's own frame and the administrator's.
+void TestUserFrame::publishingWaitsWhileAnotherUserHoldsTheShopsTables()
+{
+    ShopServer server;
+    QVERIFY(server.start());
+    const Shop shop = seedFrames(server);
+    QVERIFY(shop.info > 0);
+    server.query(QStringLiteral("INSERT INTO u_info_value (id, base_id, user_id, info_id, name, pos) VALUES "
+                                "(5, NULL, 1, %1, 'Своё', 1)")
+                     .arg(shop.info));
+    server.query(QStringLiteral("UPDATE u_store SET was_update = 1 WHERE user_id = 1 AND id = 2"));
+    OtherClient admin(server, ShopServer::demoLogin(), ShopServer::demoPassword());
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    const QString frame = QStringLiteral("get_command=GET_USER_FRAME&put_command=PUT_USER_FRAME");
+    const QString info = QStringLiteral("get_command=GET_INFO_VALUE&put_command=PUT_INFO_VALUE");
+    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), frame), QString());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), frame), QString());
+    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                        QStringLiteral("for_command=MERGE_TABLES")),
+             QString());
+    QString answer;
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("WANT_GET_TABLES"), info, {}, &answer),
+             QString());
+    QCOMPARE(answer, QStringLiteral("ALLOW"));
+    const QString values = QStringLiteral("SELECT COUNT(*) FROM info_value");
+    const QStringList valuesBefore = server.query(values);
+    const QStringList goodsBefore = server.query(QStringLiteral("SELECT COUNT(*) FROM store"));
+    const auto merge = [&](const QString &command) {
+        return admin.send(QStringLiteral("sc_user_frame.php"), command, QString(),
+                          command == QLatin1String("MERGE_STORE") ? QStringList{QStringLiteral("2=")} : QStringList{},
+                          &answer);
+    };
+    const QString holder = server.query(QStringLiteral("SELECT name FROM user_shop WHERE id = 2")).value(0);
+    for (const QString &command : {QStringLiteral("MERGE_INFO_VALUE"), QStringLiteral("MERGE_STORE")}) {
+        QVERIFY2(!merge(command).isEmpty(), qPrintable(command));
+        QCOMPARE(answer, holder);
+    }
+    QCOMPARE(server.query(values), valuesBefore);
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store")), goodsBefore);
+    QCOMPARE(server.query(QStringLiteral("SELECT base_id FROM u_info_value WHERE user_id = 1")), QStringList{"NULL"});
+    // Nor is the publishing lock taken anew meanwhile.
+    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                        QStringLiteral("for_command=MERGE_TABLES"), {}, &answer),
+             QString());
+    QVERIFY2(answer.startsWith(QLatin1String("TABLES_BUSY")), qPrintable(answer));
+
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("UNLOCK_TABLES"),
+                          QStringLiteral("for_command=PUT_INFO_VALUE")),
+             QString());
+    QCOMPARE(merge(QStringLiteral("MERGE_INFO_VALUE")), QString());
+    QCOMPARE(merge(QStringLiteral("MERGE_STORE")), QString());
+    QCOMPARE(server.query(values).value(0).toInt(), valuesBefore.value(0).toInt() + 1);
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store WHERE code_shop = 'A-2'")), QStringList{"1"});
+}
+
+// The manager deletes an info field that the administrator's frame still uses: publishing makes neither a
+// value nor a goods' info row of it, and the goods go through.
+void TestUserFrame::publishingLeavesOutAnInfoFieldDeletedMeanwhile()
+{
+    ShopServer server;
+    QVERIFY(server.start());
+    const Shop shop = seedFrames(server);
+    QVERIFY(shop.info > 0);
+    server.query(QStringLiteral("INSERT INTO u_info_value (id, base_id, user_id, info_id, name, pos) VALUES "
+                                "(5, NULL, 1, %1, 'Своё', 1)")
+                     .arg(shop.info));
+    server.query(QStringLiteral("INSERT INTO u_store_info (id, user_id, store_id, info_id, value_id) VALUES "
+                                "(1, 1, 2, %1, 5)")
+                     .arg(shop.info));
+    server.query(QStringLiteral("UPDATE u_store SET was_update = 1 WHERE user_id = 1 AND id = 2"));
+    OtherClient manager(server, ShopServer::cyrillicLogin(), ShopServer::cyrillicPassword());
+    QCOMPARE(manager.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                          QStringLiteral("for_command=DELETE_FAST_INFO")),
+             QString());
+    QCOMPARE(manager.send(QStringLiteral("sc_user_frame.php"), QStringLiteral("DELETE_FAST_INFO"), QString(),
+                          {QStringLiteral("info_id=%1").arg(shop.info)}),
+             QString());
+    OtherClient admin(server, ShopServer::demoLogin(), ShopServer::demoPassword());
+    QCOMPARE(admin.send(QStringLiteral("sc_table.php"), QStringLiteral("LOCK_TABLES"),
+                        QStringLiteral("for_command=MERGE_TABLES")),
+             QString());
+    QCOMPARE(admin.send(QStringLiteral("sc_user_frame.php"), QStringLiteral("MERGE_INFO_VALUE"), QString()), QString());
+    QCOMPARE(admin.send(QStringLiteral("sc_user_frame.php"), QStringLiteral("MERGE_STORE"), QString(),
+                        {QStringLiteral("2=")}),
+             QString());
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM info_value WHERE info_id = %1").arg(shop.info)),
+             QStringList{"0"});
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store_info WHERE info_id NOT IN (SELECT id FROM info)")),
+             QStringList{"0"});
+    QCOMPARE(server.query(QStringLiteral("SELECT COUNT(*) FROM store WHERE code_shop = 'A-2'")), QStringList{"1"});
+}
+
+// Two new pictures of a goods, the second made from the first and gone from the local store: the one that went
+// up with the frame is published uploaded, the other as still waiting, naming its parent by its shop id.
+void TestUserFrame::publishedFilesSayWhetherTheyWentUp()
+{
+    Started s("FramePublishFiles");
+    QVERIFY(s.ok);
+    QVERIFY(showFrame());
+    const QDateTime uploaded(QDate(2026, 3, 5), QTime(13, 6));
+    const QString folder = MainServices::instance()->shopFolder() + FileStoreFolder(uploaded);
+    QVERIFY(QDir().mkpath(folder));
+    QFile present(folder + QStringLiteral("/u_files_store_1_10.png"));
+    QVERIFY(present.open(QIODevice::WriteOnly) && present.write("picture") == 7);
+    present.close();
+    for (int id : {10, 11})
+        QVERIFY(local(QStringLiteral("INSERT INTO U_FILES_STORE (ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+                                     "UPLOAD_OK, PARENT_ID, POS) VALUES (%1, 1, 2, 'kPicture', 'u_files_store_1_%1.png', "
+                                     "'2026-03-05 13:06:00', 2, %2, %1)")
+                          .arg(id)
+                          .arg(id == 11 ? QStringLiteral("10") : QStringLiteral("NULL"))));
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET WAS_UPDATE = 1 WHERE ID = 2")));
+    for (int i = 0; i < 4; ++i)
+        pushBoxAnswer(IdOk);
+    FUserFrame->AMergeStoreExecute();
+    QVERIFY(shownKeys().contains(QStringLiteral("FileNotFound")));
+    QVERIFY(QFileInfo::exists(s.server.dataFolder() + QStringLiteral("/files/2026/03_05/13_06/u_files_store_1_10.png")));
+    QCOMPARE(s.server.query(QStringLiteral("SELECT f.file_name, f.upload_ok, COALESCE(p.file_name, '-') FROM files_store f "
+                                           "LEFT JOIN files_store p ON p.id = f.parent_id WHERE f.elem_id = %1 ORDER BY f.pos")
+                                .arg(s.shop.goods2)),
+             (QStringList{"u_files_store_1_10.png|1|-", "u_files_store_1_11.png|2|u_files_store_1_10.png"}));
 }
 
 QTEST_MAIN(TestUserFrame)

@@ -3,6 +3,7 @@
 #include "catalogue/pickers/TFStoreSelect.h"
 #include "exchange/TFServerGo.h"
 #include "exchange/TableAnswer.h"
+#include "orders/editor/OrderCalc.h"
 #include "orders/editor/OrderEditorRules.h"
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbQuery.h"
@@ -27,6 +28,7 @@
 #include "shell/TFFormDesign.h"
 #include "shell/UpdateWork.h"
 #include "shell/WindowLooks.h"
+#include "shell/windows/ServicePanel.h"
 #include "ui_TFOrderManagerNew.h"
 
 #include <QAbstractItemView>
@@ -134,14 +136,15 @@ TFOrderManagerNew::TFOrderManagerNew(QWidget *parent) : QDialog(parent), ui(std:
     connect(ui->DBCBToDateTime, &QComboBox::activated, this, &TFOrderManagerNew::DBCBToDateTimeChange);
     ui->DBNETotalOrderSum->setDisplayFormat(QStringLiteral(",0.00"));
     ui->BTotalOrderSum->setDefaultAction(ui->ATotalOrderSum);
-    // The server calculation and the buyer tools come later: they stand in their places.
-    ui->BOrderCalc->setEnabled(false);
-    ui->AOrderCalc->setEnabled(false);
+    connect(ui->BOrderCalc, &QPushButton::clicked, this, &TFOrderManagerNew::BOrderCalcClick);
+    connect(ui->AOrderCalc, &QAction::triggered, this, &TFOrderManagerNew::BOrderCalcClick);
     connect(ui->BSave, &QPushButton::clicked, this, &TFOrderManagerNew::BSaveClick);
     connect(ui->BClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->PCMain, &QTabWidget::currentChanged, this, &TFOrderManagerNew::PCMainChange);
     ui->SStore->setSizes({380, 220});
     ui->SOption->setSizes({380, 580});
+    buildClientTools();
+    buildServicePanels();
 
     LoadLanguageSet(this, LangMessages, MainServices::language());
 }
@@ -304,9 +307,9 @@ void TFOrderManagerNew::buildGrids()
         }
     };
     g->onKeyDown = [this, g](int &key, Qt::KeyboardModifiers modifiers) {
-        // Ctrl+F is the buyer's field search, which comes with the buyer tools.
         if (key == Qt::Key_F && modifiers == Qt::ControlModifier) {
             key = 0;
+            AClientFieldFindExecute();
             return;
         }
         GridSelectKeys(g, FDSClient, key, modifiers);
@@ -507,6 +510,7 @@ void TFOrderManagerNew::showEvent(QShowEvent *event)
             ui->SOption->setSizes({lineOptions, qMax(100, ui->SOption->width() - lineOptions)});
     }
     m_optionRights.clear();
+    m_closing = false;
     const QString profit = readIni("ProfitType", QStringLiteral("0"));
     bool known = false;
     int basis = profit.trimmed().toInt(&known);
@@ -536,10 +540,14 @@ void TFOrderManagerNew::showEvent(QShowEvent *event)
     ui->DBCBResetDateTime->setEnabled(VersionId > 0);
     ui->DBCBResetDateTime->setChecked(VersionId == 0);
     ATotalOrderSumExecute();
+    setClientId(DMMain ? OrderCalc::clientId(DMMain) : QVariant());
+    hideClientSearch();
+    showServicePanels();
 }
 
 void TFOrderManagerNew::done(int result)
 {
+    m_closing = true;
     FormClose();
     QDialog::done(result);
 }
@@ -549,6 +557,7 @@ void TFOrderManagerNew::FormClose()
     StartPage = ui->TSClient;
     writeIni("ProfitType", QString::number(ui->DBCBProfitType->currentIndex()));
     writeIni("StoreOptionList", QString::number(storeOptionKey()));
+    closeServicePanels();
     LayoutBounds::save(this);
     LayoutBounds::writeNumber(this, QStringLiteral("OptionHeight"), ui->SStore->sizes().value(1));
     LayoutBounds::writeNumber(this, QStringLiteral("StoreOptionWidth"), ui->SOption->sizes().value(0));
@@ -584,6 +593,8 @@ void TFOrderManagerNew::PCMainChange()
         ui->DBClient->view()->setFocus();
     else if (ui->PCMain->currentWidget() == ui->TSStore)
         ui->DBStore->view()->setFocus();
+    else if (ui->PCMain->currentWidget() == ui->TSService && m_service)
+        m_service->setPanelShown(true);
 }
 
 QString TFOrderManagerNew::orderTransport() const

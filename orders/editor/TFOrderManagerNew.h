@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QDialog>
 #include <QHash>
@@ -12,6 +13,8 @@ class DBGrid;
 class DBGridColumn;
 class FbDataSet;
 class QAction;
+class ServicePanel;
+class TFOrderManager;
 
 namespace Ui {
 class TFOrderManagerNew;
@@ -54,6 +57,12 @@ public:
     FbDataSet *FDSStoreOption;
     FbDataSet *FDSStoreOptionKindKey;
     FbDataSet *FDSStoreOptionList;
+    // The buyers the last search found (SEARCH_CLIENT_FIELD with the profile's names), read-only.
+    FbDataSet *FDSClientSearch;
+    // The order service pages of the three panels (ServicePanel).
+    FbDataSet *FDSService;
+    FbDataSet *FDSClientService;
+    FbDataSet *FDSStoreService;
 
     // What the upload reads after OK.
     QString orderTransport() const;
@@ -70,6 +79,32 @@ public:
     void DBLBStoreOptionListChange();
     void DBCBProfitTypeChange();
     void DBCBToDateTimeChange();
+
+    // The server's calculation of the version (Ctrl+E).
+    void BOrderCalcClick();
+    // The buyer tools of the buyer page.
+    void BClientNewClick();
+    void BClientClearClick();
+    void BClientRefreshClick();
+    void BClientOrdersClick();
+    void DBEClientIDChange();
+    // Enter in the search edit: the shop's buyers by that text.
+    void DBEClientSearchKeyPress();
+    void BClientSelectClick();
+    void BClientCloseClick();
+    // Ctrl+F in the buyer's fields: the buyers with the current field's value.
+    void AClientFieldFindExecute();
+    // The band colour of a found buyer's rows: neighbouring buyers alternate.
+    QColor clientSearchBand(qint64 clientId) const;
+
+    // The service panels: the service page, the buyer page's and the goods page's.
+    void AClientServiceExecute();
+    void AStoreServiceExecute();
+    ServicePanel *servicePanel() const { return m_service; }
+    ServicePanel *clientServicePanel() const { return m_clientService; }
+    ServicePanel *storeServicePanel() const { return m_storeService; }
+    // The ten fields every panel posts.
+    QByteArray serviceBody() const;
 
     QWidget *page(const char *name) const;
     DBGrid *grid(const char *name) const;
@@ -91,6 +126,18 @@ private:
     void buildDataSets();
     void buildGrids();
     void buildActions();
+    void buildClientTools();
+    void buildServicePanels();
+    void showServicePanels();
+    void closeServicePanels();
+    // The order manager that shows the editor (its parent).
+    TFOrderManager *orderManager() const;
+    // The current page's panel restarted (Ctrl+R), its side panel shown or hidden (Ctrl+W).
+    void restartPagePanel();
+    void togglePagePanel();
+    void setClientId(const QVariant &id);
+    void hideClientSearch();
+    void FDSClientSearchAfterOpen();
     void FormClose();
     void PCMainChange();
     void FDSClientAfterScroll();
@@ -112,4 +159,11 @@ private:
     std::unique_ptr<Ui::TFOrderManagerNew> ui;
     bool m_placed = false;
     QHash<qint64, bool> m_optionRights;
+    // Band of each found buyer, counted in the grid's order.
+    QHash<qint64, bool> m_clientBands;
+    ServicePanel *m_service = nullptr;
+    ServicePanel *m_clientService = nullptr;
+    ServicePanel *m_storeService = nullptr;
+    // From the close until the next show: choosing a page starts nothing.
+    bool m_closing = false;
 };

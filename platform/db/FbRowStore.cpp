@@ -222,9 +222,16 @@ FbRowStore::Row FbRowStore::appendFetched(FbStatement &s)
         case SQL_VARYING:
             m_texts.emplace_back(d, length);
             break;
+        case SQL_BLOB: {
+            // Its bytes as stored (a text blob's UTF-8, read back as the text). (A QByteArray's bytes stay where
+            // they are when the list grows.)
+            m_converted.emplace_back();
+            if (!s.columnBlobBytes(i, m_converted.back()))
+                m_row[size_t(i / 8)] |= char(1 << (i % 8));
+            m_texts.emplace_back(m_converted.back().constData(), int(m_converted.back().size()));
+            break;
+        }
         default: {
-            // A blob: its bytes come through the statement. (A QByteArray's bytes stay where they are when the
-            // list grows.)
             const QVariant v = s.columnValue(i);
             m_converted.push_back(v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray());
             if (v.isNull())

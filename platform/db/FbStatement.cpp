@@ -10,6 +10,7 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -530,38 +531,70 @@ bool FbStatement::writeBlob(Var &v, const QByteArray &bytes)
     return true;
 }
 
-QVariant FbStatement::readBlob(const Var &v)
+QByteArray FbStatement::readBlobBytes(const Var &v, bool &ok)
 {
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
     ISC_QUAD id;
     std::memcpy(&id, v.data.data(), sizeof id);
     QByteArray bytes;
-    if (isc_open_blob2(st, m_database->handle(), m_transaction, &blob, &id, 0, nullptr)) {
+    ok = !isc_open_blob2(st, m_database->handle(), m_transaction, &blob, &id, 0, nullptr);
+    if (!ok) {
         check(asLong(st));
-        return QVariant();
+        return bytes;
     }
-    // With its length known the blob is read to its end and no further: the client library reports the end
-    // of a blob by throwing inside, which costs more than reading a short text.
+    // With the length known the segments are read into place and reading stops at the last byte: the call
+    // past the end costs more than all the others (the engine reports the end as an error).
+    char items[] = {isc_info_blob_total_length};
+    char info[16];
     qint64 total = -1;
-    const char item = isc_info_blob_total_length;
-    char info[32];
-    if (!isc_blob_info(st, &blob, 1, &item, short(sizeof info), info) && info[0] == isc_info_blob_total_length) {
-        const short length = short(isc_vax_integer(info + 1, 2));
-        if (length > 0 && length <= 8)
-            total = isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(info + 3), length);
+    if (!isc_blob_info(st, &blob, sizeof items, items, sizeof info, info) && info[0] == isc_info_blob_total_length) {
+        const short len = short(isc_vax_integer(info + 1, 2));
+        total = isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(info + 3), len);
     }
-    if (total > 0)
-        bytes.reserve(qsizetype(qMin<qint64>(total, 64 * 1024 * 1024)));
-    char buf[32768];
-    unsigned short got = 0;
-    while (total < 0 || bytes.size() < total) {
-        const ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof buf, buf);
-        if (rc != 0 && rc != isc_segment)
-            break;
-        bytes.append(buf, got);
+    if (total >= 0 && total <= std::numeric_limits<int>::max()) {
+        bytes.resize(qsizetype(total));
+        qsizetype pos = 0;
+        while (pos < bytes.size()) {
+            unsigned short got = 0;
+            const auto want = static_cast<unsigned short>(qMin<qsizetype>(bytes.size() - pos, 32768));
+            const ISC_STATUS rc = isc_get_segment(st, &blob, &got, want, bytes.data() + pos);
+            if (rc != 0 && rc != isc_segment)
+                break;
+            pos += got;
+        }
+        bytes.truncate(pos);
+    } else {
+        char buf[32768];
+        unsigned short got = 0;
+        for (;;) {
+            const ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof buf, buf);
+            if (rc != 0 && rc != isc_segment)
+                break;
+            bytes.append(buf, got);
+        }
     }
     isc_close_blob(st, &blob);
+    return bytes;
+}
+
+bool FbStatement::columnBlobBytes(int i, QByteArray &bytes)
+{
+    const Var &v = m_out[size_t(i)];
+    bool ok = false;
+    if (v.ind >= 0 && v.info.sqlType == SQL_BLOB)
+        bytes = readBlobBytes(v, ok);
+    else
+        bytes.clear();
+    return ok;
+}
+
+QVariant FbStatement::readBlob(const Var &v)
+{
+    bool ok = false;
+    const QByteArray bytes = readBlobBytes(v, ok);
+    if (!ok)
+        return QVariant();
     if (v.info.subType == 1)
         return QString::fromUtf8(bytes);
     return bytes;

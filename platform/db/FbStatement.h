@@ -85,6 +85,9 @@ public:
     // The bytes of a column of the fetched row as the client API holds them (a VARCHAR without its length
     // word, a CHAR without its trailing blanks); null for a NULL value. A blob column holds its blob's id.
     const char *columnData(int i, int &length) const;
+    // The bytes of a blob column of the fetched row as stored (a text blob's UTF-8); false when it is NULL or
+    // cannot be read (then lastError() says why).
+    bool columnBlobBytes(int i, QByteArray &bytes);
 
     const FbError &lastError() const { return m_lastError; }
 
@@ -110,6 +113,7 @@ private:
     void bindVars(void *sqlda, std::vector<Var> &vars);
     bool writeBlob(Var &v, const QByteArray &bytes);
     QVariant readBlob(const Var &v);
+    QByteArray readBlobBytes(const Var &v, bool &ok);
 
     FbDatabase *m_database;
     unsigned int m_handle = 0;

@@ -15,6 +15,8 @@ const PAGE_TITLES = [
     'goods' => 'Товар на сайте',
     'order' => 'Заказ на сайте',
     'client' => 'Клиент на сайте',
+    'order_client' => 'Покупатель заказа',
+    'order_goods' => 'Товары заказа',
 ];
 
 // The user the request logs in as, or null: $tried tells a failed login from none.

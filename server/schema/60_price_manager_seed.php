@@ -5,14 +5,8 @@
 // groups). The managers' group edits prices; the guests' group (the reader) may only fetch.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (int $user) use ($db): array {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-    $q->execute([$user]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
-};
-$managers = $groupOf(2);
-$readers = $groupOf(3);
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$readers = array_values(array_filter([demo_group_of($db, 'reader')]));
 $fetching = array_values(array_unique([...$managers, ...$readers]));
 
 // Only the columns the client's working copy has, in any order: the client stores them by name.

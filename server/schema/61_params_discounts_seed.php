@@ -4,14 +4,8 @@
 // manager's group edits both sets, the reader's group reads them.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-$editors = array_values(array_filter([$groupOf('менеджер')]));
-$readers = array_values(array_unique(array_filter([$groupOf('менеджер'), $groupOf('reader')])));
+$editors = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$readers = array_values(array_unique(array_filter([demo_group_of($db, 'менеджер'), demo_group_of($db, 'reader')])));
 
 $folder = 'Наборы таблиц';
 $param = [['param', 'PARAM']];

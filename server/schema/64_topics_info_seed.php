@@ -18,14 +18,8 @@ foreach (['intro' => 'TEXT', 'descr' => 'TEXT', 'link' => 'TEXT', 'seo_psu' => '
     }
 }
 
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-$managers = array_values(array_filter([$groupOf('менеджер')]));
-$readers = array_values(array_unique(array_filter([$groupOf('менеджер'), $groupOf('reader')])));
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$readers = array_values(array_unique(array_filter([demo_group_of($db, 'менеджер'), demo_group_of($db, 'reader')])));
 
 // What both downloads add, read only: the key values of the windows' combos, the staff groups and users the
 // rights grids list (no password digests).

@@ -28,14 +28,8 @@ $db->exec('CREATE TABLE IF NOT EXISTS currency (id INTEGER PRIMARY KEY, skey TEX
 $db->exec('CREATE TABLE IF NOT EXISTS key_value (id INTEGER PRIMARY KEY, key_set_code TEXT, key_name TEXT,
            value_txt TEXT, sys_key INTEGER NOT NULL DEFAULT 0, pos INTEGER NOT NULL DEFAULT 0)');
 
-$groupOf = function (int $user) use ($db): array {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-    $q->execute([$user]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
-};
-$managers = $groupOf(2);
-$staff = array_values(array_unique([...$managers, ...$groupOf(3)]));
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$staff = array_values(array_unique(array_filter([...$managers, demo_group_of($db, 'reader')])));
 
 define_set($db, 'Выбор товаров', 'GET_SELECT_STORE_RELATIVE', 'Выбор товаров: списки', [
     ['key_value', 'CUT_KEY_VALUE'],

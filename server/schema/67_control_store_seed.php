@@ -4,14 +4,8 @@
 // topic and goods checked). The managers place goods; the guests' group (the reader) may only fetch.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (int $user) use ($db): array {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-    $q->execute([$user]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
-};
-$managers = $groupOf(2);
-$fetching = array_values(array_unique([...$managers, ...$groupOf(3)]));
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$fetching = array_values(array_unique(array_filter([...$managers, demo_group_of($db, 'reader')])));
 
 define_set($db, 'Размещение', 'GET_CONTROL_STORE_RELATIVE', 'Размещение: списки', [
     ['key_value', 'CUT_KEY_VALUE'],

@@ -4,14 +4,8 @@
 // TEST_UPDATE_GOODS of sc_user_frame.php. The staff groups hold frames of their own.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (int $user) use ($db): array {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-    $q->execute([$user]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
-};
-$managers = $groupOf(2);
-$staff = array_values(array_unique([...$managers, ...$groupOf(3)]));
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$staff = array_values(array_unique(array_filter([...$managers, demo_group_of($db, 'reader')])));
 
 $own = fn(string $table) => "SELECT * FROM $table WHERE user_id = shop_user_id()";
 $frame = [];

@@ -4,10 +4,7 @@
 // topic commands have), and the service pages of the fast view in the frame's reference set.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$q = $db->prepare('SELECT group_id FROM user_shop WHERE id = ?');
-$q->execute([2]);
-$group = $q->fetchColumn();
-$managers = $group === false || $group === null || (int)$group === 1 ? [] : [(int)$group];
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
 
 foreach ([['ADD_FAST_INFO', 'Добавление инфо-поля', 'Adding an info field'],
           ['RENAME_FAST_INFO', 'Переименование инфо-поля', 'Renaming an info field'],

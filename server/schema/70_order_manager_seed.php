@@ -5,14 +5,8 @@
 // fetch orders; later order commands are the managers'.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-$managers = $groupOf('менеджер');
-$readers = array_values(array_unique(array_filter([$managers, $groupOf('reader')])));
+$managers = demo_group_of($db, 'менеджер');
+$readers = array_values(array_unique(array_filter([$managers, demo_group_of($db, 'reader')])));
 
 // Key sets the order windows read, where the key set area has not made them.
 $keySets = [

@@ -5,15 +5,9 @@
 // reader's group reads them; the administrators have access to every report.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-$managers = $groupOf('менеджер');
+$managers = demo_group_of($db, 'менеджер');
 $editors = array_values(array_filter([$managers]));
-$readers = array_values(array_unique(array_filter([$managers, $groupOf('reader')])));
+$readers = array_values(array_unique(array_filter([$managers, demo_group_of($db, 'reader')])));
 
 $folder = 'Наборы таблиц';
 $report = [['report', 'REPORT'], ['report_right', 'REPORT_RIGHT']];

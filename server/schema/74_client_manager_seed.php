@@ -5,14 +5,8 @@
 // fetch, create, delete and save clients; the reader only fetches.
 require_once __DIR__ . '/../system/core/lib/setdefine.php';
 
-$groupOf = function (string $login) use ($db): ?int {
-    $q = $db->prepare('SELECT group_id FROM user_shop WHERE login = ?');
-    $q->execute([$login]);
-    $group = $q->fetchColumn();
-    return $group === false || $group === null || (int)$group === 1 ? null : (int)$group;
-};
-$managers = array_values(array_filter([$groupOf('менеджер')]));
-$readers = array_values(array_unique(array_filter([...$managers, $groupOf('reader')])));
+$managers = array_values(array_filter([demo_group_of($db, 'менеджер')]));
+$readers = array_values(array_unique(array_filter([...$managers, demo_group_of($db, 'reader')])));
 
 // The demo profile's country above its city: the city's codes begin with the code of their country.
 $city = $db->query("SELECT id, tindex, absindex FROM client_field WHERE skey = 'CITY'")->fetch(PDO::FETCH_ASSOC);
@@ -80,12 +74,6 @@ if ((int)$db->query('SELECT COUNT(*) FROM client')->fetchColumn() === 0) {
 
 // The sets. The reference set brings what the window's lists, pickers, reports and service pages read; the
 // download brings the sender's last choice alone (shop_user_id()).
-$me = 'WITH me (user_id, group_id) AS (
-           SELECT users.id, user_shop.group_id FROM users LEFT JOIN user_shop ON user_shop.id = users.id
-           WHERE users.id = shop_user_id()),
-       everything (yes) AS (
-           SELECT 1 FROM outside_access, me
-           WHERE outside_access.user_id = me.user_id OR outside_access.group_id = me.group_id) ';
 $folder = 'Клиенты';
 define_set($db, $folder, 'GET_CLIENT_RELATIVE', 'Клиенты: справочники', [
     ['user_shop', 'CUT_USER_SHOP', 'SELECT id, group_id, login, name FROM user_shop'],
@@ -97,14 +85,8 @@ define_set($db, $folder, 'GET_CLIENT_RELATIVE', 'Клиенты: справоч�
     ['report', 'CUT_REPORT', 'SELECT id, name, folder, report_file, tlevel, absindex FROM report'],
     ['report_right', 'CUT_REPORT_RIGHT'],
     ['report_access', 'V_REPORT_ACCESS'],
-    ['inside', 'CUT_INSIDE', $me . "SELECT id, skey, place, name,
-         CASE WHEN url LIKE '{SHOP}%' THEN shop_address() || SUBSTR(url, 7) ELSE url END AS url, auth, pos
-         FROM inside WHERE EXISTS (SELECT 1 FROM everything) OR EXISTS (
-             SELECT 1 FROM inside_right r, me WHERE r.inside_id = inside.id
-             AND (r.user_id = me.user_id OR r.group_id = me.group_id))"],
-    ['inside_right', 'CUT_INSIDE_RIGHT', $me . 'SELECT r.id, r.inside_id, r.group_id, r.user_id FROM inside_right r, me
-         WHERE r.user_id = me.user_id OR r.group_id = me.group_id'],
-    ['outside_access', 'V_OUTSIDE_ACCESS'],
+    // The service pages; the staff list above has the logins too.
+    ...array_values(array_filter(service_page_tables(), fn(array $t) => $t[0] !== 'user_shop')),
     ['smart_filter', 'CUT_SMART_FILTER', 'SELECT id, place, name, sql_txt, pos FROM smart_filter'],
 ], $readers, english: 'Clients: lists');
 define_set($db, $folder, 'PREPARE_EXTEND_CLIENT', 'Клиенты: отбор по условиям', [], $readers,

@@ -43,14 +43,17 @@ ServicePanel::ServicePanel(QWidget *window, int place, const char *dataSetName, 
     m_timer.setInterval(delayMs);
     connect(&m_timer, &QTimer::timeout, this, &ServicePanel::fire);
     if (m_w.pages)
-        connect(m_w.pages, &QComboBox::activated, this, &ServicePanel::restart);
+        connect(m_w.pages, &QComboBox::activated, this, [this] {
+            if (!mayChoose || mayChoose())
+                restart();
+        });
     if (m_w.refresh)
         connect(m_w.refresh, &QAbstractButton::clicked, this, &ServicePanel::restart);
     if (m_w.rotate)
         connect(m_w.rotate, &QAbstractButton::clicked, this, &ServicePanel::rotate);
-    auto *again = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
-    again->setContext(Qt::WindowShortcut);
-    connect(again, &QShortcut::activated, this, &ServicePanel::restart);
+    m_again = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
+    m_again->setContext(Qt::WindowShortcut);
+    connect(m_again, &QShortcut::activated, this, &ServicePanel::restart);
     if (m_w.panel)
         m_w.panel->hide();
 }
@@ -101,12 +104,13 @@ EmbeddedBrowser *ServicePanel::ensureBrowser()
 {
     if (m_browser || !m_w.panel)
         return m_browser;
-    m_browser = new EmbeddedBrowser(m_w.panel);
+    QWidget *holder = m_w.browserParent ? m_w.browserParent : m_w.panel;
+    m_browser = new EmbeddedBrowser(holder);
     m_browser->setObjectName(m_browserName);
     m_browser->setBrowserMenu(nullptr);
-    if (!m_w.panel->layout())
-        new QVBoxLayout(m_w.panel);
-    m_w.panel->layout()->addWidget(m_browser);
+    if (!holder->layout())
+        new QVBoxLayout(holder);
+    holder->layout()->addWidget(m_browser);
     return m_browser;
 }
 
@@ -137,7 +141,7 @@ void ServicePanel::restart()
 void ServicePanel::fire()
 {
     m_timer.stop();
-    if (!m_shown || !m_pages->isActive() || !ensureBrowser())
+    if (!m_shown || (seen && !seen()) || !m_pages->isActive() || !ensureBrowser())
         return;
     if (m_posting) {
         // A page is still loading: this one follows it.

@@ -14,6 +14,7 @@ class EmbeddedBrowser;
 class FbDataSet;
 class QAbstractButton;
 class QComboBox;
+class QShortcut;
 class QSplitter;
 class QWidget;
 
@@ -43,6 +44,7 @@ public:
         QAbstractButton *rotate = nullptr; // SBRotate
         QAbstractButton *refresh = nullptr; // SBRefresh
         QSplitter *splitter = nullptr;     // the window's rows and the panel
+        QWidget *browserParent = nullptr;  // where the browser goes (the panel when none)
     };
 
     // place: 0 goods, 1 orders, 2 clients. messages: the host's, for "LoginPostAsk".
@@ -55,6 +57,11 @@ public:
     std::function<void()> beforePost;
     // When set and false (the host has no current row to tell of), the browser hides and nothing is posted.
     std::function<bool()> canPost;
+    // When set and false (the panel cannot be seen, say on a page of the window not shown), the timer's
+    // tick does nothing at all.
+    std::function<bool()> seen;
+    // When set and false (the window is closing), choosing a page starts no timer.
+    std::function<bool()> mayChoose;
 
     // The goods windows' fields: "&topic_id=" (above 0), "&store_id=" of the current row's ID (above 0) and,
     // when more than one row is selected, "&store_set=" with the selected rows' IDs in selection order, read
@@ -81,6 +88,9 @@ public:
     // Starts the timer, or postpones it when it runs.
     void restart();
     QTimer *timer() { return &m_timer; }
+    // Ctrl+R anywhere in the window restarts the panel; a window of several panels switches it off and
+    // restarts the one of its current page itself.
+    QShortcut *restartShortcut() const { return m_again; }
     // TServiceGoods: posts the chosen page when the panel shows and the list is open.
     void fire();
 
@@ -104,6 +114,7 @@ private:
     FbDataSet *m_pages;
     QPointer<EmbeddedBrowser> m_browser;
     QTimer m_timer;
+    QShortcut *m_again = nullptr;
     bool m_shown = false;
     bool m_posting = false;
     QString m_askedFor;

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QToolBar>
+#include <QWidget>
+#include <QWindow>
 
 #include <malloc.h>
 
@@ -152,6 +155,42 @@ void saveScreen(const QString &name, int waitMs)
         QTest::qWait(waitMs);
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + name + QStringLiteral(".png"));
+}
+
+QRect frameOf(const QWidget *w)
+{
+    return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
+
+bool settled(QWidget *w)
+{
+    QRect last;
+    int still = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QTest::qWait(50);
+        const QRect now = frameOf(w);
+        const bool framed =
+            w->windowHandle() && w->windowHandle()->isExposed() && !w->windowHandle()->frameMargins().isNull();
+        still = framed && now == last ? still + 1 : 0;
+        last = now;
+        if (still >= 6)
+            return true;
+    }
+    qWarning("%s never settled: frame %d,%d %dx%d, inner %d,%d %dx%d", qPrintable(w->objectName()), last.x(), last.y(),
+             last.width(), last.height(), w->x(), w->y(), w->width(), w->height());
+    return false;
+}
+
+bool exposed(QWidget *w)
+{
+    return QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
+}
+
+bool fitsScreen(QWidget *w)
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().adjusted(-1, 0, 0, 0).contains(frameOf(w));
 }
 
 QString pageElementText(EmbeddedBrowser *browser, const QString &id)

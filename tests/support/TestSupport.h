@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include "platform/db/FbDatabase.h"
 #include "platform/db/FbTransaction.h"
 
@@ -55,6 +57,16 @@ QString screenshotFolder();
 // The whole screen saved there as <name>.png, after a wait of that many milliseconds for the windows to
 // paint and with the pending events handled.
 void saveScreen(const QString &name, int waitMs = 0);
+// The window as the window manager shows it: its frame when it has a native window, else its own.
+QRect frameOf(const QWidget *w);
+// Shown (up to 10 s), framed by the window manager and its frame standing still for a moment; says in the
+// log where it stood when it never settled.
+bool settled(QWidget *w);
+// Exposed on the screen, waiting up to 10 s.
+bool exposed(QWidget *w);
+// The window's frame lies in the screen's work area; a window placed at the screen's left edge has the
+// window manager's one-pixel border beyond it.
+bool fitsScreen(QWidget *w);
 
 // The process's memory as Linux counts it, in kB: resident now, and the peak since the last resetPeak()
 // (which first gives freed heap memory back, so that it does not hide what comes next); -1 when unknown.

@@ -8,19 +8,10 @@ require_once __DIR__ . '/lib/tablesets.php';
 function control_prepare(ShopRequest $r): never
 {
     require_right($r, 'PREPARE_CONTROL_STORE');
-    $topics = [];
-    foreach (array_keys($r->params) as $name) {
-        if (preg_match('/^\d{1,18}$/', (string)$name)) {
-            $topics[] = (int)$name;
-        }
-    }
+    $topics = topic_id_fields($r);
     $count = db_write(function (PDO $db) use ($r, $topics) {
         $user = (int)$r->user['id'];
-        $db->prepare('DELETE FROM control_part WHERE user_id = ?')->execute([$user]);
-        $insert = $db->prepare('INSERT OR IGNORE INTO control_part (user_id, topic_id) VALUES (?, ?)');
-        foreach (array_unique($topics) as $topic) {
-            $insert->execute([$user, $topic]);
-        }
+        user_choice_replace($db, 'control_part', 'topic_id', $user, $topics);
         $q = $db->prepare('SELECT COUNT(*) FROM topic_store WHERE topic_id IN
                            (SELECT topic_id FROM control_part WHERE user_id = ?)');
         $q->execute([$user]);

@@ -7,6 +7,7 @@ require __DIR__ . '/lib/shop.php';
 require_once __DIR__ . '/lib/tablesets.php';
 require_once __DIR__ . '/lib/searchlines.php';
 require_once __DIR__ . '/lib/orderversions.php';
+require_once __DIR__ . '/lib/ordercalc.php';
 
 // What the order searches may name: orders, and through the current version of an order its buyer's
 // profile fields (a line's key is the field's id), its option values (key: the option's id) and its
@@ -66,4 +67,7 @@ shop_run([
     'ORDER_VERSION_ADD' => 'order_version_add',
     'ORDER_DELETE' => 'order_delete',
     'ORDER_STORE_REFRESH' => 'order_store_refresh',
+    // The order editor's calculation and buyer search (lib/ordercalc.php).
+    'ORDER_VERSION_CALC' => 'order_version_calc',
+    'ORDER_CLIENT_SEARCH' => 'order_client_search',
 ]);

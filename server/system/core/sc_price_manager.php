@@ -14,23 +14,11 @@ require_once __DIR__ . '/lib/goodspicker.php';
 function price_prepare_part(ShopRequest $r): never
 {
     require_right($r, 'PREPARE_PART_PRICE_STORE');
-    $topics = [];
-    foreach (array_keys($r->params) as $name) {
-        if (preg_match('/^\d{1,18}$/', (string)$name)) {
-            $topics[] = (int)$name;
-        }
-    }
+    $topics = topic_id_fields($r);
     $count = db_write(function (PDO $db) use ($r, $topics) {
-        $user = (int)$r->user['id'];
-        $db->prepare('DELETE FROM price_part WHERE user_id = ?')->execute([$user]);
-        $insert = $db->prepare('INSERT OR IGNORE INTO price_part (user_id, store_id)
-                                SELECT ?, store_id FROM topic_store WHERE topic_id = ?');
-        foreach (array_unique($topics) as $topic) {
-            $insert->execute([$user, $topic]);
-        }
-        $q = $db->prepare('SELECT COUNT(*) FROM price_part WHERE user_id = ?');
-        $q->execute([$user]);
-        return (int)$q->fetchColumn();
+        $ids = goods_of_topics($db, $topics);
+        user_choice_replace($db, 'price_part', 'store_id', (int)$r->user['id'], $ids);
+        return count($ids);
     });
     answer_return_value((string)$count);
 }
@@ -41,12 +29,7 @@ function price_prepare_extend(ShopRequest $r): never
     // Read (and refused) before the write lock: a stored query runs on a read-only connection of its own.
     $found = goods_search_ids($r);
     $count = db_write(function (PDO $db) use ($r, $found) {
-        $user = (int)$r->user['id'];
-        $db->prepare('DELETE FROM price_part WHERE user_id = ?')->execute([$user]);
-        $insert = $db->prepare('INSERT OR IGNORE INTO price_part (user_id, store_id) VALUES (?, ?)');
-        foreach ($found as $store) {
-            $insert->execute([$user, $store]);
-        }
+        user_choice_replace($db, 'price_part', 'store_id', (int)$r->user['id'], $found);
         return count($found);
     });
     answer_return_value((string)$count);

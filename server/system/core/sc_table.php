@@ -241,7 +241,43 @@ function table_upload_files(ShopRequest $r): never
             throw new ShopAnswer('PHP_ERROR', 'Cannot write ' . $relative);
         }
     }
+    db_write(fn() => table_mark_uploaded($r, $op, array_keys($write)));
     answer_query_execute();
+}
+
+// The rows of the operation's files tables that name a file now in the store ("yyyy/mm_dd/hh_mm/name") are
+// marked uploaded: a set's rows go up before their files, still waiting. Only the sender's rows of a per-user
+// table.
+function table_mark_uploaded(ShopRequest $r, string $op, array $relatives): void
+{
+    $db = shop_db();
+    // A set the shop cannot serve has no rows to mark.
+    try {
+        $tables = set_tables($op);
+    } catch (ShopAnswer) {
+        return;
+    }
+    $written = array_fill_keys($relatives, true);
+    $names = json_encode(array_values(array_unique(array_map('basename', $relatives))));
+    foreach ($tables as $t) {
+        $columns = table_columns($t['server_table']);
+        if ((int)$t['files'] !== 1 || count(array_diff(['id', 'file_name', 'upload_time', 'upload_ok'], $columns)) > 0) {
+            continue;
+        }
+        $owner = table_owner($r, $t['server_table']);
+        $mine = $owner === null ? '' : ' AND user_id = ?';
+        $owners = $owner === null ? [] : [$owner];
+        $table = quoted_name($t['server_table']);
+        $find = $db->prepare("SELECT id, file_name, upload_time FROM $table
+                              WHERE file_name IN (SELECT value FROM json_each(?))$mine");
+        $mark = $db->prepare("UPDATE $table SET upload_ok = 1 WHERE id = ?$mine");
+        $find->execute([$names, ...$owners]);
+        foreach ($find->fetchAll() as $row) {
+            if (isset($written[store_folder_of((string)$row['upload_time']) . '/' . $row['file_name']])) {
+                $mark->execute([$row['id'], ...$owners]);
+            }
+        }
+    }
 }
 
 // Commands for tests only (served while the test switch file exists).

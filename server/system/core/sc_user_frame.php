@@ -19,31 +19,19 @@ require_once __DIR__ . '/lib/goodspicker.php';
 // The sender's choice replaced by the goods ids given; inside the caller's write.
 function user_frame_choose(PDO $db, int $user, array $ids): void
 {
-    $db->prepare('DELETE FROM user_frame_import WHERE user_id = ?')->execute([$user]);
-    $add = $db->prepare('INSERT OR IGNORE INTO user_frame_import (user_id, store_id) VALUES (?, ?)');
-    foreach ($ids as $id) {
-        $add->execute([$user, (int)$id]);
-    }
+    user_choice_replace($db, 'user_frame_import', 'store_id', $user, $ids);
 }
 
 function user_frame_prepare_import(ShopRequest $r): never
 {
     require_right($r, 'PREPARE_IMPORT_GOODS');
     lock_require($r, 'IMPORT_GOODS');
-    $topics = [];
-    foreach (array_keys($r->params) as $name) {
-        if (!preg_match('/^\d{1,18}$/', (string)$name)) {
-            throw new ShopAnswer('PHP_ERROR', 'Only topic ids are taken as fields, not "' . $name . '"');
-        }
-        $topics[] = (int)$name;
-    }
+    $topics = topic_id_fields($r);
     if (count($topics) === 0) {
         throw new ShopAnswer('PHP_ERROR', 'No topic was given');
     }
     $count = db_write(function (PDO $db) use ($r, $topics) {
-        $q = $db->prepare('SELECT DISTINCT store_id FROM topic_store WHERE topic_id IN (SELECT value FROM json_each(?))');
-        $q->execute([json_encode($topics)]);
-        $ids = $q->fetchAll(PDO::FETCH_COLUMN);
+        $ids = goods_of_topics($db, $topics);
         user_frame_choose($db, (int)$r->user['id'], $ids);
         return count($ids);
     });
@@ -86,9 +74,11 @@ function user_frame_merge_info_value(ShopRequest $r): never
     $user = (int)$r->user['id'];
     $doc = new DOMDocument('1.0', 'UTF-8');
     $table = $doc->appendChild($doc->createElement('ANSWER'))->appendChild($doc->createElement('TABLE'));
-    db_write(function (PDO $db) use ($user, $doc, $table) {
+    db_write(function (PDO $db) use ($r, $user, $doc, $table) {
+        lock_not_busy($r, 'MERGE_TABLES');
+        // A value of a field deleted from the shop since stays in the frame unpublished.
         $q = $db->prepare('SELECT * FROM u_info_value WHERE user_id = ? AND (base_id IS NULL OR base_id NOT IN
-                           (SELECT id FROM info_value)) ORDER BY id');
+                           (SELECT id FROM info_value)) AND info_id IN (SELECT id FROM info) ORDER BY id');
         $q->execute([$user]);
         $add = $db->prepare('INSERT INTO info_value (id, info_id, name, descr, kind_key, params, seo_code, pos)
                              VALUES (?, ?, ?, ?, ?, ?, ?, ?)');
@@ -155,9 +145,14 @@ function user_frame_merge_store(ShopRequest $r): never
                 'review', 'no_visible', 'status_key', 'kind_key', 'state_key', 'clann', 'relate_id', 'seo_psu',
                 'seo_title', 'seo_descr', 'seo_keywords', 'seo_link', 'seo_alt', 'templ_key', 'create_time',
                 'update_time', 'option_code'];
-    db_write(function (PDO $db) use ($user, $pairs, $doc, $table, $columns) {
+    db_write(function (PDO $db) use ($r, $user, $pairs, $doc, $table, $columns) {
+        lock_not_busy($r, 'MERGE_TABLES');
         $frame = $db->prepare('SELECT * FROM u_store WHERE user_id = ? AND id = ?');
         $exists = $db->prepare('SELECT COUNT(*) FROM store WHERE id = ?');
+        $files = $db->prepare('SELECT * FROM u_files_store WHERE user_id = ? AND elem_id = ? ORDER BY id');
+        $addFile = $db->prepare('INSERT INTO files_store (elem_id, kind_key, file_name, file_size, upload_time, upload_ok,
+                                     real_name, parent_id, format_xml, pos) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)');
+        $fileParent = $db->prepare('UPDATE files_store SET parent_id = ? WHERE id = ?');
         $now = date('Y-m-d H:i:s');
         foreach ($pairs as [$id, $base]) {
             $frame->execute([$user, $id]);
@@ -191,17 +186,26 @@ function user_frame_merge_store(ShopRequest $r): never
             $db->prepare('INSERT INTO store_info (id, store_id, info_id, value_id, value_dec)
                           SELECT NULL, ?, si.info_id, iv.base_id, si.value_dec FROM u_store_info si
                           LEFT JOIN u_info_value iv ON iv.user_id = si.user_id AND iv.id = si.value_id
-                          WHERE si.user_id = ? AND si.store_id = ?')
+                          WHERE si.user_id = ? AND si.store_id = ? AND si.info_id IN (SELECT id FROM info)')
                 ->execute([$base, $user, $id]);
             $db->prepare('INSERT INTO store_set (id, store_id, kind_key, elem_id, params, comment, pos)
                           SELECT NULL, ?, kind_key, elem_id, params, comment, pos FROM u_store_set
                           WHERE user_id = ? AND store_id = ?')
                 ->execute([$base, $user, $id]);
-            $db->prepare('INSERT INTO files_store (id, elem_id, kind_key, file_name, file_size, upload_time, upload_ok,
-                              real_name, parent_id, format_xml, pos)
-                          SELECT NULL, ?, kind_key, file_name, file_size, upload_time, 1, real_name, NULL, format_xml, pos
-                          FROM u_files_store WHERE user_id = ? AND elem_id = ?')
-                ->execute([$base, $user, $id]);
+            // A file whose parent is another file of the goods names that file's new shop id.
+            $files->execute([$user, $id]);
+            $shopFiles = [];
+            $frameFiles = $files->fetchAll();
+            foreach ($frameFiles as $f) {
+                $addFile->execute([$base, $f['kind_key'], $f['file_name'], $f['file_size'], $f['upload_time'],
+                                   $f['upload_ok'], $f['real_name'], $f['format_xml'], $f['pos']]);
+                $shopFiles[(int)$f['id']] = (int)$db->lastInsertId();
+            }
+            foreach ($frameFiles as $f) {
+                if ($f['parent_id'] !== null && isset($shopFiles[(int)$f['parent_id']])) {
+                    $fileParent->execute([$shopFiles[(int)$f['parent_id']], $shopFiles[(int)$f['id']]]);
+                }
+            }
             $db->prepare('UPDATE u_store SET base_id = ?, edit_time = ?, was_update = 0, was_edit = 0
                           WHERE user_id = ? AND id = ?')->execute([$base, $now, $user, $id]);
             $row = $table->appendChild($doc->createElement('ROW'));
@@ -331,17 +335,22 @@ function user_frame_copy(ShopRequest $r): never
         foreach ($tables as $t) {
             $db->prepare("DELETE FROM $t WHERE user_id = ?")->execute([$to]);
         }
-        // Old id => new id of the target, per table; a reference to a row that is not copied stays as it was.
+        // Old id => new id of the target, per table, made before the rows go in, so a reference to another row
+        // of the same table (a file's parent_id) follows too; a reference to a row that is not copied stays.
         $maps = [];
         $copy = function (string $table, array $refs) use ($db, $from, $to, &$maps): int {
             $rows = $db->prepare("SELECT * FROM $table WHERE user_id = ? ORDER BY id");
             $rows->execute([$from]);
+            $rows = $rows->fetchAll();
             $next = generator_value($table, $to);
             $map = [];
-            $insert = null;
-            foreach ($rows->fetchAll() as $row) {
+            foreach ($rows as $row) {
                 $map[(int)$row['id']] = ++$next;
-                $row['id'] = $next;
+            }
+            $maps[$table] = $map;
+            $insert = null;
+            foreach ($rows as $row) {
+                $row['id'] = $map[(int)$row['id']];
                 $row['user_id'] = $to;
                 foreach ($refs as $column => $target) {
                     if ($row[$column] !== null && isset($maps[$target][(int)$row[$column]])) {
@@ -356,7 +365,6 @@ function user_frame_copy(ShopRequest $r): never
                 $insert->execute(array_values($row));
             }
             generator_set($table, $next, $to);
-            $maps[$table] = $map;
             return count($map);
         };
         $goods = $copy('u_store', []);
@@ -364,8 +372,8 @@ function user_frame_copy(ShopRequest $r): never
         $copy('u_topic_store', ['store_id' => 'u_store']);
         $copy('u_store_info', ['store_id' => 'u_store', 'value_id' => 'u_info_value']);
         $copy('u_store_set', ['store_id' => 'u_store']);
-        $copy('u_files_store', ['elem_id' => 'u_store']);
-        $copy('u_files_info_value', ['elem_id' => 'u_info_value']);
+        $copy('u_files_store', ['elem_id' => 'u_store', 'parent_id' => 'u_files_store']);
+        $copy('u_files_info_value', ['elem_id' => 'u_info_value', 'parent_id' => 'u_files_info_value']);
         return $goods;
     });
     answer_return_value($copied === null ? 'USER_TABLE_BUSY' : (string)$copied);

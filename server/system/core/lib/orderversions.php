@@ -178,13 +178,13 @@ function order_version_add(ShopRequest $r): never
                 throw new ShopAnswer('PHP_ERROR', "Refused: $edited is no version of the order $order");
             }
         }
-        // The values the order had, to see which options the version changes.
+        // The option rows the order had, to see which options the version changes.
         $before = [];
         if ($current['version_id'] !== null) {
-            $q = $db->prepare('SELECT option_id, value_id FROM order_option_set WHERE version_id = ?');
+            $q = $db->prepare('SELECT * FROM order_option_set WHERE version_id = ? ORDER BY id');
             $q->execute([$current['version_id']]);
             foreach ($q->fetchAll(PDO::FETCH_ASSOC) as $o) {
-                $before[(int)$o['option_id']] = $o['value_id'] === null ? null : (int)$o['value_id'];
+                $before[(int)$o['option_id']] = $o;
             }
         }
         $now = date('Y-m-d H:i:s');
@@ -219,8 +219,11 @@ function order_version_add(ShopRequest $r): never
                     + version_row_values('order_store_option', $row, ['id', 'version_id', 'order_store_id']));
             }
         }
-        // A value is kept only when it is one of its option's; changing an option's value takes a right.
+        // A value is kept only when it is one of its option's; changing an option's value takes a right. An
+        // option the user may not set keeps its row of the current version whole, also when the body leaves it
+        // out.
         $valueOf = $db->prepare('SELECT COUNT(*) FROM order_option_value WHERE id = ? AND option_id = ?');
+        $allowed = fn(int $option) => order_option_allowed($db, $user, $option);
         foreach ($rows['option_set'] as $row) {
             $option = (int)($row['option_id'] ?? 0);
             $value = isset($row['value_id']) && $row['value_id'] !== '' ? (int)$row['value_id'] : null;
@@ -230,12 +233,22 @@ function order_version_add(ShopRequest $r): never
                     $value = null;
                 }
             }
-            if ($value !== ($before[$option] ?? null) && !order_option_allowed($db, $user, $option)) {
-                throw new ShopAnswer('ACCESS_DENIED');
+            if (!$allowed($option)) {
+                $was = $before[$option]['value_id'] ?? null;
+                if ($value !== ($was === null ? null : (int)$was)) {
+                    throw new ShopAnswer('ACCESS_DENIED');
+                }
+                continue;
             }
             $values = version_row_values('order_option_set', $row, ['id', 'version_id', 'value_id']);
             version_insert($db, 'order_option_set', ['id' => generator_next('order_option_set'), 'version_id' => $version,
                                                      'value_id' => $value] + $values);
+        }
+        foreach ($before as $option => $row) {
+            if (!$allowed($option)) {
+                version_insert($db, 'order_option_set', ['id' => generator_next('order_option_set'), 'version_id' => $version]
+                    + version_row_values('order_option_set', $row, ['id', 'version_id']));
+            }
         }
         // A version that lost lines is kept, but does not become the order's current one.
         $stored = count($missing) === 0;

@@ -138,13 +138,18 @@ function lock_holder_text(array $lock): string
     return (string)($lock['holder'] ?: $lock['login'] ?: ('#' . $lock['user_id']));
 }
 
+// The lock l under which the upload_parts row was kept: its holder's lock of the operation, which for a
+// per-user set is named "operation#user id" (lock_key).
+const UPLOAD_UNDER_LOCK = "l.user_id = upload_parts.user_id
+    AND (l.name = upload_parts.operation OR l.name = upload_parts.operation || '#' || upload_parts.user_id)";
+
 // Drops every lock older than its lifetime, and with it what its holder kept of an upload under it.
 function locks_expire(): void
 {
     $before = time() - lock_lifetime_seconds();
     $db = shop_db();
-    $db->prepare('DELETE FROM upload_parts WHERE EXISTS (SELECT 1 FROM table_locks l WHERE l.name = upload_parts.operation
-                  AND l.user_id = upload_parts.user_id AND l.locked_at < ?)')->execute([$before]);
+    $db->prepare('DELETE FROM upload_parts WHERE EXISTS (SELECT 1 FROM table_locks l WHERE ' . UPLOAD_UNDER_LOCK
+                 . ' AND l.locked_at < ?)')->execute([$before]);
     $db->prepare('DELETE FROM table_locks WHERE locked_at < ?')->execute([$before]);
 }
 
@@ -152,8 +157,8 @@ function locks_expire(): void
 function lock_drop(string $name): bool
 {
     $db = shop_db();
-    $db->prepare('DELETE FROM upload_parts WHERE operation = ? AND user_id IN (SELECT user_id FROM table_locks WHERE name = ?)')
-        ->execute([$name, $name]);
+    $db->prepare('DELETE FROM upload_parts WHERE EXISTS (SELECT 1 FROM table_locks l WHERE ' . UPLOAD_UNDER_LOCK
+                 . ' AND l.name = ?)')->execute([$name]);
     $q = $db->prepare('DELETE FROM table_locks WHERE name = ?');
     $q->execute([$name]);
     return $q->rowCount() > 0;
@@ -168,6 +173,7 @@ const COMMAND_TABLES = [
     'ADD_FAST_INFO' => ['info'],
     'RENAME_FAST_INFO' => ['info'],
     'DELETE_FAST_INFO' => ['info', 'info_value', 'store_info', 'files_info', 'files_info_value'],
+    'MERGE_TABLES' => ['info_value', 'store', 'topic_store', 'store_info', 'store_set', 'files_store'],
 ];
 
 // Runs one quick command on a tree in a transaction that holds the write lock from its start: the sender's
@@ -183,6 +189,40 @@ function quick_tree_change(ShopRequest $r, string $command, string $table, calla
         tree_renumber($db, $table);
     });
     answer_query_execute();
+}
+
+// The topic ids a command takes as its fields (each field named by an id, its value empty), each once; a field
+// of any other name refuses the command.
+function topic_id_fields(ShopRequest $r): array
+{
+    $topics = [];
+    foreach (array_keys($r->params) as $name) {
+        if (!preg_match('/^\d{1,18}$/', (string)$name)) {
+            throw new ShopAnswer('PHP_ERROR', 'Only topic ids are taken as fields, not "' . $name . '"');
+        }
+        $topics[] = (int)$name;
+    }
+    return array_values(array_unique($topics));
+}
+
+// The sender's choice in a table of chosen rows (user_id and one id column, named by the caller) replaced by
+// the ids given; inside the caller's write.
+function user_choice_replace(PDO $db, string $table, string $column, int $user, array $ids): void
+{
+    $db->prepare('DELETE FROM ' . quoted_name($table) . ' WHERE user_id = ?')->execute([$user]);
+    $add = $db->prepare('INSERT OR IGNORE INTO ' . quoted_name($table) . ' (user_id, ' . quoted_name($column)
+                        . ') VALUES (?, ?)');
+    foreach ($ids as $id) {
+        $add->execute([$user, (int)$id]);
+    }
+}
+
+// The goods placed in any of the topics, each once.
+function goods_of_topics(PDO $db, array $topics): array
+{
+    $q = $db->prepare('SELECT DISTINCT store_id FROM topic_store WHERE topic_id IN (SELECT value FROM json_each(?))');
+    $q->execute([json_encode(array_values($topics))]);
+    return $q->fetchAll(PDO::FETCH_COLUMN);
 }
 
 // Depth and place in a depth-first walk of every row of a tree table (topic, info), from the parents and

@@ -279,12 +279,13 @@ function upload_earlier_parts(ShopRequest $r, string $operation, int $part, int 
     return array_column($rows, 'body');
 }
 
-// Keeps a document that is not the last of its upload; the first one begins the upload anew.
+// Keeps a document that is not the last of its upload; the first one begins the sender's upload anew (users
+// of a per-user set upload side by side).
 function upload_keep(ShopRequest $r, string $operation, int $part, int $parts): void
 {
     db_write(function (PDO $db) use ($r, $operation, $part, $parts) {
         if ($part === 1) {
-            $db->prepare('DELETE FROM upload_parts WHERE operation = ?')->execute([$operation]);
+            upload_drop($r, $operation);
         } else {
             upload_earlier_parts($r, $operation, $part, $parts);
         }
