@@ -27,7 +27,10 @@ CheckedOutWindow::CheckedOutWindow(const QString &getName, const QString &putNam
 
 QAbstractButton *CheckedOutWindow::button(const char *name) const
 {
-    return findChild<QAbstractButton *>(QLatin1String(name));
+    QPointer<QAbstractButton> &found = m_buttons[QByteArray(name)];
+    if (!found)
+        found = findChild<QAbstractButton *>(QLatin1String(name));
+    return found;
 }
 
 void CheckedOutWindow::setUpCheckOut()

@@ -2,6 +2,8 @@
 
 #include "shell/TFToolWindow.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 class MainServices;
@@ -113,4 +115,6 @@ private:
     bool m_mayClose = false;
     bool m_loading = false;
     bool m_checkedOut = false;
+    // The panel's buttons once found: the goods lists ask whether the set is editable at every move.
+    mutable QHash<QByteArray, QPointer<QAbstractButton>> m_buttons;
 };

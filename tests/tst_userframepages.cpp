@@ -39,6 +39,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -526,6 +527,33 @@ void TestUserFramePages::descriptionPreviewAndFastEdit()
     QCOMPARE(store->state(), FbDataSet::dsBrowse);
     QVERIFY(QTest::qWaitFor([&] { return testsupport::pageElementText(browser, QStringLiteral("text")) == QStringLiteral("Чай чёрный"); },
                             10000));
+
+    // A move does not wait for the page, and one made while a page still loads is not lost: the last
+    // goods' description is the one shown.
+    QVERIFY(local(QStringLiteral("INSERT INTO U_STORE (ID, USER_ID, NAME, WAS_UPDATE) VALUES (9001, %1, 'Кофе', 0)")
+                      .arg(FUserFrame->userId())));
+    QVERIFY(local(QStringLiteral("INSERT INTO U_TOPIC_STORE (ID, USER_ID, TOPIC_ID, STORE_ID, POS) VALUES (9001, %1, %2, 9001, 9001)")
+                      .arg(FUserFrame->userId())
+                      .arg(store->value(QStringLiteral("TOPIC_ID")).toLongLong())));
+    QVERIFY(local(QStringLiteral("UPDATE U_STORE SET DESCR = '<p id=\"text\">Товар ' || ID || '</p>'")));
+    store->fullRefresh();
+    const int idField = store->fieldIndex(QStringLiteral("ID"));
+    const auto goodsAt = [&](int row) { return store->valueAt(row, idField).toLongLong(); };
+    const int third = store->currentRow();
+    int second = -1;
+    for (int row = 0; row < store->recordCount() && second < 0; ++row) {
+        if (goodsAt(row) != goodsAt(third))
+            second = row;
+    }
+    QVERIFY(second >= 0);
+    QTimer::singleShot(0, store, [store, third] { store->setCurrentRow(third); });
+    QVERIFY(store->setCurrentRow(second));
+    QVERIFY(!browser->isVisible());
+    const QString last = QStringLiteral("Товар %1").arg(goodsAt(third));
+    QVERIFY(QTest::qWaitFor([&] {
+        return store->currentRow() == third && browser->isVisible() &&
+               testsupport::pageElementText(browser, QStringLiteral("text")) == last;
+    }, 10000));
 }
 
 // In "every goods" the current link's topic carries the mark while the grid has the focus, and a click on the

@@ -128,6 +128,9 @@ UserFrameFastView::UserFrameFastView(TFUserFrame *frame) : QObject(frame), m_fra
     connect(ui->PCFastView, &QTabWidget::currentChanged, this, &UserFrameFastView::PCFastViewChange);
     connect(ui->AStoreDescrPreview, &QAction::triggered, this, &UserFrameFastView::AStoreDescrPreviewExecute);
     connect(ui->AStoreDescrFastEdit, &QAction::triggered, this, &UserFrameFastView::AStoreDescrFastEditExecute);
+    // The description's load is looked at as the load wait of the shell does.
+    m_previewWait.setInterval(50);
+    connect(&m_previewWait, &QTimer::timeout, this, &UserFrameFastView::previewWaitTick);
     ui->IPreview->setScaledContents(false);
     ui->IPreview->hide();
     ui->IPreview->installEventFilter(this);
@@ -221,6 +224,9 @@ void UserFrameFastView::FDSStoreFilesAfterScroll()
 void UserFrameFastView::FDSStoreFilesAfterClose()
 {
     QLabel *preview = m_frame->form()->IPreview;
+    // Nothing shown (a goods without a picture, the files list read again for the next one).
+    if (preview->isHidden() && !preview->property("picturePath").isValid())
+        return;
     preview->hide();
     preview->clear();
     preview->setProperty("picturePath", QVariant());
@@ -257,8 +263,11 @@ EmbeddedBrowser *UserFrameFastView::ensureDescriptionBrowser()
 
 void UserFrameFastView::AStoreDescrPreviewExecute()
 {
-    if (m_previewing)
+    // One page loads at a time; the goods current when it has loaded is previewed next.
+    if (m_previewWait.isActive()) {
+        m_previewAgain = true;
         return;
+    }
     const QString descr =
         goodsId() > 0 ? m_frame->FDSStore->asString(QStringLiteral("DESCR")) : QString();
     // The shop's first style sheet comes first, as the site shows the text.
@@ -271,14 +280,28 @@ void UserFrameFastView::AStoreDescrPreviewExecute()
     if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit())
         return;
     EmbeddedBrowser *browser = ensureDescriptionBrowser();
-    m_previewing = true;
     browser->hide();
     browser->navigateToFile(previewFile());
-    QPointer<EmbeddedBrowser> guard = browser;
-    WaitBrowserReady(guard, kPreviewWaitMs);
-    m_previewing = false;
-    if (guard)
-        guard->show();
+    // The move goes on meanwhile: the browser shows once the last page asked for has loaded.
+    m_previewClock.start();
+    m_previewWait.start();
+}
+
+void UserFrameFastView::previewWaitTick()
+{
+    if (!m_descr) {
+        m_previewWait.stop();
+        return;
+    }
+    if ((m_descr->isReady() && !m_descr->isBusy()) || m_previewClock.hasExpired(kPreviewWaitMs)) {
+        m_previewWait.stop();
+        if (m_previewAgain) {
+            m_previewAgain = false;
+            AStoreDescrPreviewExecute();
+            return;
+        }
+        m_descr->show();
+    }
 }
 
 void UserFrameFastView::AStoreDescrFastEditExecute()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -73,9 +75,14 @@ private:
     bool editorShows() const { return editor.shows && editor.shows(); }
     qint64 goodsId() const;
     void openEditorAt(const QString &page);
+    // Shows the description browser once its page has loaded (or the wait ran out).
+    void previewWaitTick();
 
     TFUserFrame *m_frame;
     ServicePanel *m_service = nullptr;
     QPointer<EmbeddedBrowser> m_descr;
-    bool m_previewing = false;
+    QTimer m_previewWait;
+    QElapsedTimer m_previewClock;
+    // The goods moved while a page loaded.
+    bool m_previewAgain = false;
 };

@@ -113,8 +113,22 @@ void FbDataSet::masterMoved()
         return;
     }
     emit masterMoving();
-    if (close())
-        open();
+    reopen();
+}
+
+bool FbDataSet::reopen()
+{
+    // The views see the closing and the opening as one reset of their rows.
+    m_reopening = true;
+    const bool closedNow = close();
+    m_reopening = false;
+    if (!closedNow)
+        return false;
+    if (open())
+        return true;
+    if (!m_disabled)
+        emit rowsReset();
+    return false;
 }
 
 bool FbDataSet::postDetails()
@@ -241,6 +255,8 @@ FbDataSet::Prepared *FbDataSet::prepared(Kind kind, FbTransaction *transaction)
     if (!p.statement)
         p.statement = std::make_unique<FbStatement>(m_database);
     p.binding.clear();
+    if (kind == Select)
+        ++m_selectPrepares;
     if (!p.statement->prepare(transaction, p.parsed.sql)) {
         fail(&p, kind);
         return nullptr;
@@ -319,17 +335,23 @@ bool FbDataSet::open()
     if (!s->execute(tr))
         return fail(p, Select);
 
-    m_fields.clear();
-    m_fieldIndex.clear();
-    for (int i = 0; i < s->columnCount(); ++i) {
-        m_fields.push_back(s->columnInfo(i));
-        const QString n = m_fields.back().name.toUpper();
-        if (!m_fieldIndex.contains(n))
-            m_fieldIndex.insert(n, i);
-    }
     m_rows.clear();
     rowsMoved();
-    m_store.setFields(m_fields);
+    // The columns stay those of the statement as it was prepared: a reopen keeps them.
+    if (m_fieldsOfPrepare != m_selectPrepares) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+        for (int i = 0; i < s->columnCount(); ++i) {
+            m_fields.push_back(s->columnInfo(i));
+            const QString n = m_fields.back().name.toUpper();
+            if (!m_fieldIndex.contains(n))
+                m_fieldIndex.insert(n, i);
+        }
+        m_store.setFields(m_fields);
+        m_fieldsOfPrepare = m_selectPrepares;
+    } else {
+        m_store.clear();
+    }
     m_fetchPending = true;
     if (!readRows(m_fetchRows)) {
         m_rows.clear();
@@ -401,6 +423,7 @@ bool FbDataSet::openRows(const std::vector<FbFieldInfo> &fields, const std::vect
     if (isActive() && !close())
         return false;
     m_fields = fields;
+    m_fieldsOfPrepare = 0;
     m_fieldIndex.clear();
     for (int i = 0; i < int(m_fields.size()); ++i) {
         const QString n = m_fields[size_t(i)].name.toUpper();
@@ -452,7 +475,7 @@ bool FbDataSet::close(PendingEdits pending)
             p.statement->closeCursor();
     }
     emit stateChanged(m_state);
-    if (!m_disabled)
+    if (!m_disabled && !m_reopening)
         emit rowsReset();
     emit closed();
     return true;

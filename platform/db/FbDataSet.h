@@ -237,6 +237,8 @@ private:
     void setState(State s);
     void moveTo(int row, bool notify = true);
     void masterMoved();
+    // Closes and opens again for the master's current row; the views get one reset.
+    bool reopen();
     void masterScrolled();
     bool postDetails();
     bool sameValue(const QVariant &a, const QVariant &b, int options) const;
@@ -261,8 +263,13 @@ private:
     QTimer *m_masterWait = nullptr;
     // While set, the moves this dataset reports belong to its opening.
     bool m_opening = false;
+    // While set, a closing is the first half of a reopen: its views wait for the opening's reset.
+    bool m_reopening = false;
 
     std::vector<FbFieldInfo> m_fields;
+    // Preparations of the select, and the one m_fields were taken from (0: given rows or none).
+    quint64 m_selectPrepares = 0;
+    quint64 m_fieldsOfPrepare = 0;
     QHash<QString, int> m_fieldIndex;
     QList<LookupField> m_lookups;
     std::vector<Row> m_rows;

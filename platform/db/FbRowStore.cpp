@@ -11,6 +11,9 @@ namespace {
 // Firebird dates count days from 17 November 1858; times count tenths of milliseconds.
 constexpr qint64 kJulianDayOfIscZero = 2400001;
 constexpr size_t kBlockSize = 256 * 1024;
+// The first block is small and kept when the store is cleared: a list of a few rows read again at every move
+// of its master allocates nothing.
+constexpr size_t kFirstBlockSize = 8 * 1024;
 
 template<typename T> T load(const char *p)
 {
@@ -105,6 +108,12 @@ void FbRowStore::setFields(const std::vector<FbFieldInfo> &fields)
 
 void FbRowStore::clear()
 {
+    if (!m_blocks.empty() && m_firstBlock == kFirstBlockSize) {
+        m_blocks.resize(1);
+        m_free = m_blocks.front().get();
+        m_left = m_held = kFirstBlockSize;
+        return;
+    }
     m_blocks.clear();
     m_free = nullptr;
     m_left = 0;
@@ -114,8 +123,11 @@ void FbRowStore::clear()
 char *FbRowStore::allocate(size_t size)
 {
     if (size > m_left) {
-        const size_t block = qMax(size, kBlockSize);
-        m_blocks.push_back(std::make_unique<char[]>(block));
+        const size_t block = qMax(size, m_blocks.empty() ? kFirstBlockSize : kBlockSize);
+        if (m_blocks.empty())
+            m_firstBlock = block;
+        // Every byte of a row is written before it is read.
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
         m_free = m_blocks.back().get();
         m_left = block;
         m_held += block;

@@ -49,6 +49,7 @@ private:
     int m_nullBytes = 0;
     int m_fixedBytes = 0;
     std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_firstBlock = 0;
     char *m_free = nullptr;
     size_t m_left = 0;
     size_t m_held = 0;

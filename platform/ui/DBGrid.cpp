@@ -143,7 +143,12 @@ void DBGrid::attach()
     if (FbDataSet *d = m_attached) {
         m_connections << connect(d, &FbDataSet::rowsReset, this,
                                  [this] {
-                                     m_model->resetAll();
+                                     // Rows read again under the same columns keep the view's layout. The
+                                     // view's current cell, moved off rows that went, moves no row here.
+                                     m_syncing = true;
+                                     if (m_view->editorOpen() || !m_model->rowsReread())
+                                         m_model->resetAll();
+                                     m_syncing = false;
                                      applyFilter();
                                      syncCurrent();
                                      footerDirty();
@@ -431,10 +436,16 @@ void DBGrid::applyFilter()
     const int rows = m_model->rowCount();
     const bool any = std::any_of(m_columns.begin(), m_columns.end(),
                                  [](const DBGridColumn *c) { return !c->filterText().trimmed().isEmpty(); });
-    for (int r = 0; r < rows; ++r) {
-        const bool hide = any && !filterMatches(r);
-        if (m_view->isRowHidden(r) != hide)
-            m_view->setRowHidden(r, hide);
+    // Without a filter, and none hidden before, every row shows already.
+    if (any || m_rowsHidden) {
+        bool hidden = false;
+        for (int r = 0; r < rows; ++r) {
+            const bool hide = any && !filterMatches(r);
+            if (m_view->isRowHidden(r) != hide)
+                m_view->setRowHidden(r, hide);
+            hidden = hidden || hide;
+        }
+        m_rowsHidden = hidden;
     }
     if (d && d->currentRow() >= 0 && !isRowShown(d->currentRow())) {
         for (int r = 0; r < rows; ++r) {
@@ -471,19 +482,26 @@ void DBGrid::syncCurrent()
     }
     int col = m_view->currentIndex().column();
     if (col < 0 || m_view->isColumnHidden(col)) {
+        // The first column shown, as the user placed them.
         col = 0;
-        for (DBGridColumn *c : columnsInViewOrder()) {
-            if (c->isVisible()) {
-                col = c->index();
+        for (int v = 0; v < m_header->count(); ++v) {
+            const int logical = m_header->logicalIndex(v);
+            if (DBGridColumn *c = column(logical); c && c->isVisible()) {
+                col = logical;
                 break;
             }
         }
     }
     const QModelIndex idx = m_model->index(d->currentRow(), col);
     m_syncing = true;
-    if (m_view->currentIndex() != idx)
+    const bool moved = m_view->currentIndex() != idx;
+    if (moved)
         m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-    m_view->scrollTo(idx);
+    // A hidden grid has nothing to scroll: it goes to its current row when it shows. A shown one that moved
+    // its current cell has scrolled to it with the move.
+    m_scrollOnShow = !m_view->isVisible();
+    if (!m_scrollOnShow && !(moved && m_view->hasAutoScroll()))
+        m_view->scrollTo(idx);
     m_syncing = false;
     m_view->verticalHeader()->viewport()->update();
     m_view->viewport()->update();
@@ -946,6 +964,11 @@ void DBGrid::restoreLayout(const IniFile &ini)
 void DBGrid::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    if (m_scrollOnShow) {
+        m_scrollOnShow = false;
+        if (m_view->currentIndex().isValid())
+            m_view->scrollTo(m_view->currentIndex());
+    }
     const QString file = LayoutStore::fileName();
     if (m_storeLayout && !file.isEmpty() && file != m_layoutFile) {
         m_layoutFile = file;

@@ -201,6 +201,9 @@ private:
     bool m_storeLayout = true;
     QString m_layoutFile; // the store's file the layout was read from
     bool m_syncing = false;
+    // Rows the filter row hid; a scroll to the current row waiting for the grid to show.
+    bool m_rowsHidden = false;
+    bool m_scrollOnShow = false;
     int m_lastColumn = -1;
 
     QColor m_cellColor;

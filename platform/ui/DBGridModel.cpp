@@ -31,6 +31,7 @@ void DBGridModel::setDataSet(FbDataSet *dataSet)
     beginResetModel();
     m_dataSet = dataSet;
     m_columns = m_grid->columnCount();
+    m_rows = rowCount();
     endResetModel();
 }
 
@@ -143,19 +144,43 @@ void DBGridModel::resetAll()
 {
     beginResetModel();
     m_columns = m_grid->columnCount();
+    m_rows = rowCount();
     endResetModel();
+}
+
+bool DBGridModel::rowsReread()
+{
+    if (m_columns != m_grid->columnCount())
+        return false;
+    const int now = rowCount();
+    // The rows the views know become the rows read: the ones past the new end go, new ones come at the end,
+    // and every cell is drawn anew.
+    if (now < m_rows) {
+        beginRemoveRows(QModelIndex(), now, m_rows - 1);
+        m_rows = now;
+        endRemoveRows();
+    } else if (now > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, now - 1);
+        m_rows = now;
+        endInsertRows();
+    }
+    if (now > 0 && m_columns > 0)
+        emit dataChanged(index(0, 0), index(now - 1, m_columns - 1));
+    return true;
 }
 
 void DBGridModel::rowsInsertedAt(int row)
 {
     // The dataset has the row already; the views learn of it here.
     beginInsertRows(QModelIndex(), row, row);
+    ++m_rows;
     endInsertRows();
 }
 
 void DBGridModel::rowsAppendedAt(int first, int count)
 {
     beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows += count;
     endInsertRows();
 }
 
@@ -173,6 +198,7 @@ void DBGridModel::fetchMore(const QModelIndex &parent)
 void DBGridModel::rowsRemovedAt(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
+    --m_rows;
     endRemoveRows();
 }
 

@@ -31,6 +31,9 @@ public:
     QVariant fieldValue(int row, int column) const;
 
     void resetAll();
+    // The dataset read its rows again with the same columns: the views learn it without a reset (their
+    // current cell, scroll place and layout stay). False when the columns changed: reset instead.
+    bool rowsReread();
     void rowsInsertedAt(int row);
     void rowsAppendedAt(int first, int count);
     void rowsRemovedAt(int row);
@@ -42,4 +45,6 @@ private:
     DBGrid *m_grid;
     QPointer<FbDataSet> m_dataSet;
     int m_columns = 0;
+    // The rows the views were told of.
+    int m_rows = 0;
 };

@@ -15,6 +15,7 @@ public:
     void relayout() { updateGeometries(); }
     // Writes what an open cell editor holds into the model and closes it.
     void commitOpenEditor();
+    bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
