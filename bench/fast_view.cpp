@@ -8,6 +8,7 @@
 
 #include "support/BareFetch.h"
 #include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "catalogue/frame/TFUserFrame.h"
 #include "catalogue/frame/TFUserFrameFastView.h"
@@ -29,24 +30,17 @@
 
 namespace {
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 bool fillFrame(TDMMain &dm, int goods)
 {
     QStringList sql = {
         "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) VALUES "
         "(1, 'Магазин', 0, 0, 1, 0, 'kGoods')",
-        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (1, 'FILES_STORE', 'kPicture', 'Картинка', 1)",
-        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (2, 'FILES_STORE', 'kDefault', 'Файл', 2)",
-        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (3, 'STORE_SET_KIND_KEY', 'kDefault', "
+        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (1, 'FILES_STORE', 'kPicture', "
+        "'Картинка', 1)",
+        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (2, 'FILES_STORE', 'kDefault', "
+        "'Файл', 2)",
+        "INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) VALUES (3, 'STORE_SET_KIND_KEY', "
+        "'kDefault', "
         "'С этим покупают', 1)",
     };
     for (int i = 1; i <= 4; ++i) {
@@ -54,35 +48,38 @@ bool fillFrame(TDMMain &dm, int goods)
                               "(%1, 'Поле %1', 0, 0, %1, 0, '%2')")
                    .arg(i)
                    .arg(i % 2 ? QStringLiteral("kSet") : QStringLiteral("kDecimal"));
-        sql << QStringLiteral("INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME, POS) VALUES (%1, 1, %1, 'Значение %1', %1)")
+        sql << QStringLiteral(
+                   "INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME, POS) VALUES (%1, 1, %1, 'Значение %1', %1)")
                    .arg(i);
     }
     for (const QString &s : sql) {
-        if (!run(dm, s))
+        if (!runStatement(dm, s))
             return false;
     }
     // Marking is off for the load: the rows come as a check-out brings them.
-    return run(dm, QStringLiteral(
-                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE X INTEGER; BEGIN "
-                       "X = RDB$SET_CONTEXT('USER_SESSION', 'U_MARK_OFF', '1'); WHILE (I <= %1) DO BEGIN "
-                       "INSERT INTO U_STORE (ID, USER_ID, BASE_ID, CODE_SHOP, NAME, DESCR, KIND_KEY, CREATE_TIME, "
-                       "WAS_UPDATE) VALUES (:I, 1, :I, 'S-' || :I, 'Товар номер ' || :I, '<p>Описание ' || :I || "
-                       "'</p>', 'kDefault', '2024-03-05 13:05:00', 0); "
-                       "INSERT INTO U_TOPIC_STORE (ID, USER_ID, TOPIC_ID, STORE_ID, POS) VALUES (:I, 1, 1, :I, :I); "
-                       "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (4 * :I - 3, 1, :I, 1, 1); "
-                       "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (4 * :I - 2, 1, :I, 2, 2.5); "
-                       "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (4 * :I - 1, 1, :I, 3, 3); "
-                       "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (4 * :I, 1, :I, 4, :I); "
-                       "INSERT INTO U_FILES_STORE (ID, BASE_ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
-                       "REAL_NAME, POS) VALUES (2 * :I - 1, 2 * :I - 1, 1, :I, 'kPicture', 'u_files_store_1_' || :I || "
-                       "'.jpg', '2024-03-05 13:06:00', 'picture.jpg', 1); "
-                       "INSERT INTO U_FILES_STORE (ID, BASE_ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
-                       "REAL_NAME, POS) VALUES (2 * :I, 2 * :I, 1, :I, 'kDefault', 'u_files_store_2_' || :I || '.pdf', "
-                       "'2024-03-05 13:06:00', 'manual.pdf', 2); "
-                       "INSERT INTO U_STORE_SET (ID, USER_ID, STORE_ID, KIND_KEY, ELEM_ID, COMMENT, POS) VALUES "
-                       "(:I, 1, :I, 'kDefault', MOD(:I, %1) + 1, 'Вместе дешевле', 1); "
-                       "I = I + 1; END END")
-                       .arg(goods));
+    return runStatement(
+        dm,
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE X INTEGER; BEGIN "
+            "X = RDB$SET_CONTEXT('USER_SESSION', 'U_MARK_OFF', '1'); WHILE (I <= %1) DO BEGIN "
+            "INSERT INTO U_STORE (ID, USER_ID, BASE_ID, CODE_SHOP, NAME, DESCR, KIND_KEY, CREATE_TIME, "
+            "WAS_UPDATE) VALUES (:I, 1, :I, 'S-' || :I, 'Товар номер ' || :I, '<p>Описание ' || :I || "
+            "'</p>', 'kDefault', '2024-03-05 13:05:00', 0); "
+            "INSERT INTO U_TOPIC_STORE (ID, USER_ID, TOPIC_ID, STORE_ID, POS) VALUES (:I, 1, 1, :I, :I); "
+            "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (4 * :I - 3, 1, :I, 1, 1); "
+            "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (4 * :I - 2, 1, :I, 2, 2.5); "
+            "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_ID) VALUES (4 * :I - 1, 1, :I, 3, 3); "
+            "INSERT INTO U_STORE_INFO (ID, USER_ID, STORE_ID, INFO_ID, VALUE_DEC) VALUES (4 * :I, 1, :I, 4, :I); "
+            "INSERT INTO U_FILES_STORE (ID, BASE_ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+            "REAL_NAME, POS) VALUES (2 * :I - 1, 2 * :I - 1, 1, :I, 'kPicture', 'u_files_store_1_' || :I || "
+            "'.jpg', '2024-03-05 13:06:00', 'picture.jpg', 1); "
+            "INSERT INTO U_FILES_STORE (ID, BASE_ID, USER_ID, ELEM_ID, KIND_KEY, FILE_NAME, UPLOAD_TIME, "
+            "REAL_NAME, POS) VALUES (2 * :I, 2 * :I, 1, :I, 'kDefault', 'u_files_store_2_' || :I || '.pdf', "
+            "'2024-03-05 13:06:00', 'manual.pdf', 2); "
+            "INSERT INTO U_STORE_SET (ID, USER_ID, STORE_ID, KIND_KEY, ELEM_ID, COMMENT, POS) VALUES "
+            "(:I, 1, :I, 'kDefault', MOD(:I, %1) + 1, 'Вместе дешевле', 1); "
+            "I = I + 1; END END")
+            .arg(goods));
 }
 
 // The three selects of the fast view, as its lists read them, the goods' id their parameter.
@@ -121,7 +118,8 @@ int main(int argc, char **argv)
     DMMain = &dm;
     if (dm.CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
                               ProgramPaths::programFolder() + QStringLiteral("Install.sql")) != TDMMain::Created ||
-        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) || !fillFrame(dm, goods)) {
+        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) ||
+        !fillFrame(dm, goods)) {
         std::fprintf(stderr, "the frame cannot be made\n");
         return 1;
     }
@@ -130,9 +128,9 @@ int main(int argc, char **argv)
     window->show();
     // The window's own first load checks the frame out from the server; here its rows stand as they are.
     window->TGetData.stop();
-    for (const char *name : {"FDSTopic", "FDSBrand", "FDSProvider", "FDSKeyValueStatusKey", "FDSKeyValueKindKey",
-                             "FDSKeyValueStateKey", "FDSKeyValueTemplKey", "FDSCurrency", "FDSValueName",
-                             "FDSInfoValueList"})
+    for (const char *name :
+         {"FDSTopic", "FDSBrand", "FDSProvider", "FDSKeyValueStatusKey", "FDSKeyValueKindKey", "FDSKeyValueStateKey",
+          "FDSKeyValueTemplKey", "FDSCurrency", "FDSValueName", "FDSInfoValueList"})
         part<FbDataSet>(window, name)->open();
     QElapsedTimer opening;
     opening.start();
@@ -165,7 +163,8 @@ int main(int argc, char **argv)
         timer.start();
         store->setCurrentRow(row);
         moveMs << msSince(timer);
-        shown += fast->FDSStoreFiles->recordCount() + fast->FDSStoreInfo->recordCount() + fast->FDSStoreSet->recordCount();
+        shown +=
+            fast->FDSStoreFiles->recordCount() + fast->FDSStoreInfo->recordCount() + fast->FDSStoreSet->recordCount();
         const qint64 id = store->valueAt(row, idField).toLongLong();
         timer.restart();
         const int fetched = files.fetch(id) + info.fetch(id) + sets.fetch(id);

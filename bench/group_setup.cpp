@@ -9,6 +9,7 @@
 
 #include "support/BareInsert.h"
 #include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "catalogue/frame/TFUserFrame.h"
 #include "catalogue/frame/dialogs/TFUserFrameGroupSetup.h"
@@ -34,30 +35,24 @@
 
 namespace {
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 bool fillFrame(TDMMain &dm, int goods)
 {
-    return run(dm, QStringLiteral("INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
+    return runStatement(
+               dm, QStringLiteral("INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
                                   "VALUES (1, 'Магазин', 0, 0, 1, 0, 'kGoods')")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (1, 'STORE_KIND_KEY', 'kDefault', 'Обычный', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (2, 'STORE_KIND_KEY', 'kNew', 'Новинка', 2)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_INFO (ID, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER) "
-                                  "VALUES (1, 'Страна', 0, 0, 1, 0)")) &&
-           run(dm, QStringLiteral("INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME, POS) VALUES (1, 1, 1, 'Китай', 1)")) &&
-           run(dm, QStringLiteral(
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (1, 'STORE_KIND_KEY', 'kDefault', 'Обычный', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (2, 'STORE_KIND_KEY', 'kNew', 'Новинка', 2)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_INFO (ID, NAME, TINDEX, TLEVEL, ABSINDEX, FOLDER) "
+                                           "VALUES (1, 'Страна', 0, 0, 1, 0)")) &&
+           runStatement(
+               dm, QStringLiteral(
+                       "INSERT INTO U_INFO_VALUE (ID, USER_ID, INFO_ID, NAME, POS) VALUES (1, 1, 1, 'Китай', 1)")) &&
+           runStatement(
+               dm, QStringLiteral(
                        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
                        "INSERT INTO U_STORE (ID, USER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, NO_VISIBLE, "
                        "STATUS_KEY, KIND_KEY, STATE_KEY, TEMPL_KEY, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES "
@@ -85,7 +80,9 @@ struct Row
 ISC_TIMESTAMP stampOf(const QDateTime &when)
 {
     ISC_TIMESTAMP t{};
-    struct tm tm{};
+    struct tm tm
+    {
+    };
     tm.tm_year = when.date().year() - 1900;
     tm.tm_mon = when.date().month() - 1;
     tm.tm_mday = when.date().day();
@@ -178,7 +175,8 @@ bool oneRun(int goods, Figures &f)
     DMMain = &dm;
     if (dm.CreateShopDatabase(file, QStringLiteral("QUILT"), 4096, QStringLiteral("UTF8"),
                               ProgramPaths::programFolder() + QStringLiteral("Install.sql")) != TDMMain::Created ||
-        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) || !fillFrame(dm, goods)) {
+        !dm.ConnectShopDatabase(file, QStringLiteral("QUILT"), false, QStringLiteral("UTF8")) ||
+        !fillFrame(dm, goods)) {
         std::fprintf(stderr, "the frame cannot be made\n");
         return false;
     }
@@ -189,9 +187,9 @@ bool oneRun(int goods, Figures &f)
         window->show();
         // The window's own first load checks the frame out from the server; here its rows stand as they are.
         window->TGetData.stop();
-        for (const char *name : {"FDSTopic", "FDSBrand", "FDSProvider", "FDSKeyValueStatusKey", "FDSKeyValueKindKey",
-                                 "FDSKeyValueStateKey", "FDSKeyValueTemplKey", "FDSCurrency", "FDSValueName",
-                                 "FDSInfoValueList"})
+        for (const char *name :
+             {"FDSTopic", "FDSBrand", "FDSProvider", "FDSKeyValueStatusKey", "FDSKeyValueKindKey",
+              "FDSKeyValueStateKey", "FDSKeyValueTemplKey", "FDSCurrency", "FDSValueName", "FDSInfoValueList"})
             part<FbDataSet>(window, name)->open();
         part<DBComboBox>(window, "DBCBTopicType")->setCurrentIndex(2);
         window->DBCBTopicTypeChange();
@@ -230,7 +228,7 @@ bool oneRun(int goods, Figures &f)
         window->FDSStore->close();
         delete window;
         // The bare statements write the same rows again, and the same info rows anew.
-        run(dm, QStringLiteral("DELETE FROM U_STORE_INFO"));
+        runStatement(dm, QStringLiteral("DELETE FROM U_STORE_INFO"));
         f.bare = bareUpdateAndInsert(*dm.FIBDatabase, readRows(dm));
     }
     DMMain = nullptr;

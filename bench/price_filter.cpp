@@ -8,6 +8,7 @@
 
 #include "support/BareFetch.h"
 #include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "catalogue/filters/FilterPack.h"
 #include "platform/db/FbDataSet.h"
@@ -30,61 +31,59 @@ namespace {
 
 constexpr int kTopics = 100;
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 // Goods 1 .. n with one place each and a second place for two in three: links = n + 2n/3. One goods item
 // in four has no brand; prices run from 100 to 599.
 bool fill(TDMMain &dm, int links)
 {
     const int goods = links * 3 / 5;
-    return run(dm, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
-                                  "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
-                                  "I = I + 1; END END")
-                       .arg(kTopics)) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) VALUES (1, 'руб.', 1, 0, 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
-           run(dm, QStringLiteral(
-                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                       "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, "
-                       "NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, PRICE, "
-                       "PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, "
-                       "IIF(MOD(:I, 4) = 0, NULL, MOD(:I, 2) + 1), 'S-' || :I, 'P-' || :I, "
-                       "IIF(MOD(:I, 3) = 0, 'Чайник номер ', 'Кружка номер ') || :I, 'шт.', 0, 'kPresent', "
-                       "'kDefault', 'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 500), 1, "
-                       "'2024-03-05 13:05:00', '2024-03-05 13:05:00', 0); "
-                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
-                       "IF (MOD(I, 3) > 0) THEN "
-                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
-                       "I = I + 1; END END")
-                       .arg(goods)
-                       .arg(kTopics));
+    return runStatement(dm, QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
+                                "VALUES (:I, 'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods'); "
+                                "I = I + 1; END END")
+                                .arg(kTopics)) &&
+           runStatement(
+               dm, QStringLiteral(
+                       "INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) VALUES (1, 'руб.', 1, 0, 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
+           runStatement(dm,
+                        QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                            "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, "
+                            "NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, PPRICE, PPRICE_CURR_ID, PRICE, "
+                            "PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, "
+                            "IIF(MOD(:I, 4) = 0, NULL, MOD(:I, 2) + 1), 'S-' || :I, 'P-' || :I, "
+                            "IIF(MOD(:I, 3) = 0, 'Чайник номер ', 'Кружка номер ') || :I, 'шт.', 0, 'kPresent', "
+                            "'kDefault', 'kDefault', MOD(:I, 50), 70 + MOD(:I, 300), 1, 100 + MOD(:I, 500), 1, "
+                            "'2024-03-05 13:05:00', '2024-03-05 13:05:00', 0); "
+                            "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                            "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, MOD(:I, %2) + 1, :I, :I); "
+                            "IF (MOD(I, 3) > 0) THEN "
+                            "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                            "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), 1000000 + :I, MOD(:I * 7, %2) + 1, :I, :I); "
+                            "I = I + 1; END END")
+                            .arg(goods)
+                            .arg(kTopics));
 }
 
 // The frame's fragment of the three conditions, as the window gets it.
 QString filterText()
 {
-    TFilterPack name = FilterPacks::field(FilterText, QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("S"));
+    TFilterPack name =
+        FilterPacks::field(FilterText, QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("S"));
     name.StrCond.StrVal = QStringLiteral("Чайник");
-    TFilterPack price = FilterPacks::field(FilterMoney, QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("S"));
+    TFilterPack price =
+        FilterPacks::field(FilterMoney, QStringLiteral("price"), QStringLiteral("Price"), QStringLiteral("S"));
     Money::parse(QStringLiteral("150"), &price.CurrFrom);
     Money::parse(QStringLiteral("450"), &price.CurrTo);
-    TFilterPack brand = FilterPacks::field(FilterSet, QStringLiteral("brand_id"), QStringLiteral("Brand"), QStringLiteral("S"));
-    brand.SetItems = {FilterPacks::nullItem(QStringLiteral("(none)")), QStringLiteral("1=Бренд"), QStringLiteral("2=Другой")};
+    TFilterPack brand =
+        FilterPacks::field(FilterSet, QStringLiteral("brand_id"), QStringLiteral("Brand"), QStringLiteral("S"));
+    brand.SetItems = {FilterPacks::nullItem(QStringLiteral("(none)")), QStringLiteral("1=Бренд"),
+                      QStringLiteral("2=Другой")};
     brand.SetCond = {QStringLiteral("KORVAN_NULL"), QStringLiteral("1")};
     return LocalFilterText({name, price, brand}, {0, 1, 2}, false);
 }
@@ -127,8 +126,9 @@ bool oneRun(int links, Figures &f)
         window.findChild<DBComboBox *>(QStringLiteral("DBCBTopicType"))->setCurrentIndex(2);
         window.FilterText = filter;
         QApplication::processEvents();
-        const QByteArray select =
-            TFPriceManager::StoreSelectSql(2, filter).replace(QStringLiteral(":PARAM_ID"), QStringLiteral("0")).toUtf8();
+        const QByteArray select = TFPriceManager::StoreSelectSql(2, filter)
+                                      .replace(QStringLiteral(":PARAM_ID"), QStringLiteral("0"))
+                                      .toUtf8();
         f.fetch = BareFetch(*dm.FIBDatabase, select.constData(), f.rows, &f.raw);
         DBGrid *grid = window.findChild<DBGrid *>(QStringLiteral("DBStore"));
         window.FDSStore->close();

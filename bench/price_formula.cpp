@@ -12,6 +12,7 @@
 
 #include "support/BareInsert.h"
 #include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "platform/db/FbDataSet.h"
 #include "platform/db/FbDatabase.h"
@@ -35,48 +36,38 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 bool fillWorkingCopy(TDMMain &dm, int goods)
 {
-    return run(dm, QStringLiteral("INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
+    return runStatement(
+               dm, QStringLiteral("INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) "
                                   "VALUES (1, 'Магазин', 0, 0, 1, 0, 'kGoods')")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
-                                  "VALUES (1, 'руб.', 1, 0, 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
-           run(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
-                                  "VALUES (2, 'STORE_STATUS_KEY', 'kOrder', 'Под заказ', 2)")) &&
-           run(dm, QStringLiteral(
-                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                       "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, "
-                       "NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, MIN_ORDER, STEP_ORDER, PPRICE, "
-                       "PPRICE_CURR_ID, PRICE, PRICE_CURR_ID, PRICE2, PROC_PRICE2, RELATE_TYPE, RELATE_PROC, "
-                       "CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, 'S-' || :I, 'P-' || :I, "
-                       "'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', 'kDefault', MOD(:I, 50), "
-                       "1 + MOD(:I, 3), 1, 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, 0, 10, 1, 30, "
-                       "'2024-03-05 13:05:00', '2024-03-05 13:05:00', 0); "
-                       "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
-                       "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, 1, :I, :I); "
-                       "I = I + 1; END END")
-                       .arg(goods));
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_CURRENCY (ID, NAME, MULTIPLEX, DIVISION, POS) "
+                                           "VALUES (1, 'руб.', 1, 0, 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (1, 'Поставщик', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_PROVIDER (ID, NAME, POS) VALUES (2, 'Другой', 2)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_BRAND (ID, NAME, POS) VALUES (1, 'Бренд', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (1, 'STORE_STATUS_KEY', 'kPresent', 'В наличии', 1)")) &&
+           runStatement(dm, QStringLiteral("INSERT INTO CUT_KEY_VALUE (ID, KEY_SET_CODE, KEY_NAME, VALUE_TXT, POS) "
+                                           "VALUES (2, 'STORE_STATUS_KEY', 'kOrder', 'Под заказ', 2)")) &&
+           runStatement(dm, QStringLiteral(
+                                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                "INSERT INTO PRICE_STORE (ID, PROVIDER_ID, BRAND_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, "
+                                "NO_VISIBLE, STATUS_KEY, KIND_KEY, STATE_KEY, HOW, MIN_ORDER, STEP_ORDER, PPRICE, "
+                                "PPRICE_CURR_ID, PRICE, PRICE_CURR_ID, PRICE2, PROC_PRICE2, RELATE_TYPE, RELATE_PROC, "
+                                "CREATE_TIME, UPDATE_TIME, WAS_UPDATE) VALUES (:I, 1, 1, 'S-' || :I, 'P-' || :I, "
+                                "'Товар номер ' || :I, 'шт.', 0, 'kPresent', 'kDefault', 'kDefault', MOD(:I, 50), "
+                                "1 + MOD(:I, 3), 1, 70 + MOD(:I, 300), 1, 100 + MOD(:I, 300), 1, 0, 10, 1, 30, "
+                                "'2024-03-05 13:05:00', '2024-03-05 13:05:00', 0); "
+                                "INSERT INTO PRICE_TOPIC_STORE (ID, BASE_ID, TOPIC_ID, STORE_ID, POS) "
+                                "VALUES (GEN_ID(GEN_PRICE_TOPIC_STORE_ID, 1), :I, 1, :I, :I); "
+                                "I = I + 1; END END")
+                                .arg(goods));
 }
 
 // Every column the goods dataset posts, and the changed ones of each run.
@@ -102,15 +93,18 @@ std::vector<Row> readRows(TDMMain &dm)
 {
     std::vector<Row> rows;
     FbQuery &q = *dm.QSelect;
-    q.setSql(QStringLiteral("SELECT ID, PROVIDER_ID, BRAND_ID, HOW, MIN_ORDER, STEP_ORDER, RELATE_TYPE, PRICE_CURR_ID, "
-                            "PPRICE_CURR_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, STATUS_KEY, KIND_KEY, STATE_KEY, PPRICE, "
-                            "PRICE, PRICE2, RELATE_PROC, PROC_PRICE2 FROM PRICE_STORE ORDER BY ID"));
+    q.setSql(
+        QStringLiteral("SELECT ID, PROVIDER_ID, BRAND_ID, HOW, MIN_ORDER, STEP_ORDER, RELATE_TYPE, PRICE_CURR_ID, "
+                       "PPRICE_CURR_ID, CODE_SHOP, CODE_PROV, NAME, MEAS, STATUS_KEY, KIND_KEY, STATE_KEY, PPRICE, "
+                       "PRICE, PRICE2, RELATE_PROC, PROC_PRICE2 FROM PRICE_STORE ORDER BY ID"));
     if (!q.exec())
         return rows;
     const auto stamp = [] {
         ISC_TIMESTAMP t{};
         const QDateTime now = QDateTime::currentDateTime();
-        struct tm tm{};
+        struct tm tm
+        {
+        };
         tm.tm_year = now.date().year() - 1900;
         tm.tm_mon = now.date().month() - 1;
         tm.tm_mday = now.date().day();
@@ -160,12 +154,12 @@ double bareUpdate(FbDatabase &db, const std::vector<Row> &rows, bool full, bool 
         BareInsert u(db, kFullUpdate, 39);
         for (const Row &r : rows) {
             bool ok = u.set(0, r.provider) && u.set(1, r.brand) && u.setText(2, r.shop) && u.setText(3, r.prov) &&
-                      u.setText(5, r.name) && u.setText(6, r.meas) && u.set(7, short(0)) &&
-                      u.setText(8, r.status) && u.setText(9, r.kind) && u.setText(10, r.state) && u.set(15, r.how) &&
-                      u.set(16, r.pprice) && u.set(17, r.ppriceCurr) && u.set(20, r.price) &&
-                      u.set(21, r.priceCurr) && u.set(22, r.price2) && u.set(26, short(r.relateType)) &&
-                      u.set(27, r.relateProc) && u.set(28, r.procPrice2) && u.set(30, r.minOrder) &&
-                      u.set(31, r.step) && u.set(33, r.created) && u.set(34, r.updated) && u.set(38, r.id);
+                      u.setText(5, r.name) && u.setText(6, r.meas) && u.set(7, short(0)) && u.setText(8, r.status) &&
+                      u.setText(9, r.kind) && u.setText(10, r.state) && u.set(15, r.how) && u.set(16, r.pprice) &&
+                      u.set(17, r.ppriceCurr) && u.set(20, r.price) && u.set(21, r.priceCurr) && u.set(22, r.price2) &&
+                      u.set(26, short(r.relateType)) && u.set(27, r.relateProc) && u.set(28, r.procPrice2) &&
+                      u.set(30, r.minOrder) && u.set(31, r.step) && u.set(33, r.created) && u.set(34, r.updated) &&
+                      u.set(38, r.id);
             for (int nulled : {4, 11, 12, 13, 14, 18, 19, 23, 24, 25, 29, 32, 35, 36, 37})
                 u.setNull(nulled);
             if (!ok || !u.execute()) {
@@ -189,9 +183,9 @@ double bareUpdate(FbDatabase &db, const std::vector<Row> &rows, bool full, bool 
         }
         return u.commit() ? msSince(timer) : -1;
     }
-    BareInsert u(db,
-                 "UPDATE PRICE_STORE SET WAS_UPDATE = 1, PRICE = ?, PPRICE = ?, PRICE2 = ?, UPDATE_TIME = ? WHERE ID = ?",
-                 5);
+    BareInsert u(
+        db, "UPDATE PRICE_STORE SET WAS_UPDATE = 1, PRICE = ?, PPRICE = ?, PRICE2 = ?, UPDATE_TIME = ? WHERE ID = ?",
+        5);
     for (const Row &r : rows) {
         if (!u.set(0, r.price) || !u.set(1, r.pprice) || !u.set(2, r.price2) || !u.set(3, r.updated) ||
             !u.set(4, r.id) || !u.execute()) {
@@ -234,10 +228,9 @@ bool oneRun(int goods, Figures &f)
         window.show();
         // The window's own first load fetches from the server; here the lists are read as they stand.
         window.TGetData.stop();
-        for (FbDataSet *lookup :
-             {window.FDSTopic, window.FDSProvider, window.FDSBrand, window.FDSKeyValueStatusKey,
-              window.FDSKeyValueKindKey, window.FDSKeyValueStateKey, window.FDSCurrency, window.FDSDiscGroup,
-              window.FDSParamList})
+        for (FbDataSet *lookup : {window.FDSTopic, window.FDSProvider, window.FDSBrand, window.FDSKeyValueStatusKey,
+                                  window.FDSKeyValueKindKey, window.FDSKeyValueStateKey, window.FDSCurrency,
+                                  window.FDSDiscGroup, window.FDSParamList})
             lookup->open();
         part<DBComboBox>(&window, "DBCBTopicType")->setCurrentIndex(2);
         window.DBCBTopicTypeChange();

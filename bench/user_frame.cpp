@@ -11,6 +11,7 @@
 
 #include "support/BareFetch.h"
 #include "support/Measures.h"
+#include "support/ShopDatabase.h"
 
 #include "catalogue/filters/FilterPack.h"
 #include "catalogue/frame/TFUserFrame.h"
@@ -38,41 +39,35 @@ namespace {
 constexpr int kTopics = 100;
 constexpr int kValues = 1000;
 
-bool run(TDMMain &dm, const QString &sql)
-{
-    FbTransaction *tr = dm.FIBTransactionUpDate;
-    FbStatement st(dm.FIBDatabase);
-    const bool ok = tr->ensureStarted() && st.prepare(tr, sql) && st.execute(tr);
-    if (!ok)
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(st.lastError().message));
-    return ok && tr->commit();
-}
-
 bool fillImport(TDMMain &dm, int goods)
 {
     const QString block = QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN %2 "
                                          "I = I + 1; END END");
-    return run(dm, block.arg(kTopics).arg(QStringLiteral(
+    return runStatement(
+               dm, block.arg(kTopics).arg(QStringLiteral(
                        "INSERT INTO CUT_TOPIC (ID, NAME, TINDEX, TLEVEL, ABSINDEX, NO_VISIBLE, KIND_KEY) VALUES (:I, "
                        "'Раздел ' || :I, IIF(:I = 1, 0, 1), IIF(:I = 1, 0, 1), :I, 0, 'kGoods');"))) &&
-           run(dm, block.arg(kValues).arg(QStringLiteral(
-                       "INSERT INTO U_INFO_VALUE (ID, BASE_ID, USER_ID, INFO_ID, NAME, POS) VALUES (:I, :I, 7, "
-                       "MOD(:I, 10) + 1, 'Значение ' || :I, :I);"))) &&
-           run(dm, block.arg(goods).arg(QStringLiteral(
-                       "INSERT INTO IMP_STORE (ID, BRAND_ID, PROVIDER_ID, CODE_SHOP, NAME, INTRO, NO_VISIBLE, "
-                       "STATUS_KEY, PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, EDIT_TIME) VALUES (:I, 1, 1, "
-                       "'S-' || :I, 'Товар номер ' || :I, 'Краткое описание товара ' || :I, 0, 'kPresent', "
-                       "100 + MOD(:I, 300), 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP); "
-                       "INSERT INTO IMP_TOPIC_STORE (ID, TOPIC_ID, STORE_ID, POS) VALUES (:I, MOD(:I, 99) + 2, :I, :I); "
-                       "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
-                       "(3 * :I - 2, :I, 1, MOD(:I, 1000) + 1, NULL); "
-                       "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
-                       "(3 * :I - 1, :I, 2, MOD(:I + 7, 1000) + 1, NULL); "
-                       "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
-                       "(3 * :I, :I, 3, NULL, :I * 0.5); "
-                       "IF (MOD(:I, 2) = 0) THEN INSERT INTO IMP_FILES_STORE (ID, ELEM_ID, KIND_KEY, FILE_NAME, "
-                       "FILE_SIZE, UPLOAD_OK, REAL_NAME, POS) VALUES (:I / 2, :I, 'kPicture', 'goods' || :I || "
-                       "'.jpg', 1000 + :I, 1, 'goods' || :I || '.jpg', 1);")));
+           runStatement(dm,
+                        block.arg(kValues).arg(QStringLiteral(
+                            "INSERT INTO U_INFO_VALUE (ID, BASE_ID, USER_ID, INFO_ID, NAME, POS) VALUES (:I, :I, 7, "
+                            "MOD(:I, 10) + 1, 'Значение ' || :I, :I);"))) &&
+           runStatement(
+               dm,
+               block.arg(goods).arg(QStringLiteral(
+                   "INSERT INTO IMP_STORE (ID, BRAND_ID, PROVIDER_ID, CODE_SHOP, NAME, INTRO, NO_VISIBLE, "
+                   "STATUS_KEY, PRICE, PRICE_CURR_ID, CREATE_TIME, UPDATE_TIME, EDIT_TIME) VALUES (:I, 1, 1, "
+                   "'S-' || :I, 'Товар номер ' || :I, 'Краткое описание товара ' || :I, 0, 'kPresent', "
+                   "100 + MOD(:I, 300), 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP); "
+                   "INSERT INTO IMP_TOPIC_STORE (ID, TOPIC_ID, STORE_ID, POS) VALUES (:I, MOD(:I, 99) + 2, :I, :I); "
+                   "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
+                   "(3 * :I - 2, :I, 1, MOD(:I, 1000) + 1, NULL); "
+                   "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
+                   "(3 * :I - 1, :I, 2, MOD(:I + 7, 1000) + 1, NULL); "
+                   "INSERT INTO IMP_STORE_INFO (ID, STORE_ID, INFO_ID, VALUE_ID, VALUE_DEC) VALUES "
+                   "(3 * :I, :I, 3, NULL, :I * 0.5); "
+                   "IF (MOD(:I, 2) = 0) THEN INSERT INTO IMP_FILES_STORE (ID, ELEM_ID, KIND_KEY, FILE_NAME, "
+                   "FILE_SIZE, UPLOAD_OK, REAL_NAME, POS) VALUES (:I / 2, :I, 'kPicture', 'goods' || :I || "
+                   "'.jpg', 1000 + :I, 1, 'goods' || :I || '.jpg', 1);")));
 }
 
 bool openCopy(TDMMain &dm, const QString &file, int goods)
@@ -90,9 +85,9 @@ bool openCopy(TDMMain &dm, const QString &file, int goods)
 // The same statements as the window's, with change marking off, in one transaction of the C API.
 double bareImport(FbDatabase &db, qint64 user)
 {
-    QStringList statements{
-        QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_SESSION', 'U_MARK_OFF', '1'); "
-                       "END")};
+    QStringList statements{QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_SESSION', 'U_MARK_OFF', '1'); "
+        "END")};
     statements << TFUserFrame::ImportClearing() << TFUserFrame::ImportSteps(user);
     QElapsedTimer timer;
     timer.start();
@@ -116,7 +111,9 @@ constexpr qint64 window_user = 0;
 
 int frameRows(TDMMain &dm, const char *table)
 {
-    return dm.SingleValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_ID = %2").arg(QLatin1String(table)).arg(window_user))
+    return dm
+        .SingleValue(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_ID = %2").arg(QLatin1String(table)).arg(window_user))
         .toInt();
 }
 
@@ -129,15 +126,19 @@ bool sameFrame(TDMMain &dm, int goods)
 // The filter frame's fragment of the four conditions over the frame's goods (alias S), as the window gets it.
 QString filterText()
 {
-    TFilterPack name = FilterPacks::field(FilterText, QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("S"));
+    TFilterPack name =
+        FilterPacks::field(FilterText, QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("S"));
     name.StrCond.StrVal = QStringLiteral("1");
-    TFilterPack brand = FilterPacks::field(FilterSet, QStringLiteral("brand_id"), QStringLiteral("Brand"), QStringLiteral("S"));
+    TFilterPack brand =
+        FilterPacks::field(FilterSet, QStringLiteral("brand_id"), QStringLiteral("Brand"), QStringLiteral("S"));
     brand.SetItems = {FilterPacks::nullItem(QStringLiteral("(none)")), QStringLiteral("1=Бренд")};
     brand.SetCond = {QStringLiteral("KORVAN_NULL"), QStringLiteral("1")};
-    TFilterPack status = FilterPacks::field(FilterSet, QStringLiteral("status_key"), QStringLiteral("Status"), QStringLiteral("S"));
+    TFilterPack status =
+        FilterPacks::field(FilterSet, QStringLiteral("status_key"), QStringLiteral("Status"), QStringLiteral("S"));
     status.SetItems = {QStringLiteral("kPresent=В наличии"), QStringLiteral("kAbsent=Нет")};
     status.SetCond = {QStringLiteral("kPresent")};
-    TFilterPack created = FilterPacks::field(FilterDate, QStringLiteral("create_time"), QStringLiteral("Created"), QStringLiteral("S"));
+    TFilterPack created =
+        FilterPacks::field(FilterDate, QStringLiteral("create_time"), QStringLiteral("Created"), QStringLiteral("S"));
     created.DateFrom = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
     created.DateTo = QDateTime(QDate(2100, 1, 1), QTime(0, 0));
     return LocalFilterText({name, brand, status, created}, {0, 1, 2, 3}, false);
@@ -256,7 +257,8 @@ int main(int argc, char **argv)
     std::printf("peak memory: %ld KB before, %ld KB after the first import (+%ld KB)\n", before, afterImport,
                 afterImport - before);
     std::printf("raw data %.0f bytes a row; the dataset holds %.0f bytes a row (%.2f times)\n",
-                lastGrid.raw / lastGrid.rows, lastGrid.bytesPerRow, lastGrid.bytesPerRow / (lastGrid.raw / lastGrid.rows));
+                lastGrid.raw / lastGrid.rows, lastGrid.bytesPerRow,
+                lastGrid.bytesPerRow / (lastGrid.raw / lastGrid.rows));
     std::printf("%d goods, all goods with a filter of four conditions, %d rows: grid %.0f ms, bare fetch %.0f ms, "
                 "ratio %.2f (limit 1.5)\n",
                 goods, lastGrid.rows, median(grids), median(fetches), median(gridRatios));
